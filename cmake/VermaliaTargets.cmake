@@ -1,0 +1,53 @@
+# Shared build settings: one INTERFACE target with the warnings and Qt defines,
+# the sanitizer switches, and two helpers that every folder uses.
+
+add_library(vermalia_warnings INTERFACE)
+target_compile_options(vermalia_warnings INTERFACE
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+target_compile_definitions(vermalia_warnings INTERFACE
+  QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+# Includes are written from the source root ("sim/Worm.h").
+target_include_directories(vermalia_warnings INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(VERMALIA_SANITIZE AND VERMALIA_TSAN)
+  message(FATAL_ERROR "VERMALIA_SANITIZE and VERMALIA_TSAN cannot be combined")
+endif()
+if(VERMALIA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VERMALIA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# vermalia_library(<name> SOURCES ... [PUBLIC libs...] [PRIVATE libs...])
+# Creates the static library vermalia_<name>.
+function(vermalia_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  add_library(vermalia_${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(vermalia_${name} PUBLIC vermalia_warnings ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()
+
+# vermalia_test(<name> SOURCES ... LIBS ... [LABELS quick|slow|gui] [TIMEOUT s])
+# One QtTest executable per class under test; runs headless and in its own
+# scratch working directory so tests that write "out.log" never collide.
+function(vermalia_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vermalia_warnings vermalia_testsupport Qt5::Test ${ARG_LIBS})
+  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
+  file(MAKE_DIRECTORY ${workdir})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${workdir})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS quick)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${ARG_LABELS}"
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VERMALIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VERMALIA_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+endfunction()

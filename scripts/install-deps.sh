@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build needs, only those missing,
+# through sudo when not run as root.
+set -e
+PACKAGES="cmake g++ make pkg-config qtbase5-dev libqt5svg5-dev libqt5sql5-sqlite \
+libqwt-qt5-dev libqwtmathml-qt5-dev libeigen3-dev graphviz libbenchmark-dev \
+fonts-dejavu-core"
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
