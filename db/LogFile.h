@@ -1,0 +1,45 @@
+// The process-wide log "out.log" in the working directory. Created on first
+// use and never destroyed; each single write takes the lock, so entries from
+// two threads may interleave piece by piece but never inside a piece.
+#pragma once
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+#include <QTextStream>
+
+namespace Vermalia {
+
+class LogFile
+{
+public:
+    // One write each; a closed log drops them.
+    LogFile& operator<<(const QString& piece);
+    LogFile& operator<<(const char* piece);
+    LogFile& operator<<(int piece);
+    LogFile& operator<<(double piece);
+    // Qt::endl ends the entry and flushes.
+    LogFile& operator<<(QTextStreamFunction function);
+
+    bool isOpen() const;
+
+    // The time stamp that opens each line: "yyyy-MM-ddThh:mm:ss.zzzZ : " in UTC.
+    static QString timeStamp();
+
+private:
+    friend LogFile& log();
+    LogFile() = default;
+    static LogFile& instance();
+    // Opens "out.log" for appending when it is not open; false when it cannot be.
+    bool ensureOpen();
+
+    QFile file;
+    QTextStream stream;
+    mutable QMutex lock;
+};
+
+// Starts a log entry: writes the time stamp and returns the log for the pieces,
+// e.g. log() << "message" << Qt::endl;
+LogFile& log();
+
+} // namespace Vermalia

@@ -1,0 +1,111 @@
+#include "gui/common/ZoomGraphicsView.h"
+
+#include "gui/common/ImageSaver.h"
+#include "resources/Resources.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QGraphicsScene>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+namespace Vermalia {
+
+namespace {
+const double zoomStep = 1.15;
+}
+
+ZoomGraphicsView::ZoomGraphicsView(QWidget* parent, bool fitIfLarger_, bool flipY_)
+    : QGraphicsView(parent)
+    , saveImageAction(nullptr)
+    , scene_(new QGraphicsScene(this))
+    , fitIfLarger(fitIfLarger_)
+    , flipY(flipY_)
+{
+    initResources();
+
+    scene_->setSceneRect(1, 1, 1, 1);
+    setScene(scene_);
+
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                   | QPainter::SmoothPixmapTransform);
+    if (flipY)
+        scale(1, -1);
+
+    saveImageAction = new QAction(QIcon(QStringLiteral(":/Images/famfamfam_silk_icons/picture_save.png")),
+                                  tr("Save image..."), this);
+    connect(saveImageAction, &QAction::triggered, this, &ZoomGraphicsView::saveImage);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(saveImageAction);
+}
+
+ZoomGraphicsView::~ZoomGraphicsView() = default;
+
+void ZoomGraphicsView::saveImage()
+{
+    saveSceneImage(scene_, flipY, parentWidget());
+}
+
+void ZoomGraphicsView::fitView()
+{
+    if (fitting)
+        return;
+    fitting = true;
+
+    resetTransform();
+    if (flipY)
+        scale(1, -1);
+
+    const QRectF r = scene_->itemsBoundingRect();
+    scene_->setSceneRect(r);
+    if (fitIfLarger && (r.width() > rect().width() || r.height() > rect().height()))
+        fitInView(r, Qt::KeepAspectRatio);
+
+    fitting = false;
+}
+
+void ZoomGraphicsView::wheelEvent(QWheelEvent* event)
+{
+    if (!ctrlPressed) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    const double factor = delta > 0 ? zoomStep : 1.0 / zoomStep;
+    scale(factor, factor);
+    event->accept();
+}
+
+// Keys never reach the scene or the scroll bars: the view only tracks Control.
+void ZoomGraphicsView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        ctrlPressed = true;
+    event->accept();
+}
+
+void ZoomGraphicsView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        ctrlPressed = false;
+    event->accept();
+}
+
+// A Control release while another widget has focus would otherwise be missed.
+void ZoomGraphicsView::focusOutEvent(QFocusEvent* event)
+{
+    ctrlPressed = false;
+    QGraphicsView::focusOutEvent(event);
+}
+
+void ZoomGraphicsView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (!fitting && !ctrlPressed)
+        fitView();
+}
+
+} // namespace Vermalia

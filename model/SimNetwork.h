@@ -1,0 +1,114 @@
+#pragma once
+
+// A SimNetwork and the worms it steps are used by one thread at a time; call
+// compile(), the blocks and setThreadCount() only between steps. With a thread
+// count above 1, step() shares the cells with worker threads that the network
+// owns, and returns only when all of them have finished.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <Eigen/Core>
+
+#include <memory>
+#include <vector>
+
+namespace Vermalia {
+
+class Model;
+class SimOp;
+struct CellGrid;
+
+// A model compiled into a flat program of regulatory operators that advances
+// the product fields of a worm by one explicit Euler step of the
+// reaction-diffusion system. Field i of a stepped worm holds productIds()[i].
+class SimNetwork
+{
+public:
+    struct CompileResult
+    {
+        bool ok = false;
+        QString message; // a sentence for the user when ok is false
+        explicit operator bool() const { return ok; }
+    };
+
+    SimNetwork(double dt, int dimX, int dimY);
+    ~SimNetwork();
+    SimNetwork(const SimNetwork&) = delete;
+    SimNetwork& operator=(const SimNetwork&) = delete;
+
+    // Discards the previous compilation and every block. A model that breaks
+    // the invariants (products 0 to 3, unique non-negative ids, links between
+    // existing products, ini codes naming an existing field) is refused: the
+    // network is left empty and the result says why.
+    CompileResult compile(const Model& model);
+
+    // Ascending ids of the compiled (used) products.
+    QList<int> productIds() const;
+
+    // One time step of every living cell. Returns the largest absolute rate of
+    // change (0 when no cell lives or nothing changes). The worm must have the
+    // network's grid size and at least productIds().size() fields; a worm that
+    // does not is left untouched and 0 is returned.
+    double step(CellGrid& worm);
+
+    // The product stops diffusing (until the next compile).
+    void blockDiffusion(int id);
+    // The product's production rate becomes 0 (until the next compile).
+    void blockProduction(int id);
+
+    // Threads used by step(), 1 (the default) to 64. The result of a step is
+    // bit-identical whatever the count.
+    void setThreadCount(int count);
+    int threadCount() const;
+
+private:
+    struct Lane;
+    struct Workers;
+    struct OpSpec
+    {
+        int product;   // index of the regulated product
+        int regulator; // index of the regulator, -1 for a product without links
+        double k;
+        double n;
+        bool repress;
+        bool isAnd;
+        bool first;
+    };
+
+    void reset();
+    void buildLanes();
+    void startWorkers();
+    void stopWorkers();
+    void workerLoop(int laneIndex);
+    double runRows(Lane& lane, int yBegin, int yEnd) const;
+    void splitRows(const CellGrid& worm);
+
+    QList<int> productIds_;
+    QHash<int, int> indexOf;
+    double dt;
+    int dimX;
+    int dimY;
+    int productCount = 0;
+    std::vector<double> lim;
+    std::vector<double> deg;
+    int difCount = 0;
+    std::vector<int> difIndex;
+    std::vector<double> difCoef;
+    std::vector<Eigen::MatrixXd> snapshots;
+    std::vector<OpSpec> program;
+
+    // One lane (conc, rate, scratch and its own operators) per thread.
+    std::vector<std::unique_ptr<Lane>> lanes;
+    int threads = 1;
+    std::unique_ptr<Workers> workers;
+
+    // Set by step() before the lanes run; read-only while they run.
+    std::vector<double*> fieldData;
+    std::vector<const double*> snapshotData;
+    const unsigned char* maskData = nullptr;
+    std::vector<int> rowBegin; // rows [rowBegin[t], rowBegin[t + 1]) go to lane t
+};
+
+} // namespace Vermalia

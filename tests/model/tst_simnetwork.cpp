@@ -1,0 +1,507 @@
+#include "model/CellGrid.h"
+#include "model/Model.h"
+#include "model/ModelLink.h"
+#include "model/ModelProd.h"
+#include "model/SimNetwork.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <random>
+
+// Counts the allocations of the process, to prove that step() makes none.
+// Without a sanitizer (which owns malloc itself) malloc is wrapped too, since
+// Eigen allocates through it; otherwise only operator new is counted.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VERMALIA_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VERMALIA_SANITIZED 1
+#endif
+
+#if defined(__GLIBC__) && !defined(VERMALIA_SANITIZED)
+#define VERMALIA_COUNT_MALLOC 1
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+
+void* malloc(std::size_t size)
+{
+    ++allocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    ++allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size)
+{
+    ++allocations;
+    return __libc_realloc(p, size);
+}
+void free(void* p)
+{
+    __libc_free(p);
+}
+}
+#endif
+
+void* operator new(std::size_t size)
+{
+#ifndef VERMALIA_COUNT_MALLOC
+    ++allocations;
+#endif
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+using namespace Vermalia;
+
+namespace {
+
+// A dimX x dimY grid with fieldCount fields, every cell alive unless told.
+CellGrid makeGrid(int dimX, int dimY, int fieldCount, bool alive = true)
+{
+    CellGrid grid;
+    grid.dimX = dimX;
+    grid.dimY = dimY;
+    grid.fieldCount = fieldCount;
+    grid.fields.assign(fieldCount, Eigen::MatrixXd::Zero(dimX, dimY));
+    grid.mask = MaskMatrix::Constant(dimX, dimY, alive ? 1 : 0);
+    return grid;
+}
+
+// Products 0 to 3 that neither grow nor decay, then the given text parts.
+const QString quietAnchors = QStringLiteral("0 0 0 0 0|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0");
+
+SimNetwork::CompileResult compileText(SimNetwork& network, Model& model, const QString& text)
+{
+    if (!model.fromString(text))
+        qWarning("incomplete model text %s", qPrintable(text));
+    return network.compile(model);
+}
+
+bool sameFields(const CellGrid& a, const CellGrid& b)
+{
+    for (int f = 0; f < a.fieldCount; ++f) {
+        if (std::memcmp(a.fields[f].data(), b.fields[f].data(), sizeof(double) * a.fields[f].size()) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestSimNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loneProduct();
+    void hillAtDissociationConstant_data();
+    void hillAtDissociationConstant();
+    void combinationOrder_data();
+    void combinationOrder();
+    void diffusionThroughLivingNeighboursOnly();
+    void clipping_data();
+    void clipping();
+    void nanStoredAndIgnoredByMaximum();
+    void noLivingCell();
+    void blocksAndRecompile();
+    void blockProduction();
+    void refusedModels_data();
+    void refusedModels();
+    void mismatchedWormUntouched();
+    void threadsBitIdentical_data();
+    void threadsBitIdentical();
+    void stepAllocatesNothing();
+
+private:
+    quint64 seed = 0;
+};
+
+void TestSimNetwork::initTestCase()
+{
+    bool ok = false;
+    seed = qEnvironmentVariable("VERMALIA_TEST_SEED").toULongLong(&ok);
+    if (!ok)
+        seed = std::random_device()();
+    qInfo("seed %llu (replay with VERMALIA_TEST_SEED=%llu)", (unsigned long long)seed, (unsigned long long)seed);
+}
+
+void TestSimNetwork::loneProduct()
+{
+    // Product 0 has no links: produced at its full lim.
+    SimNetwork network(0.1, 1, 1);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(0 0 1 0.5 0|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*)")));
+    QCOMPARE(network.productIds(), (QList<int>{0, 1, 2, 3}));
+    CellGrid grid = makeGrid(1, 1, 4);
+    QCOMPARE(network.step(grid), 1.0);
+    QCOMPARE(grid.fields[0](0, 0), 0.1);
+    QCOMPARE(grid.fields[1](0, 0), 0.0);
+}
+
+void TestSimNetwork::hillAtDissociationConstant_data()
+{
+    QTest::addColumn<double>("hc");
+    QTest::newRow("activation n = 1") << 1.0;
+    QTest::newRow("activation n = 2.7") << 2.7;
+    QTest::newRow("activation n = 0 (constant)") << 0.0;
+    QTest::newRow("repression n = 1") << -1.0;
+    QTest::newRow("repression n = 4.3") << -4.3;
+}
+
+void TestSimNetwork::hillAtDissociationConstant()
+{
+    QFETCH(double, hc);
+    SimNetwork network(1.0, 2, 1);
+    Model model;
+    QVERIFY(compileText(network, model,
+                        QStringLiteral("(0 0 1 0 0|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*1 0 0.3 %1 0)").arg(hc, 0, 'g', 6)));
+    CellGrid grid = makeGrid(2, 1, 4);
+    grid.fields[1].setConstant(0.3);
+    grid.fields[1](1, 0) = 0.0; // far from k: activation 0 (unless n = 0), repression 1
+    network.step(grid);
+    QCOMPARE(grid.fields[0](0, 0), 0.5);
+    QCOMPARE(grid.fields[0](1, 0), hc > 0 ? 0.0 : hc < 0 ? 1.0 : 0.5);
+}
+
+void TestSimNetwork::combinationOrder_data()
+{
+    // Activations with k = 1, n = 1 give x / (x + 1): the inputs 0.25, 7/3
+    // and 2/3 of products 4, 5, 6 give the link values 0.2, 0.7 and 0.4.
+    QTest::addColumn<QString>("links");
+    QTest::addColumn<double>("f");
+    QTest::newRow("OR links, then AND: min(max(0.2, 0.7), 0.4)")
+        << QStringLiteral("4 0 1 1 0|5 0 1 1 0|6 0 1 1 1") << 0.4;
+    QTest::newRow("AND listed first still comes after the ORs")
+        << QStringLiteral("6 0 1 1 1|4 0 1 1 0|5 0 1 1 0") << 0.4;
+    QTest::newRow("AND link only") << QStringLiteral("6 0 1 1 1") << 0.4;
+    QTest::newRow("OR links only: maximum") << QStringLiteral("5 0 1 1 0|4 0 1 1 0") << 0.7;
+    QTest::newRow("two AND links: minimum") << QStringLiteral("5 0 1 1 1|4 0 1 1 1") << 0.2;
+    QTest::newRow("OR of a low value after the AND chain starts")
+        << QStringLiteral("6 0 1 1 1|5 0 1 1 1|4 0 1 1 0") << 0.2;
+}
+
+void TestSimNetwork::combinationOrder()
+{
+    QFETCH(QString, links);
+    QFETCH(double, f);
+    SimNetwork network(1.0, 1, 1);
+    Model model;
+    QVERIFY(compileText(network, model,
+                        QStringLiteral("(0 0 1 0 0|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0|4 0 0 0 0|5 0 0 0 0|6 0 0 0 0*%1)")
+                            .arg(links)));
+    const QList<int> ids = network.productIds();
+    CellGrid grid = makeGrid(1, 1, ids.size());
+    const double inputs[3] = {0.25, 7.0 / 3.0, 2.0 / 3.0};
+    for (int id = 4; id <= 6; ++id) {
+        const int index = ids.indexOf(id);
+        if (index >= 0)
+            grid.fields[index](0, 0) = inputs[id - 4];
+    }
+    network.step(grid);
+    QVERIFY2(std::fabs(grid.fields[0](0, 0) - f) < 1e-12, qPrintable(QString::number(grid.fields[0](0, 0), 'g', 17)));
+}
+
+void TestSimNetwork::diffusionThroughLivingNeighboursOnly()
+{
+    // Row y = 1, x = 1..3 alive with 0, 1, 0; every other cell dead holding 7.
+    // A lone living cell at (5, 1) holds 1 and has only dead neighbours.
+    SimNetwork network(1.0, 7, 3);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(0 0 0 0 0.1|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*)")));
+    CellGrid grid = makeGrid(7, 3, 4, false);
+    grid.fields[0].setConstant(7.0);
+    for (int x = 1; x <= 3; ++x) {
+        grid.mask(x, 1) = 1;
+        grid.fields[0](x, 1) = x == 2 ? 1.0 : 0.0;
+    }
+    grid.mask(5, 1) = 1;
+    grid.fields[0](5, 1) = 1.0;
+
+    QCOMPARE(network.step(grid), 0.2);
+    QCOMPARE(grid.fields[0](1, 1), 0.1);
+    QCOMPARE(grid.fields[0](2, 1), 0.8);
+    QCOMPARE(grid.fields[0](3, 1), 0.1);
+    QCOMPARE(grid.fields[0](5, 1), 1.0);
+    QCOMPARE(grid.fields[0](0, 1), 7.0);
+    QCOMPARE(grid.fields[0](2, 0), 7.0);
+    QCOMPARE(grid.fields[0](4, 1), 7.0);
+}
+
+void TestSimNetwork::clipping_data()
+{
+    QTest::addColumn<QString>("product0");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+    QTest::newRow("5e-21 is stored as 0") << QStringLiteral("0 0 0 0.5 0") << 1e-20 << 0.0;
+    QTest::newRow("a negative result is stored as 0") << QStringLiteral("0 0 0 2 0") << 1.0 << 0.0;
+    QTest::newRow("exactly 1e-20 stays") << QStringLiteral("0 0 0 0.5 0") << 2e-20 << 1e-20;
+    QTest::newRow("rate 0 leaves 5e-21 untouched") << QStringLiteral("0 0 0 0 0") << 5e-21 << 5e-21;
+}
+
+void TestSimNetwork::clipping()
+{
+    QFETCH(QString, product0);
+    QFETCH(double, before);
+    QFETCH(double, after);
+    SimNetwork network(1.0, 1, 1);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(%1|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*)").arg(product0)));
+    CellGrid grid = makeGrid(1, 1, 4);
+    grid.fields[0](0, 0) = before;
+    network.step(grid);
+    QCOMPARE(grid.fields[0](0, 0), after);
+}
+
+void TestSimNetwork::nanStoredAndIgnoredByMaximum()
+{
+    // dc = 0 with a regulator at 0 gives 0/0; product 1 grows at rate 0.5.
+    SimNetwork network(1.0, 1, 1);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(0 0 1 0 0|1 0 0.5 0 0|2 0 0 0 0|3 0 0 0 0*2 0 0 1 0)")));
+    CellGrid grid = makeGrid(1, 1, 4);
+    QCOMPARE(network.step(grid), 0.5);
+    QVERIFY(std::isnan(grid.fields[0](0, 0)));
+}
+
+void TestSimNetwork::noLivingCell()
+{
+    SimNetwork network(0.1, 4, 3);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(0 0 1 0.5 0.3|1 0 1 0 0|2 0 1 0 0|3 0 1 0 0*)")));
+    CellGrid grid = makeGrid(4, 3, 4, false);
+    grid.fields[0].setConstant(0.25);
+    QCOMPARE(network.step(grid), 0.0);
+    QVERIFY((grid.fields[0].array() == 0.25).all());
+    QVERIFY((grid.fields[1].array() == 0.0).all());
+}
+
+void TestSimNetwork::blocksAndRecompile()
+{
+    // Products 0, 1, 2 diffuse with 0.1, 0.2, 0.3 along a row of three cells.
+    SimNetwork network(1.0, 3, 1);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(0 0 0 0 0.1|1 0 0 0 0.2|2 0 0 0 0.3|3 0 0 0 0*)")));
+    const auto run = [&network] {
+        CellGrid grid = makeGrid(3, 1, 4);
+        for (int f = 0; f < 3; ++f)
+            grid.fields[f](1, 0) = 1.0;
+        network.step(grid);
+        return QList<double>{grid.fields[0](0, 0), grid.fields[1](0, 0), grid.fields[2](0, 0)};
+    };
+    QCOMPARE(run(), (QList<double>{0.1, 0.2, 0.3}));
+    network.blockDiffusion(0);
+    QCOMPARE(run(), (QList<double>{0.0, 0.2, 0.3}));
+    network.blockDiffusion(0);
+    network.blockDiffusion(3);  // does not diffuse
+    network.blockDiffusion(42); // not compiled
+    QCOMPARE(run(), (QList<double>{0.0, 0.2, 0.3}));
+    network.blockDiffusion(2);
+    QCOMPARE(run(), (QList<double>{0.0, 0.2, 0.0}));
+    QVERIFY(network.compile(model));
+    QCOMPARE(run(), (QList<double>{0.1, 0.2, 0.3}));
+}
+
+void TestSimNetwork::blockProduction()
+{
+    // Product 0: lim 1, deg 0.5, diffuses 0.1; from 1 in the middle of three cells.
+    SimNetwork network(1.0, 3, 1);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(0 0 1 0.5 0.1|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*)")));
+    const auto run = [&network] {
+        CellGrid grid = makeGrid(3, 1, 4);
+        grid.fields[0](1, 0) = 1.0;
+        network.step(grid);
+        return QList<double>{grid.fields[0](0, 0), grid.fields[0](1, 0)};
+    };
+    // Middle cell: rate = lim - deg = 0.5, diffusion adds -0.2, then + 1.
+    const QList<double> free = run();
+    QCOMPARE(free, (QList<double>{1.1, (-0.2 + 0.5) + 1.0}));
+    network.blockProduction(9); // not a used product
+    QCOMPARE(run(), free);
+    network.blockProduction(0); // still decays and diffuses
+    QCOMPARE(run(), (QList<double>{0.1, (-0.2 + -0.5) + 1.0}));
+    QVERIFY(network.compile(model));
+    QCOMPARE(run(), free);
+}
+
+void TestSimNetwork::refusedModels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("product 0 missing") << QStringLiteral("(1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*)")
+                                       << QStringLiteral("The model has no product 0.");
+    QTest::newRow("link names an absent product")
+        << QStringLiteral("(%1*7 2 0.5 1 0)").arg(quietAnchors)
+        << QStringLiteral("The link from 7 to 2 names the product 7, which the model does not have.");
+    QTest::newRow("duplicate id") << QStringLiteral("(%1|1 0 0 0 0*)").arg(quietAnchors)
+                                  << QStringLiteral("The model has more than one product with the id 1.");
+    QTest::newRow("ini names no field of the worm")
+        << QStringLiteral("(%1|4 -6 0 0 0*4 0 0.5 1 0)").arg(quietAnchors)
+        << QStringLiteral("The product 4 starts as a copy of the field 5, which the simulated worm does not have.");
+}
+
+void TestSimNetwork::refusedModels()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    SimNetwork network(1.0, 2, 2);
+    Model good;
+    QVERIFY(compileText(network, good, QStringLiteral("(0 0 1 0 0|1 0 1 0 0|2 0 1 0 0|3 0 1 0 0*)")));
+    Model model;
+    const SimNetwork::CompileResult result = compileText(network, model, text);
+    QVERIFY(!result);
+    QCOMPARE(result.message, message);
+    // The refused model left the network empty: a step changes nothing.
+    QVERIFY(network.productIds().isEmpty());
+    CellGrid grid = makeGrid(2, 2, 4);
+    QCOMPARE(network.step(grid), 0.0);
+    QVERIFY((grid.fields[0].array() == 0.0).all());
+}
+
+void TestSimNetwork::mismatchedWormUntouched()
+{
+    SimNetwork network(1.0, 3, 3);
+    Model model;
+    QVERIFY(compileText(network, model, QStringLiteral("(0 0 1 0 0|1 0 1 0 0|2 0 1 0 0|3 0 1 0 0*)")));
+    CellGrid wrongSize = makeGrid(3, 2, 4);
+    QCOMPARE(network.step(wrongSize), 0.0);
+    QVERIFY((wrongSize.fields[0].array() == 0.0).all());
+    CellGrid tooFewFields = makeGrid(3, 3, 3);
+    QCOMPARE(network.step(tooFewFields), 0.0);
+    QVERIFY((tooFewFields.fields[0].array() == 0.0).all());
+}
+
+namespace {
+
+// A random network of productCount used products (ids 0 .. productCount-1),
+// each with 1 to 3 incoming links from any product, a third of them diffusing.
+void randomModel(Model& model, int productCount, std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int id = 0; id < productCount; ++id)
+        model.products.append(new ModelProd(id, unit(random), 0.2 + unit(random), 0.1 + unit(random),
+                                            id % 3 == 1 ? 0.05 + 0.2 * unit(random) : 0.0));
+    for (int target = 0; target < productCount; ++target) {
+        const int links = 1 + int(random() % 3);
+        for (int l = 0; l < links; ++l) {
+            const int regulator = target < 4 ? int(random() % productCount) : int(random() % target);
+            const double hc = (random() % 2 ? 1 : -1) * (1.0 + 4.0 * unit(random));
+            model.links.append(new ModelLink(regulator, target, 0.1 + 0.9 * unit(random), hc, random() % 2 == 0));
+        }
+    }
+    // Keep every product used: each id >= 4 regulates a lower id.
+    for (int id = 4; id < productCount; ++id)
+        model.links.append(new ModelLink(id, int(random() % 4), 0.5, 2.0, false));
+}
+
+// An elliptic worm with random concentrations.
+CellGrid randomWorm(int dimX, int dimY, int fieldCount, std::mt19937_64& random)
+{
+    CellGrid grid = makeGrid(dimX, dimY, fieldCount, false);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int y = 0; y < dimY; ++y) {
+        for (int x = 0; x < dimX; ++x) {
+            const double u = (x - dimX / 2.0) / (dimX / 2.0);
+            const double v = (y - dimY / 2.0) / (dimY / 2.0);
+            grid.mask(x, y) = u * u + v * v < 0.9 ? 1 : 0;
+            for (int f = 0; f < fieldCount; ++f)
+                grid.fields[f](x, y) = unit(random);
+        }
+    }
+    return grid;
+}
+
+} // namespace
+
+void TestSimNetwork::threadsBitIdentical_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("2 threads") << 2;
+    QTest::newRow("3 threads (uneven split)") << 3;
+    QTest::newRow("8 threads") << 8;
+}
+
+void TestSimNetwork::threadsBitIdentical()
+{
+    QFETCH(int, threads);
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 16, random);
+    SimNetwork serial(0.05, 100, 200);
+    QVERIFY(serial.compile(model));
+    QCOMPARE(serial.productIds().size(), 16);
+    SimNetwork parallel(0.05, 100, 200);
+    parallel.setThreadCount(threads);
+    QCOMPARE(parallel.threadCount(), threads);
+    QVERIFY(parallel.compile(model));
+    parallel.blockDiffusion(1);
+    serial.blockDiffusion(1);
+
+    CellGrid a = randomWorm(100, 200, 16, random);
+    CellGrid b = a;
+    for (int s = 0; s < 10; ++s) {
+        const double ra = serial.step(a);
+        const double rb = parallel.step(b);
+        QCOMPARE(std::memcmp(&ra, &rb, sizeof ra), 0);
+        QVERIFY2(sameFields(a, b), qPrintable(QStringLiteral("step %1").arg(s)));
+    }
+    // Changing the count between steps keeps the compiled model and blocks.
+    parallel.setThreadCount(1);
+    QCOMPARE(serial.step(a), parallel.step(b));
+    QVERIFY(sameFields(a, b));
+}
+
+void TestSimNetwork::stepAllocatesNothing()
+{
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 8, random);
+    for (int threads : {1, 4}) {
+        SimNetwork network(0.05, 40, 80);
+        network.setThreadCount(threads);
+        QVERIFY(network.compile(model));
+        CellGrid grid = randomWorm(40, 80, 8, random);
+        const long first = allocations.load();
+        network.step(grid); // sizes the snapshots
+#ifdef VERMALIA_COUNT_MALLOC
+        QVERIFY(allocations.load() > first); // the counter sees Eigen's allocations
+#else
+        Q_UNUSED(first)
+#endif
+        const long before = allocations.load();
+        for (int s = 0; s < 5; ++s)
+            network.step(grid);
+        QCOMPARE(allocations.load() - before, 0L);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSimNetwork)
+#include "tst_simnetwork.moc"

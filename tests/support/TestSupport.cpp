@@ -1,0 +1,78 @@
+#include "tests/support/TestSupport.h"
+
+#include "db/DB.h"
+#include "db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace Vermalia {
+namespace test {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("VERMALIA_SOURCE_DIR");
+}
+
+QString sourcePath(const QString& relative)
+{
+    return QDir(sourceDir()).filePath(relative);
+}
+
+namespace {
+
+bool insertDefaultTypes(DB& db)
+{
+    const struct {
+        const char* table;
+        int id;
+        const char* name;
+    } types[] = {{"RegionType", 1, "Head"},    {"RegionType", 2, "Trunk"},   {"RegionType", 3, "Tail"},
+                 {"SpotOrganType", 1, "Eye"},  {"SpotOrganType", 2, "Brain"}, {"SpotOrganType", 3, "Phar."},
+                 {"LineOrganType", 1, "VNC"}};
+    bool ok = true;
+    for (const auto& type : types) {
+        ColumnValues values;
+        values.insert(QStringLiteral("Id"), type.id);
+        values.insert(QStringLiteral("Name"), QString::fromUtf8(type.name));
+        ok = db.insert(QString::fromLatin1(type.table), values) == type.id && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool createScratchDataset(const QString& path, bool withDefaultTypes)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        return false;
+    {
+        // DB::open never creates a file, so an empty one is made first; SQLite
+        // treats an empty file as an empty database.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    DB db;
+    if (db.open(path, false) != DB::Opened)
+        return false;
+    if (!createDatasetSchema(&db))
+        return false;
+    return !withDefaultTypes || insertDefaultTypes(db);
+}
+
+QStringList logLines()
+{
+    QFile file(QStringLiteral("out.log"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines;
+    QTextStream in(&file);
+    while (!in.atEnd())
+        lines.append(in.readLine());
+    return lines;
+}
+
+} // namespace test
+} // namespace Vermalia

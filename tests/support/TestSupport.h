@@ -1,0 +1,28 @@
+// Fixture helpers shared by every test: scratch dataset files made from the
+// schema and the paths of the checkout. Tests run in their own scratch
+// working directory, so relative paths stay inside it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Vermalia {
+namespace test {
+
+// The repository root (env VERMALIA_SOURCE_DIR); empty when unset.
+QString sourceDir();
+// A path below the repository root, e.g. sourcePath("datasets/m1.dat").
+QString sourcePath(const QString& relative);
+
+// Replaces any file at path by a fresh SQLite file holding the whole dataset
+// schema and no rows; withDefaultTypes also fills the three type tables with
+// the default catalogue (regions 1 Head, 2 Trunk, 3 Tail; spot organs 1 Eye,
+// 2 Brain, 3 Phar.; line organ 1 VNC), which foreign keys on Type columns need.
+// False when the file or a table could not be made.
+bool createScratchDataset(const QString& path, bool withDefaultTypes = false);
+
+// The lines of "out.log" in the working directory (empty when there is none).
+QStringList logLines();
+
+} // namespace test
+} // namespace Vermalia
