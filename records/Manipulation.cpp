@@ -1,6 +1,7 @@
 #include "records/Manipulation.h"
 
 #include "records/ManipulationAction.h"
+#include "records/Morphology.h"
 
 namespace Vermalia {
 
