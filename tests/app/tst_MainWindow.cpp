@@ -2,7 +2,7 @@
 
 #include "db/DB.h"
 #include "gui/common/ZoomGraphicsView.h"
-#include "tests/gui/common/ModalDialogWatcher.h"
+#include "tests/support/ModalDialogWatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>

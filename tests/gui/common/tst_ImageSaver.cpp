@@ -1,6 +1,6 @@
 #include "gui/common/ImageSaver.h"
 
-#include "tests/gui/common/ModalDialogWatcher.h"
+#include "tests/support/ModalDialogWatcher.h"
 
 #include <QDir>
 #include <QFileDialog>
