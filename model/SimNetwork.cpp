@@ -18,6 +18,7 @@ namespace {
 constexpr int maxThreads = 64;
 }
 
+struct Instr { int kind; int combine; const double* x; double* out; double n; double kn; };
 struct SimNetwork::Lane
 {
     std::vector<double> conc;
@@ -25,6 +26,7 @@ struct SimNetwork::Lane
     double scratch = 0.0;
     std::vector<std::unique_ptr<SimOp>> ops;
     std::vector<SimOp*> program; // ops in execution order, for the inner loop
+    std::vector<Instr> instrs;
 };
 
 struct SimNetwork::Workers
@@ -160,6 +162,11 @@ void SimNetwork::buildLanes()
         }
         for (const auto& op : lane->ops)
             lane->program.push_back(op.get());
+        for (const OpSpec& spec : program) {
+            Instr in{spec.regulator < 0 ? 0 : spec.repress ? 2 : 1, spec.first ? 0 : spec.isAnd ? 2 : 1,
+                     spec.regulator < 0 ? nullptr : conc + spec.regulator, rate + spec.product, spec.n, std::pow(spec.k, spec.n)};
+            lane->instrs.push_back(in);
+        }
         lanes.push_back(std::move(lane));
     }
     fieldData.assign(productCount, nullptr);
@@ -279,8 +286,16 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd) const
                 continue;
             for (int l = 0; l < n; ++l)
                 conc[l] = field[l][cell];
-            for (int o = 0; o < opCount; ++o)
-                ops[o]->apply();
+            for (const Instr& in : lane.instrs) {
+                switch (in.kind) {
+                case 0: *in.out = 1.0; break;
+                case 1: { const double y = std::pow(*in.x, in.n); const double v = y / (y + in.kn);
+                          if (in.combine == 0) *in.out = v; else if (in.combine == 1) *in.out = *in.out > v ? *in.out : v; else *in.out = *in.out < v ? *in.out : v; break; }
+                default: { const double v = in.kn / (std::pow(*in.x, in.n) + in.kn);
+                          if (in.combine == 0) *in.out = v; else if (in.combine == 1) *in.out = *in.out > v ? *in.out : v; else *in.out = *in.out < v ? *in.out : v; break; }
+                }
+            }
+            (void)ops; (void)opCount;
             for (int l = 0; l < n; ++l)
                 rate[l] = limit[l] * rate[l] - conc[l] * degradation[l];
 
