@@ -92,29 +92,14 @@ double powLoop(const std::vector<double>& xs, const std::vector<double>& ns)
     return sum;
 }
 
-// Seconds per cell of the pow() calls alone, timed for about 50 ms.
-double floorPerCell(const Setup& setup)
-{
-    std::vector<double> xs, ns;
-    setup.powCalls(xs, ns);
-    using Clock = std::chrono::steady_clock;
-    int rounds = 0;
-    const auto start = Clock::now();
-    auto now = start;
-    do {
-        benchmark::DoNotOptimize(powLoop(xs, ns));
-        ++rounds;
-        now = Clock::now();
-    } while (now - start < std::chrono::milliseconds(50));
-    return std::chrono::duration<double>(now - start).count() / rounds / setup.cells;
-}
-
 void perCellCounters(benchmark::State& state, int cells)
 {
     state.counters["per_cell"] =
         benchmark::Counter(double(cells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The floor is timed in the same iterations as the steps (outside the
+// measured time), so that both see the same load of the machine.
 void BM_Step(benchmark::State& state)
 {
     const int products = int(state.range(0));
@@ -124,14 +109,26 @@ void BM_Step(benchmark::State& state)
         state.SkipWithError("model did not compile to the expected size");
         return;
     }
-    const double floor = floorPerCell(setup);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    std::vector<double> xs, ns;
+    setup.powCalls(xs, ns);
+    using Clock = std::chrono::steady_clock;
+    double stepTime = 0.0;
+    double floorTime = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
         benchmark::DoNotOptimize(setup.network.step(setup.worm));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(powLoop(xs, ns));
+        const auto t3 = Clock::now();
+        state.ResumeTiming();
+        stepTime += std::chrono::duration<double>(t1 - t0).count();
+        floorTime += std::chrono::duration<double>(t3 - t2).count();
+    }
     perCellCounters(state, setup.cells);
-    state.counters["floor_per_cell"] = floor;
-    state.counters["vs_floor"] = elapsed / double(state.iterations()) / setup.cells / floor;
+    state.counters["floor_per_cell"] = floorTime / double(state.iterations()) / setup.cells;
+    state.counters["vs_floor"] = stepTime / floorTime;
 }
 
 void BM_PowFloor(benchmark::State& state)

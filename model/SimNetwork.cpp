@@ -15,10 +15,23 @@
 namespace Vermalia {
 
 namespace {
+
 constexpr int maxThreads = 64;
+
+// The same as op->apply(), with the final apply() of each class inlined.
+inline void applyDirect(SimOp* op)
+{
+    switch (op->kind) {
+    case SimOp::Kind::HillAct: static_cast<SimOpHillAct*>(op)->SimOpHillAct::apply(); break;
+    case SimOp::Kind::HillRep: static_cast<SimOpHillRep*>(op)->SimOpHillRep::apply(); break;
+    case SimOp::Kind::Or: static_cast<SimOpOr*>(op)->SimOpOr::apply(); break;
+    case SimOp::Kind::And: static_cast<SimOpAnd*>(op)->SimOpAnd::apply(); break;
+    case SimOp::Kind::One: static_cast<SimOpOne*>(op)->SimOpOne::apply(); break;
+    }
 }
 
-struct Instr { int kind; int combine; const double* x; double* out; double n; double kn; };
+} // namespace
+
 struct SimNetwork::Lane
 {
     std::vector<double> conc;
@@ -26,7 +39,6 @@ struct SimNetwork::Lane
     double scratch = 0.0;
     std::vector<std::unique_ptr<SimOp>> ops;
     std::vector<SimOp*> program; // ops in execution order, for the inner loop
-    std::vector<Instr> instrs;
 };
 
 struct SimNetwork::Workers
@@ -162,11 +174,6 @@ void SimNetwork::buildLanes()
         }
         for (const auto& op : lane->ops)
             lane->program.push_back(op.get());
-        for (const OpSpec& spec : program) {
-            Instr in{spec.regulator < 0 ? 0 : spec.repress ? 2 : 1, spec.first ? 0 : spec.isAnd ? 2 : 1,
-                     spec.regulator < 0 ? nullptr : conc + spec.regulator, rate + spec.product, spec.n, std::pow(spec.k, spec.n)};
-            lane->instrs.push_back(in);
-        }
         lanes.push_back(std::move(lane));
     }
     fieldData.assign(productCount, nullptr);
@@ -286,16 +293,8 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd) const
                 continue;
             for (int l = 0; l < n; ++l)
                 conc[l] = field[l][cell];
-            for (const Instr& in : lane.instrs) {
-                switch (in.kind) {
-                case 0: *in.out = 1.0; break;
-                case 1: { const double y = std::pow(*in.x, in.n); const double v = y / (y + in.kn);
-                          if (in.combine == 0) *in.out = v; else if (in.combine == 1) *in.out = *in.out > v ? *in.out : v; else *in.out = *in.out < v ? *in.out : v; break; }
-                default: { const double v = in.kn / (std::pow(*in.x, in.n) + in.kn);
-                          if (in.combine == 0) *in.out = v; else if (in.combine == 1) *in.out = *in.out > v ? *in.out : v; else *in.out = *in.out < v ? *in.out : v; break; }
-                }
-            }
-            (void)ops; (void)opCount;
+            for (int o = 0; o < opCount; ++o)
+                applyDirect(ops[o]);
             for (int l = 0; l < n; ++l)
                 rate[l] = limit[l] * rate[l] - conc[l] * degradation[l];
 

@@ -201,8 +201,12 @@ int Manipulation::submit(DB* db)
 
 bool Manipulation::erase()
 {
+    // One transaction: an action deletes its base row before its own rows,
+    // and a failure further down must not leave the tree half deleted.
+    storage.beginErase();
     bool ok = storage.eraseWith(QList<DBElement*>{root_});
     ok = eraseRemoved() && ok;
+    storage.endErase(ok);
     return ok;
 }
 

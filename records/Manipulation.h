@@ -39,7 +39,8 @@ public:
     int id() const override { return storage.id; }
     // The tree (leaves up), the manipulation row, then the rows of removed actions.
     int submit(DB* db) override;
-    // The manipulation row, the tree, then the removed actions' rows.
+    // In one transaction: the manipulation row, the tree, then the removed
+    // actions' rows.
     bool erase() override;
 
     const QString& name() const { return name_; }

@@ -366,7 +366,7 @@ void AreaAction::renumberFrom(int index)
 
 void RemoveAction::accept(Visitor& visitor)
 {
-    if (visitable())
+    if (isComplete())
         visitor.visit(this);
 }
 
@@ -378,7 +378,7 @@ ManipulationAction* RemoveAction::clone(Manipulation* manipulation, Manipulation
 
 void CropAction::accept(Visitor& visitor)
 {
-    if (visitable())
+    if (isComplete())
         visitor.visit(this);
 }
 
@@ -390,7 +390,7 @@ ManipulationAction* CropAction::clone(Manipulation* manipulation, ManipulationAc
 
 void IrradiationAction::accept(Visitor& visitor)
 {
-    if (visitable())
+    if (isComplete())
         visitor.visit(this);
 }
 
@@ -470,7 +470,7 @@ bool JoinAction::equals(const ManipulationAction* other) const
 
 void JoinAction::accept(Visitor& visitor)
 {
-    if (fromAction1_ && fromAction2_)
+    if (isComplete())
         visitor.visit(this);
 }
 

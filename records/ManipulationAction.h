@@ -52,8 +52,9 @@ public:
     bool erase() override { return base.erase(); }
     // Structural equality of the two subtrees.
     virtual bool equals(const ManipulationAction* other) const = 0;
-    // Calls the visitor's operation for this kind. An inner action with a
-    // missing input (a tree loaded from damaged rows) is not visited.
+    // Calls the visitor's operation for this kind. An action whose subtree
+    // misses an input (a tree loaded from damaged rows) is not visited, so a
+    // visitor may follow every input without checking it.
     virtual void accept(Visitor& visitor) = 0;
     // A copy of the subtree rooted here, appended to manipulation.
     virtual ManipulationAction* clone(Manipulation* manipulation, ManipulationAction* consumer,
@@ -177,7 +178,6 @@ protected:
                int baseId, DB* db);
     AreaAction(const AreaAction& other, Manipulation* manipulation, ManipulationAction* consumer,
                bool keepId);
-    bool visitable() const { return fromAction_ != nullptr; }
 
 private:
     void renumberFrom(int index);

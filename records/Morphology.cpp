@@ -3,6 +3,7 @@
 #include "records/MorphologyImage.h"
 #include "records/Region.h"
 #include "records/RegionsLink.h"
+#include "records/TreeSubmit.h"
 
 #include <QHash>
 
@@ -95,12 +96,12 @@ int Morphology::submit(DB* db)
     values.insert(QStringLiteral("Name"), name_);
     ok = storage.storeRow(values) && ok;
     // Regions first: the link rows hold the regions' ids.
-    ok = storage.submitAll(regions_) && ok;
-    ok = storage.submitAll(links_) && ok;
+    ok = ok && internal::submitWhileOpen(storage, regions_);
+    ok = ok && internal::submitWhileOpen(storage, links_);
     if (imagesLoaded_)
-        ok = storage.submitAll(images_) && ok;
+        ok = ok && internal::submitWhileOpen(storage, images_);
     storage.endSubmit(ok);
-    return storage.id;
+    return ok ? storage.id : 0;
 }
 
 bool Morphology::erase()

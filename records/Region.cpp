@@ -5,6 +5,7 @@
 #include "records/Organ.h"
 #include "records/RegionParam.h"
 #include "records/RegionsLink.h"
+#include "records/TreeSubmit.h"
 #include "records/TypeCatalogue.h"
 
 #include <cmath>
@@ -115,10 +116,10 @@ int Region::submit(DB* db)
         values.insert(QStringLiteral("Type"),
                       ElementType::storedUnknownType(storage.db, "RegionType", rawType));
     ok = storage.storeRow(ParentLink(QStringLiteral("Morphology"), morphology_), values) && ok;
-    ok = storage.submitAll(params_) && ok;
-    ok = storage.submitAll(organs_) && ok;
+    ok = ok && internal::submitWhileOpen(storage, params_);
+    ok = ok && internal::submitWhileOpen(storage, organs_);
     storage.endSubmit(ok);
-    return storage.id;
+    return ok ? storage.id : 0;
 }
 
 bool Region::erase()

@@ -114,6 +114,7 @@ private slots:
     void spotOrganWritesOwnRowFirst();
     void organEraseStopsWhenOrganRowStays();
     void typeRecordsNeverWrite();
+    void deepFailureRollsBackEverything();
     void damagedRows_data();
     void damagedRows();
     void missingMorphologyLoadsEmpty();
@@ -354,8 +355,9 @@ void TestMorphologyStore::organEraseStopsWhenOrganRowStays()
     Organ* organ = m->regions().at(1)->organs().at(2); // a nerve cord
     const int ownId = organ->id();
     const int organId = organ->organRowId();
-    db->exec(QStringLiteral("CREATE TRIGGER keepOrgans BEFORE DELETE ON Organ "
-                            "BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    std::unique_ptr<QSqlQuery> trigger(db->exec(QStringLiteral("CREATE TRIGGER keepOrgans BEFORE DELETE ON Organ "
+                                                               "BEGIN SELECT RAISE(ABORT, 'kept'); END;")));
+    QVERIFY(trigger->isActive());
     QVERIFY(!organ->erase());
     QCOMPARE(count(db.get(), "Organ", QStringLiteral("Id = %1").arg(organId)), 1);
     QCOMPARE(count(db.get(), "LineOrgan", QStringLiteral("Id = %1").arg(ownId)), 1);
@@ -372,6 +374,29 @@ void TestMorphologyStore::typeRecordsNeverWrite()
     QCOMPARE(count(db.get(), "RegionType"), 3);
     QCOMPARE(count(db.get(), "SpotOrganType"), 3);
     QCOMPARE(count(db.get(), "LineOrganType"), 1);
+}
+
+// A write failing deep in the tree undoes the whole submit, including the
+// rows that the later parts of the tree would have written after the rollback.
+void TestMorphologyStore::deepFailureRollsBackEverything()
+{
+    std::unique_ptr<Morphology> source(storedDefault());
+    const QVariant before = scalar(db.get(), "SELECT group_concat(Value) FROM RegionParam");
+    std::unique_ptr<Morphology> twin(new Morphology(*source, true));
+    twin->setName(QStringLiteral("Edited"));
+    for (Region* r : twin->regions())
+        r->setParam(0, 1.0);
+    std::unique_ptr<QSqlQuery> trigger(db->exec(QStringLiteral(
+        "CREATE TRIGGER failLines BEFORE UPDATE ON LineOrgan BEGIN SELECT RAISE(ABORT, 'no'); END;")));
+    QVERIFY(trigger->isActive());
+    const int logBefore = test::logLines().size();
+    QCOMPARE(twin->submit(db.get()), 0);
+    QCOMPARE(scalar(db.get(), "SELECT Name FROM Morphology").toString(), QStringLiteral("Wild type"));
+    QCOMPARE(scalar(db.get(), "SELECT group_concat(Value) FROM RegionParam"), before);
+    QCOMPARE(scalar(db.get(), "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    // One entry per failing level: the nerve cord's own row, the trunk, the morphology.
+    const QStringList log = test::logLines().mid(logBefore);
+    QCOMPARE(log.filter(QStringLiteral(" : DBElementData:endSubmit: error: no")).size(), 3);
 }
 
 void TestMorphologyStore::damagedRows_data()

@@ -1,0 +1,231 @@
+#include "gui/model/ModelForm.h"
+
+#include "gui/model/ModelFormulaWidget.h"
+#include "gui/model/ModelGraphView.h"
+#include "gui/model/ModelProdListWidget.h"
+#include "model/Model.h"
+#include "records/Drug.h"
+#include "records/RNAi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace Vermalia {
+
+namespace {
+
+template <class Record>
+QStringList namesOf(const QList<Record*>& records)
+{
+    QStringList names;
+    for (const Record* record : records)
+        if (record)
+            names.append(record->name());
+    return names;
+}
+
+QString countText(int within, int all)
+{
+    return QStringLiteral("%1 (%2)").arg(within).arg(all);
+}
+
+} // namespace
+
+ModelForm::ModelForm(Model* model_, const QList<Drug*>& drugs, const QList<RNAi*>& rnais, DB* /*db*/,
+                     QWidget* parent, bool ownsModel_, const QString& title)
+    : QDialog(parent, Qt::Window)
+    , model(model_)
+    , ownsModel(ownsModel_)
+{
+    setWindowTitle(title);
+    const QStringList drugNames = namesOf(drugs);
+    const QStringList rnaiNames = namesOf(rnais);
+
+    productsLabel = new QLabel;
+    linksLabel = new QLabel;
+    complexityLabel = new QLabel;
+    auto* addButton = new QPushButton(tr("Add prod."));
+    addButton->setEnabled(false); // adding products is not offered yet
+    auto* removeButton = new QPushButton(tr("Remove prod."));
+    connect(addButton, &QPushButton::clicked, this, &ModelForm::addProduct);
+    connect(removeButton, &QPushButton::clicked, this, &ModelForm::removeProduct);
+
+    auto* countsRow = new QHBoxLayout;
+    countsRow->addWidget(new QLabel(tr("Prod:")));
+    countsRow->addWidget(productsLabel);
+    countsRow->addWidget(new QLabel(tr("Links:")));
+    countsRow->addWidget(linksLabel);
+    countsRow->addWidget(new QLabel(tr("Complex:")));
+    countsRow->addWidget(complexityLabel);
+    countsRow->addWidget(addButton);
+    countsRow->addWidget(removeButton);
+
+    formula = new ModelFormulaWidget(model, drugNames, rnaiNames);
+    prodList = new ModelProdListWidget(model);
+    textEdit = new QPlainTextEdit;
+    textEdit->setPlainText(model ? model->toString() : QString());
+
+    auto* verticalSplitter = new QSplitter(Qt::Vertical);
+    verticalSplitter->addWidget(formula);
+    verticalSplitter->addWidget(prodList);
+    verticalSplitter->addWidget(textEdit);
+    verticalSplitter->setSizes({10, 500, 10});
+
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addLayout(countsRow);
+    leftLayout->addWidget(verticalSplitter, 1);
+
+    graph = new ModelGraphView(model, drugNames, rnaiNames, false);
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(graph);
+
+    auto* horizontalSplitter = new QSplitter(Qt::Horizontal);
+    horizontalSplitter->addWidget(left);
+    horizontalSplitter->addWidget(right);
+    horizontalSplitter->setSizes({100, 400});
+
+    auto* clearButton = new QPushButton(tr("Clear"));
+    auto* copyButton = new QPushButton(tr("Copy MathML"));
+    hideNotUsedBox = new QCheckBox(tr("Hide not used products"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(clearButton, &QPushButton::clicked, this, &ModelForm::clearModel);
+    connect(copyButton, &QPushButton::clicked, this, &ModelForm::copyMathML);
+    connect(hideNotUsedBox, &QCheckBox::stateChanged, this, &ModelForm::hideNotUsedCheckBoxChanged);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ModelForm::formAccepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(clearButton);
+    bottomRow->addWidget(copyButton);
+    bottomRow->addStretch();
+    bottomRow->addWidget(hideNotUsedBox);
+    bottomRow->addWidget(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(horizontalSplitter, 1);
+    layout->addLayout(bottomRow);
+
+    connect(textEdit, &QPlainTextEdit::textChanged, this, &ModelForm::textChanged);
+    connect(prodList, &ModelProdListWidget::modified, this, &ModelForm::modelProdListWidgetChanged);
+
+    readSettings();
+    updateCounts();
+}
+
+ModelForm::~ModelForm()
+{
+    writeSettings();
+    if (ownsModel)
+        delete model;
+}
+
+void ModelForm::formAccepted()
+{
+    accept();
+}
+
+void ModelForm::modelProdListWidgetChanged()
+{
+    updating = true;
+    textEdit->setPlainText(model->toString());
+    graph->updateModel(hideNotUsedBox->isChecked());
+    updateCounts();
+    updating = false;
+}
+
+void ModelForm::textChanged()
+{
+    if (updating)
+        return;
+    model->fromString(textEdit->toPlainText());
+    updateCounts();
+    prodList->refill();
+    formula->rebuild();
+    graph->updateModel(hideNotUsedBox->isChecked());
+}
+
+void ModelForm::addProduct() {}
+
+void ModelForm::removeProduct()
+{
+    if (model->products.isEmpty())
+        return; // nothing to choose from
+    bool ok = false;
+    const int index = QInputDialog::getInt(this, tr("Select Product to Remove"), tr("Product ind:"), 0, 0,
+                                           model->products.size() - 1, 1, &ok);
+    if (!ok)
+        return;
+    model->removeProduct(index);
+    updating = true;
+    updateCounts();
+    prodList->refill();
+    formula->rebuild();
+    graph->updateModel(hideNotUsedBox->isChecked());
+    textEdit->setPlainText(model->toString());
+    updating = false;
+}
+
+void ModelForm::clearModel()
+{
+    model->clear();
+    prodList->update();
+    formula->rebuild();
+    // Runs textChanged(), which refreshes the counts, the list and the graph.
+    textEdit->setPlainText(model->toString());
+}
+
+void ModelForm::hideNotUsedCheckBoxChanged(int state)
+{
+    graph->updateModel(state > 0);
+}
+
+void ModelForm::copyMathML()
+{
+    QApplication::clipboard()->setText(formula->mathML);
+}
+
+void ModelForm::updateCounts()
+{
+    productsLabel->setText(countText(model->usedProducts(4).size(), model->products.size()));
+    linksLabel->setText(countText(model->linksWithin(4).size(), model->links.size()));
+    complexityLabel->setText(countText(model->complexityWithin(4), model->complexity()));
+}
+
+void ModelForm::readSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("ModelForm"));
+    resize(settings.value(QStringLiteral("size"), QSize(450, 600)).toSize());
+    move(settings.value(QStringLiteral("pos"), pos()).toPoint());
+    if (settings.value(QStringLiteral("maximized"), false).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void ModelForm::writeSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("ModelForm"));
+    if (isMaximized()) {
+        settings.setValue(QStringLiteral("maximized"), true);
+        return;
+    }
+    settings.setValue(QStringLiteral("maximized"), false);
+    settings.setValue(QStringLiteral("size"), size());
+    settings.setValue(QStringLiteral("pos"), pos());
+}
+
+} // namespace Vermalia
