@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "db/DB.h"
+#include "records/TypeCatalogue.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "resources/Resources.h"
 
@@ -199,8 +200,10 @@ DB* MainWindow::openDataset(QWidget* parent, const QString& path)
     return nullptr;
 }
 
-void MainWindow::datasetOpened(DB*)
+// Every opened dataset brings its own region and organ types.
+void MainWindow::datasetOpened(DB* db)
 {
+    TypeCatalogue::reload(db);
 }
 
 // The simulator window takes over the database; until it exists the file is
