@@ -74,9 +74,9 @@ void ModelProdListWidget::refill()
             background = QColor::fromRgb(productColour(colourIndex++));
             background.setAlpha(127);
         }
-        auto addLine = [&](const QString& line, int data) {
+        auto addLine = [&](const QString& line, int userData) {
             auto* item = new QListWidgetItem(line, this);
-            item->setData(Qt::UserRole, data);
+            item->setData(Qt::UserRole, userData);
             item->setForeground(text);
             item->setBackground(background);
             item->setFont(font);

@@ -190,7 +190,6 @@ class TestExperiment : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void newRecordsDefaults();
     void roundTrip();
     void removedTreatmentDeletesOnlyItsRow();
@@ -204,11 +203,6 @@ private slots:
     void submitWithoutDatabase();
     void missingReferencesLoadEmpty();
 };
-
-void TestExperiment::init()
-{
-    QFile::remove(QStringLiteral("out.log"));
-}
 
 void TestExperiment::newRecordsDefaults()
 {
@@ -280,12 +274,12 @@ void TestExperiment::eraseKeepsReferencedRows()
 
     Experiment loaded(id, db.get());
     QVERIFY(loaded.erase());
-    for (const QString& table : {"Experiment", "ExperimentRNAi", "ExperimentDrug", "ResultSet",
-                                 "ResultantMorphology"})
+    for (const char* table : {"Experiment", "ExperimentRNAi", "ExperimentDrug", "ResultSet",
+                              "ResultantMorphology"})
         QCOMPARE(count(db.get(), table), 0);
-    for (const QString& table : {"Publication", "Species", "Drug", "RNAi", "Manipulation",
-                                 "ManipulationAction", "Morphology"})
-        QCOMPARE(count(db.get(), table), before.value(table));
+    for (const char* table : {"Publication", "Species", "Drug", "RNAi", "Manipulation",
+                              "ManipulationAction", "Morphology"})
+        QCOMPARE(count(db.get(), table), before.value(QString::fromLatin1(table)));
 }
 
 void TestExperiment::copiedResultSetNamesSameMorphologies()
@@ -346,10 +340,7 @@ void TestExperiment::submitToSecondDatabase()
     QVERIFY(second);
     const int secondId = loaded.submit(second.get());
     QVERIFY(secondId > 0);
-    QHash<QString, int> expected = rowCounts(db.get());
-    // The first file also holds the wild type the new manipulation started from.
-    expected.insert(QStringLiteral("Morphology"), expected.value(QStringLiteral("Morphology")) - 1);
-    QCOMPARE(rowCounts(second.get()), expected);
+    QCOMPARE(rowCounts(second.get()), rowCounts(db.get()));
 
     auto reread = reopen(QStringLiteral("second.dat"));
     Experiment fromSecond(secondId, reread.get());
@@ -375,14 +366,15 @@ void TestExperiment::deepFailureRollsBackWholeTree()
     experiment->addDrug(drug(QStringLiteral("New drug")));
     experiment->resultSets().last()->addResultantMorphology(gone);
     const QString before = dump(db.get());
-    QFile::remove(QStringLiteral("out.log"));
+    const int logged = test::logLines().size();
 
     experiment->submit(db.get());
     QCOMPARE(db->transactionDepth(), 0);
     QCOMPARE(dump(db.get()), before);
     QCOMPARE(scalar(db.get(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     // One entry per failed level: the outcome, its result set, the experiment.
-    const QStringList errors = test::logLines().filter(QStringLiteral("DBElementData:endSubmit: error: "));
+    const QStringList errors =
+        test::logLines().mid(logged).filter(QStringLiteral("DBElementData:endSubmit: error: "));
     QCOMPARE(errors.size(), 3);
     QVERIFY(errors.first().contains(QStringLiteral("FOREIGN KEY")));
 }
@@ -397,6 +389,7 @@ void TestExperiment::failedEraseRollsBack()
                                    "WHEN OLD.ResultSet = %1 BEGIN SELECT RAISE(ABORT, 'kept'); END;")
                         .arg(experiment->resultSets().last()->id()));
     const QString before = dump(db.get());
+    const int logged = test::logLines().size();
 
     Experiment loaded(id, db.get());
     QVERIFY(!loaded.erase());
@@ -404,7 +397,7 @@ void TestExperiment::failedEraseRollsBack()
     QCOMPARE(dump(db.get()), before);
     QCOMPARE(scalar(db.get(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     // The result set and the experiment erase child lists; both log.
-    QCOMPARE(test::logLines().filter(QStringLiteral("DBElementData:endErase: error")).size(), 2);
+    QCOMPARE(test::logLines().mid(logged).filter(QStringLiteral("DBElementData:endErase: error")).size(), 2);
 }
 
 void TestExperiment::destroyingParentKeepsRemovedRow()

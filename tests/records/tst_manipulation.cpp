@@ -154,7 +154,6 @@ class TestManipulation : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void newManipulationHasMorphologyRoot();
     void insertAfterRootAndInnerAction();
     void insertJoinAddsMorphologyAction();
@@ -175,11 +174,6 @@ private slots:
     void damagedRows_data();
     void damagedRows();
 };
-
-void TestManipulation::init()
-{
-    QFile::remove(QStringLiteral("out.log"));
-}
 
 void TestManipulation::newManipulationHasMorphologyRoot()
 {
@@ -557,6 +551,7 @@ void TestManipulation::failedEraseRollsBack()
     delete db->exec(QStringLiteral("CREATE TRIGGER keepPoints BEFORE DELETE ON CropActionAreaPoint "
                                    "BEGIN SELECT RAISE(ABORT, 'points are kept'); END;"));
     const QString before = dump(db.get());
+    const int logged = test::logLines().size();
 
     Manipulation loaded(manipulation->id(), db.get());
     QVERIFY(!loaded.erase());
@@ -565,7 +560,8 @@ void TestManipulation::failedEraseRollsBack()
     QCOMPARE(scalar(db.get(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     // Every level with a transaction of its own failed: the crop, the
     // irradiation that erases it as its input, and the manipulation.
-    const QStringList errors = test::logLines().filter(QStringLiteral("DBElementData:endErase: error"));
+    const QStringList errors =
+        test::logLines().mid(logged).filter(QStringLiteral("DBElementData:endErase: error"));
     QCOMPARE(errors.size(), 3);
     // Each carries the database's text of the last failed statement.
     for (const QString& line : errors)
