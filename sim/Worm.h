@@ -12,6 +12,7 @@
 namespace Vermalia {
 
 class Model;
+class Morphology;
 
 // One simulated flatworm: a dimX x dimY cell grid with a living-cell mask and
 // a list of double fields (morphology indicators or product concentrations).
@@ -21,6 +22,9 @@ class Worm : public CellGrid
 public:
     // fieldCount = numMorphogens + 1 fields and the mask, all zero.
     Worm(int dimX = 0, int dimY = 0, int numMorphogens = 0);
+    // The same, then the morphology rasterised into the mask and fields
+    // (MorphologyTranslator::morphologyToWorm; defined with the translator).
+    Worm(int dimX, int dimY, int numMorphogens, const Morphology& morphology);
     // Copies sizes, numMorphogens and the first fieldCount fields (deep).
     Worm(const Worm& other);
     Worm& operator=(const Worm& other);

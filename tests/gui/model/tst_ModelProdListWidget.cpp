@@ -40,7 +40,7 @@ void TestModelProdListWidget::listLines_data()
         << QStringLiteral("(0 -1 0.5 0.2 0|1 -2 0.3 0.1 0|2 -3 0.7 0.4 0|3 0 0.25 0.15 0|4 0.5 0.8 0.1 0"
                           "*2 4 0.3 2.5 1|4 0 0.123456789 -3 0|1 0 1e-07 2 1)")
         << QStringList{QStringLiteral("[0] ini=-1 lim=0.5 deg=0.2 dif=0"),
-                       QStringLiteral("   |-- [4]  or  dc=0.123457 hc=-3"),
+                       QStringLiteral("   |-- [4]   or  dc=0.123457 hc=-3"),
                        QStringLiteral("   <-- [1]   and dc=1e-07 hc=2"),
                        QStringLiteral("[1] ini=-2 lim=0.3 deg=0.1 dif=0"),
                        QStringLiteral("[2] ini=-3 lim=0.7 deg=0.4 dif=0"),
