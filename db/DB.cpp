@@ -66,6 +66,7 @@ void DB::close()
     const QString name = database.connectionName();
     database = QSqlDatabase();
     transactionDepth_ = 0;
+    abandonedLevels = 0;
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
 }
@@ -84,6 +85,10 @@ QSqlError DB::lastError() const
 
 bool DB::beginTransaction()
 {
+    if (abandonedLevels > 0) {
+        ++abandonedLevels;
+        return false;
+    }
     bool ok = true;
     if (transactionDepth_ == 0) {
         QSqlQuery query(database);
@@ -95,6 +100,10 @@ bool DB::beginTransaction()
 
 bool DB::commit()
 {
+    if (abandonedLevels > 0) {
+        --abandonedLevels;
+        return false;
+    }
     --transactionDepth_;
     if (transactionDepth_ == 0) {
         QSqlQuery query(database);
@@ -112,8 +121,13 @@ bool DB::rollback()
     if (transactionDepth_ > 0) {
         QSqlQuery query(database);
         const bool ok = run(query, QStringLiteral("ROLLBACK;"));
+        abandonedLevels = transactionDepth_ - 1;
         transactionDepth_ = 0;
         return ok;
+    }
+    if (abandonedLevels > 0) {
+        --abandonedLevels;
+        return true;
     }
     if (transactionDepth_ < 0) {
         transactionDepth_ = 0;
@@ -155,12 +169,16 @@ QSqlQuery* DB::selectChildrenOrdered(const QString& table, const QString& column
 
 bool DB::deleteById(const QString& table, int id)
 {
+    if (refuseWrite())
+        return false;
     QSqlQuery query(database);
     return run(query, QStringLiteral("DELETE FROM %1 WHERE Id=%2").arg(table).arg(id));
 }
 
 int DB::insert(const QString& table, const ColumnValues& values, bool orIgnore)
 {
+    if (refuseWrite())
+        return 0;
     QSqlQuery query(database);
     bool ok;
     if (values.isEmpty()) {
@@ -192,6 +210,8 @@ bool DB::update(const QString& table, int id, const ColumnValues& values)
 {
     if (values.isEmpty())
         return true;
+    if (refuseWrite())
+        return false;
     QString sets;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         sets += it.key() + QStringLiteral("=?, ");
@@ -300,6 +320,14 @@ bool DB::runPrepared(QSqlQuery& query)
         return true;
     noteFailure(query.lastError());
     return false;
+}
+
+// Writes after a rollback inside a nested transaction would run in autocommit
+// mode and keep part of a tree whose transaction was undone. lastError() keeps
+// the failure that caused the rollback, so every level logs the real cause.
+bool DB::refuseWrite()
+{
+    return abandonedLevels > 0;
 }
 
 void DB::noteFailure(const QSqlError& error)

@@ -43,10 +43,15 @@ public:
     QSqlError lastError() const;
 
     // Nested transactions: only the outermost begin/commit pair reaches SQLite.
+    // A rollback undoes the whole outermost transaction; until the levels that
+    // were still open around it have ended (by commit or rollback, each then
+    // returning false), begins are refused and inserts, updates and deletes
+    // fail, so the rest of a record tree is never written outside it.
     bool beginTransaction();
     bool commit();
     bool rollback();
     int transactionDepth() const { return transactionDepth_; }
+    bool transactionAbandoned() const { return abandonedLevels > 0; }
 
     // The caller owns and deletes every returned query and model.
     QSqlQuery* exec(const QString& sql);
@@ -78,11 +83,13 @@ private:
     bool run(QSqlQuery& query, const QString& sql);
     bool prepare(QSqlQuery& query, const QString& sql);
     bool runPrepared(QSqlQuery& query);
+    bool refuseWrite();
     void noteFailure(const QSqlError& error);
     void noteStatement(const QString& sql);
 
     QSqlDatabase database;
     int transactionDepth_ = 0;
+    int abandonedLevels = 0; // open levels around a rollback that have not ended yet
     QSqlError lastFailure;
     bool traceStatements = false;
     QStringList trace;

@@ -370,6 +370,28 @@ void MorphologyDrawing::paintFlat(QPainter& painter, const QTransform& view) con
     painter.restore();
 }
 
+QImage MorphologyDrawing::flatImage(int width, int height) const
+{
+    const QRectF source = flatItemsRect();
+    if (width <= 0 || height <= 0 || source.width() <= 0 || source.height() <= 0)
+        return QImage();
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF target(0, 0, width, height);
+    const double ratio = std::min(target.width() / source.width(), target.height() / source.height());
+    painter.setClipRect(target, Qt::IntersectClip);
+    const QTransform view = QTransform()
+                                .translate(target.left(), target.top())
+                                .scale(ratio, ratio)
+                                .translate(-source.left(), -source.top());
+    painter.setWorldTransform(view, true);
+    paintFlat(painter, painter.worldTransform());
+    painter.end();
+    return image;
+}
+
 QColor MorphologyDrawing::strongColour(int regionTypeId)
 {
     switch (regionTypeId) {

@@ -7,6 +7,7 @@
 // the region pointers, which are only used as keys.
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -87,6 +88,12 @@ public:
     // its items paints them, with view mapping drawing coordinates to the
     // painter's device. Leaves the painter's state as it found it.
     void paintFlat(QPainter& painter, const QTransform& view) const;
+
+    // Flat style only: a width x height image, filled black, with the drawing
+    // rendered as a graphics scene renders its items' rectangle into it: scaled
+    // by the smaller of the two ratios, top-left corners together, without
+    // antialiasing. Null when the size or the drawing is empty.
+    QImage flatImage(int width, int height) const;
 
     // Colours of a region type: the strong one fills the flat style and starts
     // the gradient, the light one ends it.

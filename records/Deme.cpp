@@ -29,8 +29,7 @@ int Deme::submit(DB* db)
     bool ok = storage.beginSubmit(db);
     ok = storage.storeRow(ParentLink(QStringLiteral("Search"), search_), ColumnValues()) && ok;
     ok = storage.submitAll(generations_) && ok;
-    storage.endSubmit(ok);
-    return storage.id;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 bool Deme::erase()

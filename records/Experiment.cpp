@@ -78,8 +78,7 @@ int Experiment::submit(DB* db)
     ok = storage.submitAll(rnaiTreatments_) && ok;
     ok = storage.submitAll(drugTreatments_) && ok;
     ok = storage.submitAll(resultSets_) && ok;
-    storage.endSubmit(ok);
-    return storage.id;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 bool Experiment::erase()

@@ -48,8 +48,7 @@ int Generation::submit(DB* db)
         return 0;
     bool ok = storage.beginSubmit(db);
     ok = storeOwnRow() && ok;
-    storage.endSubmit(ok);
-    return storage.id;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 int Generation::submitWithMembers(DB* db)
@@ -59,8 +58,7 @@ int Generation::submitWithMembers(DB* db)
     bool ok = storage.beginSubmit(db);
     ok = storeOwnRow() && ok;
     ok = storage.submitAll(individuals_) && ok;
-    storage.endSubmit(ok);
-    return storage.id;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 GenerationIndividual* Generation::addIndividual(Individual* individual, int rank, double crowdDist)

@@ -88,9 +88,9 @@ int Individual::submit(DB* db)
     bool ok = storage.beginSubmit(db);
     ok = storage.storeRow(values) && ok;
     ok = storage.submitAll(memberships_) && ok;
-    storage.endSubmit(ok);
+    ok = storage.endSubmit(ok);
     submitting = false;
-    return storage.id;
+    return ok ? storage.id : 0;
 }
 
 bool Individual::erase()

@@ -195,8 +195,7 @@ int Manipulation::submit(DB* db)
                           ColumnValues{{QStringLiteral("Name"), name_}})
          && ok;
     ok = eraseRemoved() && ok;
-    storage.endSubmit(ok);
-    return storage.id;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 bool Manipulation::erase()

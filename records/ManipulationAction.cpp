@@ -264,7 +264,8 @@ int AreaAction::submit(DB* db)
     bool ok = own.beginSubmit(db);
     ok = own.storeRow(ColumnRefs{{QStringLiteral("FromAction"), fromAction_}}, ColumnValues()) && ok;
     ok = own.submitAll(areaPoints_) && ok;
-    own.endSubmit(ok);
+    if (!own.endSubmit(ok))
+        return 0;
     return submitBase(db, own.id);
 }
 

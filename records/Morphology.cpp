@@ -100,8 +100,7 @@ int Morphology::submit(DB* db)
     ok = ok && internal::submitWhileOpen(storage, links_);
     if (imagesLoaded_)
         ok = ok && internal::submitWhileOpen(storage, images_);
-    storage.endSubmit(ok);
-    return ok ? storage.id : 0;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 bool Morphology::erase()

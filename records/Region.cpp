@@ -118,8 +118,7 @@ int Region::submit(DB* db)
     ok = storage.storeRow(ParentLink(QStringLiteral("Morphology"), morphology_), values) && ok;
     ok = ok && internal::submitWhileOpen(storage, params_);
     ok = ok && internal::submitWhileOpen(storage, organs_);
-    storage.endSubmit(ok);
-    return ok ? storage.id : 0;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 bool Region::erase()

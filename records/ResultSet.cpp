@@ -42,8 +42,7 @@ int ResultSet::submit(DB* db)
     bool ok = storage.beginSubmit(db);
     ok = storage.storeRow(ParentLink(QStringLiteral("Experiment"), experiment_), values) && ok;
     ok = storage.submitAll(resultantMorphologies_) && ok;
-    storage.endSubmit(ok);
-    return storage.id;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 bool ResultSet::erase()

@@ -131,8 +131,7 @@ int Search::submit(DB* db)
     ok = storage.submitAll(experiments_) && ok;
     ok = storage.submitAll(demes_) && ok;
     ok = storage.submitAll(individuals_) && ok;
-    storage.endSubmit(ok);
-    return storage.id;
+    return storage.endSubmit(ok) ? storage.id : 0;
 }
 
 bool Search::erase()

@@ -63,6 +63,11 @@ double segmentDistance(const Point& p, const Point& a, const Point& b)
     return distance(p, Point{a.u + t * bu, a.v + t * bv});
 }
 
+// A cell counts as near a ray when closer than one cell. Cells exactly one
+// cell beside an axis-parallel ray must stay out although cos and sin of the
+// axis angles are not exact, hence the margin.
+constexpr double nearRay = 1.0 - 1e-9;
+
 // How far the patch reaches from c along the ray at angle theta: the largest
 // distance to c among the points lying within 1 of the ray's segment of
 // length len; 0 when none does. The second coordinate runs against the
@@ -72,7 +77,7 @@ double extent(const std::vector<Point>& points, const Point& c, double theta, do
     const Point e{c.u + len * std::cos(theta), c.v - len * std::sin(theta)};
     double best = 0.0;
     for (const Point& p : points)
-        if (segmentDistance(p, c, e) < 1.0)
+        if (segmentDistance(p, c, e) < nearRay)
             best = std::max(best, distance(p, c));
     return best;
 }

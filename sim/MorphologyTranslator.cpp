@@ -5,8 +5,6 @@
 #include "records/Morphology.h"
 #include "sim/Worm.h"
 
-#include <QPainter>
-#include <QTransform>
 #include <QVector>
 
 #include <algorithm>
@@ -15,6 +13,8 @@
 namespace Vermalia {
 
 namespace {
+
+const double maxImageSide = 32767;
 
 // All cells dead, every field in use 0: what a missing piece stands for.
 void makeEmpty(Worm& worm)
@@ -51,30 +51,16 @@ Worm::Worm(int dimX_, int dimY_, int numMorphogens_, const Morphology& morpholog
 QImage MorphologyTranslator::rasterImage(const Morphology& morphology)
 {
     const MorphologyDrawing drawing(&morphology, true);
-    const int width = int(std::trunc(drawing.bounds.width() * scale));
-    const int height = int(std::trunc(drawing.bounds.height() * scale));
-    const QRectF source = drawing.flatItemsRect();
-    if (width <= 0 || height <= 0 || source.width() <= 0 || source.height() <= 0)
+    const double w = std::trunc(drawing.bounds.width() * scale);
+    const double h = std::trunc(drawing.bounds.height() * scale);
+    // Damaged radii (huge or not finite) would ask for an image no painter
+    // can fill; such a drawing yields no cells.
+    if (!(w >= 0 && w <= maxImageSide && h >= 0 && h <= maxImageSide))
         return QImage();
-
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    {
-        // The scene rendering rule: the items' rectangle scaled by the smaller
-        // ratio, its top-left corner on the image's, no antialiasing.
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        const QRectF target(0, 0, width, height);
-        const double ratio = std::min(target.width() / source.width(), target.height() / source.height());
-        painter.setClipRect(target, Qt::IntersectClip);
-        QTransform view;
-        view = view.translate(target.left(), target.top())
-                   .scale(ratio, ratio)
-                   .translate(-source.left(), -source.top());
-        painter.setWorldTransform(view, true);
-        drawing.paintFlat(painter, painter.worldTransform());
-    }
-    for (int y = 0; y < height; ++y)
+    const int width = int(w);
+    const int height = int(h);
+    QImage image = drawing.flatImage(width, height);
+    for (int y = 0; y < image.height(); ++y)
         image.setPixel(0, y, 0xff000000);
     return image;
 }

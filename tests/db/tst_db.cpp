@@ -46,6 +46,7 @@ private slots:
     void nestedCommitRunsOneTransaction();
     void nestedRollbackUndoesEverything();
     void unbalancedCommitAndRollback();
+    void writesAfterNestedRollbackAreRefused();
 
     void selectTexts();
     void insertDefaultValues();
@@ -198,6 +199,29 @@ void TestDB::unbalancedCommitAndRollback()
     QVERIFY(db->beginTransaction());
     QVERIFY(db->commit());
     QCOMPARE(db->statementTrace(), (QStringList{"BEGIN TRANSACTION;", "COMMIT;"}));
+}
+
+// A sibling written after an inner level rolled back must not land in the
+// file outside the undone transaction.
+void TestDB::writesAfterNestedRollbackAreRefused()
+{
+    QVERIFY(db->beginTransaction());
+    QVERIFY(db->beginTransaction());
+    QVERIFY(db->rollback());
+    db->setTraceStatements(true);
+    QVERIFY(!db->beginTransaction());
+    QCOMPARE(db->insert(QStringLiteral("Drug"), {{QStringLiteral("Name"), QStringLiteral("sibling")}}), 0);
+    QVERIFY(!db->update(QStringLiteral("Drug"), 1, {{QStringLiteral("Name"), QStringLiteral("x")}}));
+    QVERIFY(!db->deleteById(QStringLiteral("Drug"), 1));
+    QVERIFY(!db->commit());
+    QVERIFY(db->statementTrace().isEmpty());
+    QVERIFY(!db->commit()); // the outermost level ends here
+    QVERIFY(column(*db, QStringLiteral("SELECT Name FROM Drug")).isEmpty());
+    // Afterwards the database works normally again.
+    QVERIFY(db->beginTransaction());
+    QVERIFY(db->insert(QStringLiteral("Drug"), {{QStringLiteral("Name"), QStringLiteral("later")}}) > 0);
+    QVERIFY(db->commit());
+    QCOMPARE(column(*db, QStringLiteral("SELECT Name FROM Drug")), QStringList{"later"});
 }
 
 void TestDB::selectTexts()

@@ -1,0 +1,128 @@
+#pragma once
+
+// A SearchSimulator owns every worm and network it creates; the search and
+// its records are not owned and must outlive it. Worms are built (the
+// morphologies rasterised) in the constructor, on the caller's thread. With a
+// thread count above 1, runMorphologies() and runExperiments() work on
+// worker threads of their own and return when all of them have finished.
+
+#include "model/SimNetwork.h"
+#include "sim/MorphologyTranslator.h"
+#include "sim/Simulator.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Vermalia {
+
+class Experiment;
+class Model;
+class Search;
+class Worm;
+
+// The batch simulation behind the evaluator: every distinct starting
+// morphology of the search's experiments (distinct by morphology id) settles
+// once through Frozen and Pre Man, then every experiment manipulates copies
+// of the settled worms, applies its treatments on a network of its own and
+// runs Post Man. There is no display and no Final Growth.
+class SearchSimulator
+{
+public:
+    static constexpr double threshold = convergenceThreshold;
+
+    // What one simulated item did: the last step value and the steps made.
+    struct Run
+    {
+        double lastChange = 0.0;
+        int steps = 0;
+    };
+
+    explicit SearchSimulator(Search* search);
+    ~SearchSimulator();
+    SearchSimulator(const SearchSimulator&) = delete;
+    SearchSimulator& operator=(const SearchSimulator&) = delete;
+
+    // Compiles every network (clearing all treatment blocks) and starts every
+    // simulated worm. A refused model leaves the networks empty; the
+    // simulate functions then return 1 without stepping.
+    SimNetwork::CompileResult loadModel(const Model& model);
+    bool isLoaded() const { return loaded; }
+
+    // Steps worm with net until maxSteps steps were made or a step returned
+    // threshold or less. The last step value, 1 when no step was made.
+    static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps = nullptr);
+
+    // Frozen then Pre Man on morphology i's simulated worm; the larger of the
+    // two phases' last step values.
+    double simulateMorphology(int i, int* steps = nullptr);
+    // Manipulation and treatments of search experiment j, then Post Man on
+    // its result worm; the last step value.
+    double simulateExperiment(int j, int* steps = nullptr);
+
+    // Threads that runMorphologies() and runExperiments() use, 1 (the
+    // default) to 64. Takes effect at the next loadModel().
+    void setThreadCount(int count);
+    int threadCount() const { return threads; }
+    // simulateMorphology for every i / simulateExperiment for every selected
+    // j, spread over the threads; item k's outcome is at position k. The
+    // outcomes are bit-identical whatever the thread count.
+    std::vector<Run> runMorphologies();
+    std::vector<Run> runExperiments(const std::vector<bool>& selected);
+
+    Search* search() const { return search_; }
+    int dimX() const { return dimX_; }
+    int dimY() const { return dimY_; }
+    int numMorphogens() const { return numMorphogens_; }
+    int morphologyCount() const { return morphologyWorms_.size(); }
+    int experimentCount() const { return experiments.size(); }
+    // Null for a search experiment row without its experiment.
+    Experiment* experiment(int j) const { return experiments.value(j); }
+    // The name of the first morphology object met for morphology i.
+    QString morphologyName(int i) const { return morphologyNames.value(i); }
+    const QList<Worm*>& morphologyWorms() const { return morphologyWorms_; }
+    const QList<Worm*>& worms() const { return worms_; }
+    const QList<Worm*>& resultWorms() const { return resultWorms_; }
+    const QHash<int, int>& indexById() const { return indexById_; }
+    const MorphologyTranslator::WormsByMorphology& wormsByMorphology() const { return wormsByMorphology_; }
+    const QStringList& drugNames() const { return drugNames_; }
+    const QStringList& rnaiNames() const { return rnaiNames_; }
+    // The product ids experiment j's treatments block.
+    const TreatmentBlocks& treatmentBlocks(int j) const { return blocks[size_t(j)]; }
+
+private:
+    double simulateMorphology(int i, SimNetwork& net, int* steps);
+    // Calls work(item, lane) for every item, lane < threads naming the
+    // network slot of the calling worker.
+    void forEachItem(int count, const std::function<void(int, int)>& work);
+
+    Search* search_;
+    int dimX_ = 0;
+    int dimY_ = 0;
+    int numMorphogens_ = 0;
+    int frozenNumSteps = 0;
+    int preManNumSteps = 0;
+    int postManNumSteps = 0;
+    bool loaded = false;
+    int threads = 1;
+    SimNetwork network;
+    // Networks for the morphology runs of the further threads (lane 1 up).
+    std::vector<std::unique_ptr<SimNetwork>> laneNetworks;
+    QList<Experiment*> experiments;
+    QList<Worm*> morphologyWorms_;
+    QStringList morphologyNames;
+    QHash<int, int> indexById_;
+    QList<Worm*> worms_;
+    MorphologyTranslator::WormsByMorphology wormsByMorphology_;
+    QList<Worm*> resultWorms_;
+    std::vector<std::unique_ptr<SimNetwork>> networks;
+    QStringList drugNames_;
+    QStringList rnaiNames_;
+    std::vector<TreatmentBlocks> blocks;
+};
+
+} // namespace Vermalia
