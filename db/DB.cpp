@@ -37,6 +37,8 @@ int DB::open(const QString& path, bool bulkMode)
     const QString name = QUuid::createUuid().toString();
     database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     database.setDatabaseName(path);
+    if (readOnly)
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!database.open())
         return DriverFailed;
 

@@ -37,6 +37,10 @@ public:
     int open(const QString& path, bool bulkMode = false);
     void close();
     bool isOpen() const;
+    // Set before open(): the connection is then opened read-only, so the
+    // driver refuses every write to the file.
+    void setReadOnly(bool on) { readOnly = on; }
+    bool isReadOnly() const { return readOnly; }
 
     // The error of the most recent failed statement run through this object,
     // or the connection's own last error when no statement has failed.
@@ -92,6 +96,7 @@ private:
     int abandonedLevels = 0; // open levels around a rollback that have not ended yet
     QSqlError lastFailure;
     bool traceStatements = false;
+    bool readOnly = false;
     QStringList trace;
 };
 

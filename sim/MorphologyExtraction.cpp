@@ -82,21 +82,63 @@ double extent(const std::vector<Point>& points, const Point& c, double theta, do
     return best;
 }
 
+// Label of a living cell that carries no region signal (yet).
+constexpr int unsignalled = labelCount;
+
 // Head 0, Trunk 1, Tail 2 by the largest of fields 0 to 2; ties go to the
-// lower label. A worm with fewer fields compares only those it has.
+// lower label. A worm with fewer fields compares only those it has. A cell
+// with none of them above 0 (an organ cell of a rasterised morphology) is
+// unsignalled.
 int dominantLabel(const Worm& w, int x, int y)
 {
-    const int fields = std::min(w.fieldCount, int(w.fields.size()));
-    int label = 0;
+    const int fields = std::min(std::min(w.fieldCount, int(w.fields.size())), labelCount);
     if (fields < 1)
-        return label;
+        return unsignalled;
+    int label = 0;
     double best = w.fields[0](x, y);
-    for (int f = 1; f < std::min(fields, labelCount); ++f)
-        if (w.fields[f](x, y) > best) {
-            best = w.fields[f](x, y);
+    bool signal = best > 0.0;
+    for (int f = 1; f < fields; ++f) {
+        const double value = w.fields[f](x, y);
+        signal = signal || value > 0.0;
+        if (value > best) {
+            best = value;
             label = f;
         }
-    return label;
+    }
+    return signal ? label : unsignalled;
+}
+
+// Unsignalled cells join the region they lie in: each takes the label of the
+// neighbour that reaches it first when labels grow outwards one cell per
+// round, in scan order. Cells out of reach of any signal count as Head.
+void fillUnsignalled(std::vector<int>& label, int dimX, int dimY)
+{
+    std::vector<int> front;
+    for (int x = 0; x < dimX; ++x)
+        for (int y = 0; y < dimY; ++y) {
+            const int l = label[x + y * dimX];
+            if (l >= 0 && l != unsignalled)
+                front.push_back(x + y * dimX);
+        }
+    for (std::size_t next = 0; next < front.size(); ++next) {
+        const int cell = front[next];
+        const int cx = cell % dimX;
+        const int cy = cell / dimX;
+        const int nx[4] = {cx - 1, cx + 1, cx, cx};
+        const int ny[4] = {cy, cy, cy - 1, cy + 1};
+        for (int k = 0; k < 4; ++k) {
+            if (nx[k] < 0 || ny[k] < 0 || nx[k] >= dimX || ny[k] >= dimY)
+                continue;
+            const int n = nx[k] + ny[k] * dimX;
+            if (label[n] == unsignalled) {
+                label[n] = label[cell];
+                front.push_back(n);
+            }
+        }
+    }
+    for (int& l : label)
+        if (l == unsignalled)
+            l = 0;
 }
 
 } // namespace
@@ -116,6 +158,7 @@ Morphology* MorphologyTranslator::wormToMorphology(const Worm& w)
         for (int y = 0; y < dimY; ++y)
             if (w.mask(x, y) != 0)
                 label[x + y * dimX] = dominantLabel(w, x, y);
+    fillUnsignalled(label, dimX, dimY);
 
     // Patches are the 4-connected components of each label, numbered by their
     // first cell in scan order (x outer, y inner), Head patches first.

@@ -69,7 +69,8 @@ public:
     void setThreadCount(int count);
     int threadCount() const { return threads; }
     // simulateMorphology for every i / simulateExperiment for every selected
-    // j, spread over the threads; item k's outcome is at position k. The
+    // j, spread over the threads; the outcome of morphology i or experiment
+    // j is at that position (unselected experiments keep a zero Run). The
     // outcomes are bit-identical whatever the thread count.
     std::vector<Run> runMorphologies();
     std::vector<Run> runExperiments(const std::vector<bool>& selected);
@@ -96,9 +97,9 @@ public:
 
 private:
     double simulateMorphology(int i, SimNetwork& net, int* steps);
-    // Calls work(item, lane) for every item, lane < threads naming the
-    // network slot of the calling worker.
-    void forEachItem(int count, const std::function<void(int, int)>& work);
+    // Calls work(item, lane) for every item on up to lanes threads; lane
+    // names the calling worker (0 is the caller's thread).
+    static void forEachItem(int count, int lanes, const std::function<void(int, int)>& work);
 
     Search* search_;
     int dimX_ = 0;

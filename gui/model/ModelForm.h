@@ -28,7 +28,7 @@ class ModelForm : public QDialog
     Q_OBJECT
 
 public:
-    // drugs and rnais name the treatment products in the formula and the
+    // model must not be null. drugs and rnais name the treatment products in the formula and the
     // graph (only their names are read, at construction). The database is not used.
     ModelForm(Model* model, const QList<Drug*>& drugs, const QList<RNAi*>& rnais, DB* db, QWidget* parent,
               bool ownsModel, const QString& title);

@@ -1,16 +1,13 @@
 #include "gui/model/ModelGraphView.h"
 
+#include "model/DotLayout.h"
 #include "model/Model.h"
 #include "model/ModelDot.h"
 
-#include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsSvgItem>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
-#include <QTextStream>
 
 namespace Vermalia {
 
@@ -27,7 +24,7 @@ ModelGraphView::ModelGraphView(Model* model_, const QStringList& drugs_, const Q
     , drugs(drugs_)
     , rnais(rnais_)
     , dotProcess(new QProcess(this))
-    , dotArguments({QStringLiteral("-Tsvg"), QStringLiteral("graph.gv"), QStringLiteral("-ograph.svg")})
+    , dotArguments(dotSvgArguments())
 {
     buildPicture(hideNotUsed);
 }
@@ -47,46 +44,19 @@ void ModelGraphView::buildPicture(bool hideNotUsed)
     dotText = model ? modelDotText(*model, drugs, rnais, hideNotUsed) : QString();
     if (!model)
         return;
+    const QByteArray svg = layoutDotAsSvg(dotText, *dotProcess, dotArguments, dotTimeoutMs);
+    if (svg.isEmpty())
+        return; // no Graphviz, or it wrote nothing: the view stays empty
 
-    // A fresh private directory per picture: nothing outside can be
-    // overwritten or followed, and it is removed with everything in it.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
+    auto* item = new QGraphicsSvgItem;
+    auto* renderer = new QSvgRenderer(svg, item); // deleted with the item
+    if (!renderer->isValid()) {
+        delete item;
         return;
-    const QString gvPath = scratch.filePath(QStringLiteral("graph.gv"));
-    const QString svgPath = scratch.filePath(QStringLiteral("graph.svg"));
-
-    QFile gvFile(gvPath);
-    if (!gvFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    {
-        QTextStream out(&gvFile);
-        out.setCodec("UTF-8");
-        out << dotText;
-        out.flush();
     }
-    gvFile.close();
-
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("dot"));
-    if (program.isEmpty())
-        return; // no Graphviz: the view stays empty
-    dotProcess->setWorkingDirectory(scratch.path());
-    dotProcess->start(program, dotArguments);
-    if (!dotProcess->waitForFinished(dotTimeoutMs) && dotProcess->state() != QProcess::NotRunning) {
-        dotProcess->kill();
-        dotProcess->waitForFinished();
-    }
-
-    if (QFile::exists(svgPath)) {
-        auto* item = new QGraphicsSvgItem(svgPath);
-        if (item->renderer()->isValid()) {
-            svgItem = item;
-            scene_->addItem(svgItem);
-        } else {
-            delete item;
-        }
-    }
-    // scratch removes graph.gv and graph.svg with the directory.
+    item->setSharedRenderer(renderer);
+    svgItem = item;
+    scene_->addItem(svgItem);
 }
 
 } // namespace Vermalia

@@ -95,6 +95,7 @@ private slots:
     void linkCosts();
     void organCosts_data();
     void organCosts();
+    void equalCostsLeaveMostRecentFirst();
     void beamDropsTheDearestStates();
     void largeMorphologyStaysInTheBeam();
 };
@@ -269,6 +270,21 @@ void TestMorphologyDistance::organCosts()
     bare.addRegion(regionType(0));
     QCOMPARE(morphologyDistance(*a, bare), 50.0);
     QCOMPARE(morphologyDistance(bare, *b), 50.0);
+}
+
+void TestMorphologyDistance::equalCostsLeaveMostRecentFirst()
+{
+    // With every pair free, the last child inserted (the item without
+    // partner) is expanded next, so the search runs straight down one path:
+    // one expansion per level, none across.
+    const int values[3] = {0, 1, 2};
+    const std::vector<const int*> items{&values[0], &values[1], &values[2]};
+    auto noCost = [](const int*, const int*, const std::vector<const int*>&,
+                   const std::vector<const int*>&) { return 0.0; };
+    internal::SearchStats stats;
+    QCOMPARE(internal::matchingCost<int>(items, items, noCost, internal::searchBeam, &stats), 0.0);
+    QCOMPARE(stats.expanded, 6);
+    QCOMPARE(stats.pruned, 0);
 }
 
 void TestMorphologyDistance::beamDropsTheDearestStates()

@@ -75,6 +75,7 @@ private slots:
     void dominantLabel_data();
     void dominantLabel();
     void twoBlobsOfOneLabel();
+    void organCellsJoinTheirRegion();
     void touchingBlobsAreLinked();
     void sideBySideRatioLooksBack();
     void branchedRegionRadii();
@@ -159,6 +160,28 @@ void TestMorphologyExtraction::twoBlobsOfOneLabel()
     const double upDown = std::sqrt(1.25) * unitsPerCell;
     compareParams(m->regions()[0], {side, upDown, side, upDown});
     compareParams(m->regions()[2], {0.0, 0.0, 0.0, 0.0});
+}
+
+void TestMorphologyExtraction::organCellsJoinTheirRegion()
+{
+    // A rasterised morphology marks organ cells with their organ field only:
+    // they belong to the region around them, not to a head of their own.
+    Worm w(12, 7, 6);
+    paint(w, 1, 0, 0, 4, 6);
+    paint(w, 2, 5, 0, 9, 6);
+    for (int y = 0; y < 7; ++y) { // a line organ along the border, then a spot
+        w.fields[1](4, y) = 0.0;
+        w.fields[5](4, y) = 1.0;
+    }
+    w.fields[2](7, 3) = 0.0;
+    w.fields[3](7, 3) = 1.0;
+    const auto m = extract(w);
+    QCOMPARE(m->regions().size(), 2);
+    QCOMPARE(typeName(m->regions()[0]), QStringLiteral("Trunk"));
+    QCOMPARE(typeName(m->regions()[1]), QStringLiteral("Tail"));
+    QCOMPARE(m->links().size(), 1);
+    // The organ line went to the trunk it reached first: centroids 2 and 7.
+    QCOMPARE(m->links().first()->dist(), 5 / 0.07);
 }
 
 void TestMorphologyExtraction::touchingBlobsAreLinked()

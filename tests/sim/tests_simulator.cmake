@@ -1,0 +1,3 @@
+# The simulator of one experiment, the batch simulation of a search and the
+# evaluator.
+vermalia_test(tst_simulator SOURCES tst_simulator.cpp SimulationFixture.h LIBS vermalia_sim)

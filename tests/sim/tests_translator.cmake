@@ -1,0 +1,1 @@
+vermalia_test(tst_morphologytranslator SOURCES tst_morphologytranslator.cpp LIBS vermalia_sim)

@@ -1,0 +1,275 @@
+// The simulator of one experiment: worms of several starting morphologies
+// stepped side by side until the manipulation, the treatment products, the
+// step count and a refused model.
+#include "sim/Simulator.h"
+
+#include "model/Model.h"
+#include "records/SearchExperiment.h"
+#include "sim/Worm.h"
+#include "tests/sim/SimulationFixture.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Vermalia;
+using Fixture = test::SimulationFixture;
+
+namespace {
+
+// Products 0 to 3 stand still; product 4 is made at rate 0.25 in head cells
+// (activation by product 0 at its dissociation constant), product 5 at 0.5 in
+// tail cells. Nothing degrades, so every step changes by the same amount.
+const char* const headAndTailModel =
+    "(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0|4 0 0.5 0 0|5 0 1 0 0"
+    "*0 4 1 1 0|2 5 1 1 0|4 3 1 1 0|5 3 1 1 0)";
+
+// Products 6 and 7 are made everywhere at 0.3 and 0.6.
+const char* const treatedModel =
+    "(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0|6 0 0.3 0 0|7 0 0.6 0 0*6 3 1 1 0|7 3 1 1 0)";
+
+std::unique_ptr<Model> modelOf(const char* text)
+{
+    auto model = std::make_unique<Model>();
+    model->fromString(QString::fromLatin1(text));
+    return model;
+}
+
+template <typename Record>
+QList<Record*> named(const QStringList& names)
+{
+    QList<Record*> records;
+    for (const QString& name : names) {
+        auto* record = new Record();
+        record->setName(name);
+        records.append(record);
+    }
+    return records;
+}
+
+} // namespace
+
+class TestSimulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twoMorphologiesSummedUntilManipulate();
+    void sameMorphologyIdTwiceGetsTwoWorms();
+    void refusedModelIsNeverStepped();
+    void treatmentProducts_data();
+    void treatmentProducts();
+    void treatmentsFromSearch();
+    void rnaiStopsProduction_data();
+    void rnaiStopsProduction();
+
+private:
+    Fixture fixture;
+    int head = 0;
+    int tail = 0;
+};
+
+void TestSimulator::initTestCase()
+{
+    QVERIFY(fixture.open());
+    head = fixture.storeBlob(Fixture::Head, QStringLiteral("Head piece"));
+    tail = fixture.storeBlob(Fixture::Tail, QStringLiteral("Tail piece"));
+    QVERIFY(head > 0 && tail > 0 && head != tail);
+}
+
+void TestSimulator::twoMorphologiesSummedUntilManipulate()
+{
+    // The tail piece lands ten cells above the head piece, clear of it.
+    std::unique_ptr<Experiment> experiment(fixture.experiment(
+        QStringLiteral("Graft"), fixture.joined(head, tail, QPointF(0, 10 / 0.07)), head));
+    Simulator simulator(experiment.get(), 30, 40, 3, 0.1, 1, {}, {});
+    QCOMPARE(simulator.worms().size(), 2);
+    QVERIFY(simulator.worms()[0]->livingCellCount() == 0); // started only by loadModel
+
+    const auto model = modelOf(headAndTailModel);
+    QVERIFY(simulator.loadModel(*model).ok);
+    QCOMPARE(simulator.displayedWorm(), simulator.worms().first());
+    QVERIFY(simulator.worms()[0]->livingCellCount() > 0);
+    QCOMPARE(simulator.worms()[0]->mask, simulator.morphologyWorms()[0]->mask);
+
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(simulator.step(), 0.25 + 0.5); // head worm's maximum plus tail worm's
+    QCOMPARE(simulator.stepCount(), 3);
+    QVERIFY(!simulator.manipulated());
+
+    const Worm settledHead = *simulator.worms()[0];
+    simulator.manipulate();
+    QVERIFY(simulator.manipulated());
+    QVERIFY(simulator.manipulationProblems().isEmpty());
+    QCOMPARE(simulator.displayedWorm(), simulator.resultWorm());
+    const int headCells = simulator.worms()[0]->livingCellCount();
+    QCOMPARE(simulator.resultWorm()->livingCellCount(),
+             headCells + simulator.worms()[1]->livingCellCount());
+
+    // Only the result worm evolves now; its fastest product is the tail's.
+    QCOMPARE(simulator.step(), 0.5);
+    QCOMPARE(simulator.step(), 0.5);
+    QCOMPARE(simulator.stepCount(), 5);
+    QCOMPARE(simulator.worms()[0]->fields[4], settledHead.fields[4]);
+
+    // A reload restarts the worms and the phases, not the count.
+    QVERIFY(simulator.loadModel(*model).ok);
+    QVERIFY(!simulator.manipulated());
+    QCOMPARE(simulator.stepCount(), 5);
+    QCOMPARE(simulator.worms()[0]->fields[4].maxCoeff(), 0.0);
+    QCOMPARE(simulator.step(), 0.75);
+    QCOMPARE(simulator.stepCount(), 6);
+}
+
+void TestSimulator::sameMorphologyIdTwiceGetsTwoWorms()
+{
+    std::unique_ptr<Experiment> experiment(fixture.experiment(
+        QStringLiteral("Self graft"), fixture.joined(head, head, QPointF(0, 10 / 0.07)), head));
+    // Unlike the evaluator, the simulator keys its worms by morphology object:
+    // two leaves on copies of one stored morphology get a worm each.
+    Manipulation* manipulation = experiment->manipulation();
+    auto* join = static_cast<JoinAction*>(manipulation->root());
+    auto* first = static_cast<MorphologyAction*>(join->fromAction1());
+    auto* second = static_cast<MorphologyAction*>(join->fromAction2());
+    Morphology* shared = first->morphology();
+    const QList<Morphology*> starting = Simulator::startingMorphologies(manipulation);
+    QCOMPARE(starting.size(), 2);
+    QVERIFY(starting[0] == shared && starting[1] == second->morphology());
+
+    Simulator simulator(experiment.get(), 30, 40, 3, 0.1, 1, {}, {});
+    QCOMPARE(simulator.worms().size(), 2);
+    QCOMPARE(simulator.wormsByMorphology().value(shared), simulator.worms()[0]);
+    QCOMPARE(simulator.wormsByMorphology().value(second->morphology()), simulator.worms()[1]);
+}
+
+void TestSimulator::refusedModelIsNeverStepped()
+{
+    std::unique_ptr<Experiment> experiment(
+        fixture.experiment(QStringLiteral("Intact"), fixture.whole(head), head));
+    Simulator simulator(experiment.get(), 30, 40, 3, 0.1, 1, {}, {});
+    Model broken;
+    broken.fromString(QStringLiteral("(4 0 1 0 0*)")); // no products 0 to 3
+    const SimNetwork::CompileResult result = simulator.loadModel(broken);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.message.isEmpty());
+    QVERIFY(!simulator.isLoaded());
+    QCOMPARE(simulator.step(), 0.0);
+    QCOMPARE(simulator.stepCount(), 0);
+    // The view shows the starting morphology rather than nothing.
+    QCOMPARE(simulator.displayedWorm()->mask, simulator.morphologyWorms()[0]->mask);
+
+    const auto model = modelOf(treatedModel);
+    QVERIFY(simulator.loadModel(*model).ok);
+    QCOMPARE(simulator.step(), 0.6);
+    QCOMPARE(simulator.stepCount(), 1);
+}
+
+void TestSimulator::treatmentProducts_data()
+{
+    QTest::addColumn<QStringList>("searchDrugs");
+    QTest::addColumn<QStringList>("searchRNAi");
+    QTest::addColumn<QStringList>("drugs");
+    QTest::addColumn<QStringList>("rnais");
+    QTest::addColumn<QList<int>>("diffusion");
+    QTest::addColumn<QList<int>>("production");
+
+    const QStringList abc = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    const QStringList ab = {QStringLiteral("A"), QStringLiteral("B")};
+    const QStringList xy = {QStringLiteral("X"), QStringLiteral("Y")};
+    QTest::newRow("third drug blocks diffusion of product 6")
+        << abc << QStringList() << QStringList{QStringLiteral("C")} << QStringList()
+        << QList<int>{6} << QList<int>{};
+    QTest::newRow("first RNAi after two drugs stops product 6")
+        << ab << xy << QStringList() << QStringList{QStringLiteral("X")} << QList<int>{}
+        << QList<int>{6};
+    QTest::newRow("second RNAi after two drugs stops product 7")
+        << ab << xy << QStringList() << QStringList{QStringLiteral("Y")} << QList<int>{}
+        << QList<int>{7};
+    QTest::newRow("treatments in the experiment's order")
+        << abc << xy << QStringList{QStringLiteral("B"), QStringLiteral("A")} << xy
+        << QList<int>{5, 4} << QList<int>{7, 8};
+    QTest::newRow("treatment missing from the search is ignored")
+        << ab << xy << QStringList{QStringLiteral("Z")} << QStringList{QStringLiteral("W")}
+        << QList<int>{} << QList<int>{};
+}
+
+void TestSimulator::treatmentProducts()
+{
+    QFETCH(QStringList, searchDrugs);
+    QFETCH(QStringList, searchRNAi);
+    QFETCH(QStringList, drugs);
+    QFETCH(QStringList, rnais);
+    QFETCH(QList<int>, diffusion);
+    QFETCH(QList<int>, production);
+
+    std::unique_ptr<Experiment> experiment(fixture.experiment(
+        QStringLiteral("Treated"), fixture.whole(head), head, drugs, rnais));
+    const QList<Drug*> drugRecords = named<Drug>(searchDrugs);
+    const QList<RNAi*> rnaiRecords = named<RNAi>(searchRNAi);
+    Simulator simulator(experiment.get(), 30, 40, 3, 0.1, 1, drugRecords, rnaiRecords);
+    qDeleteAll(drugRecords); // only the names are kept
+    qDeleteAll(rnaiRecords);
+    const auto model = modelOf(treatedModel);
+    QVERIFY(simulator.loadModel(*model).ok);
+    simulator.manipulate();
+    QCOMPARE(simulator.treatmentBlocks().diffusion, diffusion);
+    QCOMPARE(simulator.treatmentBlocks().production, production);
+}
+
+void TestSimulator::treatmentsFromSearch()
+{
+    // Drugs A, B from the first experiment, C from the second (B again is
+    // not a new drug); RNAi X from the second.
+    std::unique_ptr<Search> search(Fixture::search(0, 0, 0));
+    search->addExperiment(fixture.experiment(QStringLiteral("First"), fixture.whole(head), head,
+                                             {QStringLiteral("A"), QStringLiteral("B")}));
+    Experiment* second = fixture.experiment(QStringLiteral("Second"), fixture.whole(tail), tail,
+                                            {QStringLiteral("B"), QStringLiteral("C")},
+                                            {QStringLiteral("X")});
+    search->addExperiment(second);
+    Simulator simulator(second, *search);
+    QCOMPARE(simulator.drugNames(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(simulator.rnaiNames(), QStringList{"X"});
+    QCOMPARE(simulator.dimX(), 30);
+    QCOMPARE(simulator.dimY(), 40);
+    const auto model = modelOf(treatedModel);
+    QVERIFY(simulator.loadModel(*model).ok);
+    simulator.manipulate();
+    QCOMPARE(simulator.treatmentBlocks().diffusion, (QList<int>{5, 6}));
+    QCOMPARE(simulator.treatmentBlocks().production, QList<int>{7});
+}
+
+void TestSimulator::rnaiStopsProduction_data()
+{
+    QTest::addColumn<QString>("rnai");
+    QTest::addColumn<double>("after");
+    QTest::newRow("X stops product 6, product 7 still changes by 0.6") << "X" << 0.6;
+    QTest::newRow("Y stops product 7, product 6 still changes by 0.3") << "Y" << 0.3;
+}
+
+void TestSimulator::rnaiStopsProduction()
+{
+    QFETCH(QString, rnai);
+    QFETCH(double, after);
+    std::unique_ptr<Experiment> experiment(
+        fixture.experiment(QStringLiteral("Knock-down"), fixture.whole(head), head, {}, {rnai}));
+    const QList<Drug*> drugs = named<Drug>({QStringLiteral("A"), QStringLiteral("B")});
+    const QList<RNAi*> rnais = named<RNAi>({QStringLiteral("X"), QStringLiteral("Y")});
+    Simulator simulator(experiment.get(), 30, 40, 3, 0.1, 1, drugs, rnais);
+    qDeleteAll(drugs);
+    qDeleteAll(rnais);
+    const auto model = modelOf(treatedModel);
+    QVERIFY(simulator.loadModel(*model).ok);
+    QCOMPARE(simulator.step(), 0.6);
+    simulator.manipulate();
+    QCOMPARE(simulator.step(), after);
+    // A new compile lifts the block.
+    QVERIFY(simulator.loadModel(*model).ok);
+    QCOMPARE(simulator.step(), 0.6);
+    simulator.manipulate();
+    QCOMPARE(simulator.step(), after);
+}
+
+QTEST_MAIN(TestSimulator)
+#include "tst_simulator.moc"

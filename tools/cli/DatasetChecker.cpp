@@ -1,0 +1,524 @@
+#include "tools/cli/DatasetChecker.h"
+
+#include "db/DB.h"
+#include "db/Schema.h"
+#include "model/Model.h"
+#include "model/SimNetwork.h"
+#include "records/TypeCatalogue.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <QVariant>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace Vermalia {
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The schema as SQLite itself reads it: the statements are run on a private
+// in-memory database and its catalogue is read back.
+QList<DatasetChecker::TableSpec> readSchema()
+{
+    QList<DatasetChecker::TableSpec> tables;
+    const QString connection = QUuid::createUuid().toString();
+    {
+        QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        memory.setDatabaseName(QStringLiteral(":memory:"));
+        if (memory.open()) {
+            QSqlQuery query(memory);
+            for (const QString& statement : datasetSchemaStatements())
+                query.exec(statement);
+            QStringList names;
+            query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+            while (query.next())
+                names.append(query.value(0).toString());
+            for (const QString& name : names) {
+                DatasetChecker::TableSpec table;
+                table.name = name;
+                query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
+                while (query.next())
+                    table.columns.append(query.value(1).toString());
+                query.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(quoted(name)));
+                while (query.next())
+                    table.references.append(qMakePair(query.value(3).toString(), query.value(2).toString()));
+                tables.append(table);
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return tables;
+}
+
+// A reference that must name a row: an empty one leaves the record that holds
+// it without the part the simulation needs.
+struct Required
+{
+    const char* table;
+    const char* column;
+};
+constexpr Required requiredReferences[] = {
+    {"Experiment", "Manipulation"},   {"ResultantMorphology", "Morphology"},
+    {"SearchExperiment", "Experiment"}, {"MorphologyAction", "Morphology"},
+    {"Search", "SimParams"},         {"ExperimentDrug", "Drug"},
+    {"ExperimentRNAi", "RNAi"},       {"RegionsLink", "FromRegion"},
+    {"RegionsLink", "ToRegion"},
+};
+
+// Columns through which an action names its inputs; the tree walk reports
+// empty ones there, with the tree they belong to.
+bool isInputColumn(const QString& table, const QString& column)
+{
+    return (column == QLatin1String("FromAction") || column == QLatin1String("FromAction1")
+            || column == QLatin1String("FromAction2"))
+        && table.endsWith(QLatin1String("Action"));
+}
+
+} // namespace
+
+const QList<DatasetChecker::TableSpec>& DatasetChecker::schema()
+{
+    static const QList<TableSpec> tables = readSchema();
+    return tables;
+}
+
+DatasetChecker::DatasetChecker(DB* db_) : db(db_) {}
+
+void DatasetChecker::readFileTables()
+{
+    if (tablesRead)
+        return;
+    tablesRead = true;
+    for (const TableSpec& spec : schema()) {
+        FileTable table;
+        std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(spec.name))));
+        while (query && query->next()) {
+            table.present = true;
+            table.columns.append(query->value(1).toString());
+        }
+        fileTables.append(qMakePair(spec.name, table));
+    }
+}
+
+int DatasetChecker::presentTableCount()
+{
+    readFileTables();
+    int count = 0;
+    for (const auto& entry : fileTables)
+        count += entry.second.present ? 1 : 0;
+    return count;
+}
+
+QStringList DatasetChecker::schemaProblems()
+{
+    readFileTables();
+    QStringList result;
+    for (int t = 0; t < schema().size(); ++t) {
+        const TableSpec& spec = schema().at(t);
+        const FileTable& file = fileTables.at(t).second;
+        if (!file.present) {
+            result.append(QStringLiteral("%1: the table is missing.").arg(spec.name));
+            continue;
+        }
+        for (int c = 0; c < spec.columns.size(); ++c) {
+            const QString& column = spec.columns.at(c);
+            int at = -1;
+            for (int k = 0; k < file.columns.size() && at < 0; ++k) {
+                if (file.columns.at(k).compare(column, Qt::CaseInsensitive) == 0)
+                    at = k;
+            }
+            if (at < 0)
+                result.append(QStringLiteral("%1: the column %2 is missing.").arg(spec.name, column));
+            else if (at != c)
+                result.append(QStringLiteral("%1: the column %2 is at position %3 instead of %4.")
+                                  .arg(spec.name, column)
+                                  .arg(at)
+                                  .arg(c));
+        }
+    }
+    return result;
+}
+
+bool DatasetChecker::usable(const QString& table) const
+{
+    for (int t = 0; t < schema().size(); ++t) {
+        if (schema().at(t).name != table)
+            continue;
+        const FileTable& file = fileTables.at(t).second;
+        if (!file.present || file.columns.size() < schema().at(t).columns.size())
+            return false;
+        for (int c = 0; c < schema().at(t).columns.size(); ++c) {
+            if (file.columns.at(c).compare(schema().at(t).columns.at(c), Qt::CaseInsensitive) != 0)
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void DatasetChecker::add(const QString& table, int id, const QString& text)
+{
+    problems.append(QStringLiteral("%1 %2: %3").arg(table).arg(id).arg(text));
+}
+
+void DatasetChecker::add(const QString& table, const QString& text)
+{
+    problems.append(QStringLiteral("%1: %2").arg(table, text));
+}
+
+QStringList DatasetChecker::check()
+{
+    problems = schemaProblems();
+    reportedTypeRows.clear();
+    checkSearch();
+    checkIndividual();
+    checkTypes();
+    checkReferences();
+    checkRequiredReferences();
+    checkKinds();
+    checkLinks();
+    checkActionTrees();
+    checkFrequencies();
+    return problems;
+}
+
+void DatasetChecker::checkReferences()
+{
+    for (const TableSpec& spec : schema()) {
+        if (!usable(spec.name))
+            continue;
+        for (const auto& reference : spec.references) {
+            const QString& column = reference.first;
+            const QString& target = reference.second;
+            if (!usable(target))
+                continue;
+            std::unique_ptr<QSqlQuery> query(db->exec(
+                QStringLiteral("SELECT t.Id, t.%2 FROM %1 t WHERE t.%2 IS NOT NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM %3 r WHERE r.Id = t.%2) ORDER BY t.Id")
+                    .arg(quoted(spec.name), quoted(column), quoted(target))));
+            while (query && query->next()) {
+                const int id = query->value(0).toInt();
+                if (reportedTypeRows.contains(QStringLiteral("%1:%2").arg(spec.name).arg(id)))
+                    continue;
+                const QString value = query->value(1).toString();
+                if (column == target)
+                    add(spec.name, id, QStringLiteral("its parent %1 %2 does not exist.").arg(target, value));
+                else if (isInputColumn(spec.name, column))
+                    add(spec.name, id, QStringLiteral("its input %1 names ManipulationAction %2, which does not exist.")
+                                           .arg(column, value));
+                else
+                    add(spec.name, id, QStringLiteral("the column %1 names %2 %3, which does not exist.")
+                                           .arg(column, target, value));
+            }
+        }
+    }
+}
+
+void DatasetChecker::checkRequiredReferences()
+{
+    for (const Required& required : requiredReferences) {
+        const QString table = QString::fromLatin1(required.table);
+        const QString column = QString::fromLatin1(required.column);
+        if (!usable(table))
+            continue;
+        std::unique_ptr<QSqlQuery> query(
+            db->exec(QStringLiteral("SELECT Id FROM %1 WHERE %2 IS NULL ORDER BY Id").arg(quoted(table), quoted(column))));
+        while (query && query->next())
+            add(table, query->value(0).toInt(), QStringLiteral("the column %1 is empty.").arg(column));
+    }
+}
+
+void DatasetChecker::checkTypes()
+{
+    const TypeCatalogue* catalogue = TypeCatalogue::instance();
+    const struct
+    {
+        const char* table;
+        const char* kind;
+        int count;
+        std::function<bool(const QVariant&)> inCatalogue;
+    } typed[] = {
+        {"Region", "region", int(catalogue->regionTypes().size()),
+         [catalogue](const QVariant& v) { return catalogue->regionTypeFor(v) != nullptr; }},
+        {"SpotOrgan", "spot organ", int(catalogue->spotOrganTypes().size()),
+         [catalogue](const QVariant& v) { return catalogue->spotOrganTypeFor(v) != nullptr; }},
+        {"LineOrgan", "line organ", int(catalogue->lineOrganTypes().size()),
+         [catalogue](const QVariant& v) { return catalogue->lineOrganTypeFor(v) != nullptr; }},
+    };
+    for (const auto& entry : typed) {
+        const QString table = QString::fromLatin1(entry.table);
+        if (!usable(table))
+            continue;
+        std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT Id, Type FROM %1 ORDER BY Id").arg(quoted(table))));
+        while (query && query->next()) {
+            const QVariant value = query->value(1);
+            if (entry.inCatalogue(value))
+                continue;
+            const int id = query->value(0).toInt();
+            const QString shown = value.isNull() ? QStringLiteral("NULL") : value.toString();
+            if (entry.count == 0)
+                add(table, id, QStringLiteral("Type %1 is not in the catalogue, which has no %2 types.")
+                                   .arg(shown, QString::fromLatin1(entry.kind)));
+            else
+                add(table, id, QStringLiteral("Type %1 is not in the catalogue of %2 types (1 to %3).")
+                                   .arg(shown, QString::fromLatin1(entry.kind))
+                                   .arg(entry.count));
+            reportedTypeRows.append(QStringLiteral("%1:%2").arg(table).arg(id));
+        }
+    }
+}
+
+void DatasetChecker::checkKinds()
+{
+    const struct
+    {
+        const char* table;
+        const char* what;
+        QStringList columns;
+    } kinds[] = {
+        {"ManipulationAction", "action kind",
+         {QStringLiteral("MorphologyAction"), QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
+          QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")}},
+        {"Organ", "organ kind", {QStringLiteral("SpotOrgan"), QStringLiteral("LineOrgan")}},
+    };
+    for (const auto& entry : kinds) {
+        const QString table = QString::fromLatin1(entry.table);
+        if (!usable(table))
+            continue;
+        QStringList counted;
+        for (const QString& column : entry.columns)
+            counted.append(QStringLiteral("(%1 IS NOT NULL)").arg(quoted(column)));
+        std::unique_ptr<QSqlQuery> query(db->exec(
+            QStringLiteral("SELECT Id, %2 FROM %1 ORDER BY Id").arg(quoted(table), counted.join(QLatin1Char('+')))));
+        while (query && query->next()) {
+            const int n = query->value(1).toInt();
+            if (n == 0)
+                add(table, query->value(0).toInt(), QStringLiteral("the row names no %1.").arg(QString::fromLatin1(entry.what)));
+            else if (n > 1)
+                add(table, query->value(0).toInt(), QStringLiteral("the row names %1 %2s at once.")
+                                                        .arg(n)
+                                                        .arg(QString::fromLatin1(entry.what)));
+        }
+    }
+}
+
+void DatasetChecker::checkLinks()
+{
+    if (!usable(QStringLiteral("RegionsLink")) || !usable(QStringLiteral("Region")))
+        return;
+    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral(
+        "SELECT l.Id, a.Morphology, b.Morphology FROM RegionsLink l JOIN Region a ON a.Id = l.FromRegion "
+        "JOIN Region b ON b.Id = l.ToRegion WHERE a.Morphology IS NOT b.Morphology ORDER BY l.Id")));
+    while (query && query->next())
+        add(QStringLiteral("RegionsLink"), query->value(0).toInt(),
+            QStringLiteral("it joins a region of morphology %1 to a region of morphology %2.")
+                .arg(query->value(1).toString(), query->value(2).toString()));
+}
+
+void DatasetChecker::checkActionTrees()
+{
+    const QStringList tables = {QStringLiteral("Manipulation"), QStringLiteral("ManipulationAction"),
+                                QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
+                                QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")};
+    for (const QString& table : tables) {
+        if (!usable(table))
+            return;
+    }
+
+    // Base rows: id -> (kind table, kind row id). Kind rows: id -> input ids
+    // (0 for an empty input column).
+    struct Base
+    {
+        QString kindTable;
+        int kindId = 0;
+    };
+    QHash<int, Base> bases;
+    {
+        std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral(
+            "SELECT Id, MorphologyAction, RemoveAction, CropAction, JoinAction, IrradiationAction "
+            "FROM ManipulationAction")));
+        static const char* kindTables[] = {"MorphologyAction", "RemoveAction", "CropAction", "JoinAction",
+                                           "IrradiationAction"};
+        while (query && query->next()) {
+            Base base;
+            for (int k = 0; k < 5 && base.kindTable.isEmpty(); ++k) {
+                if (!query->value(k + 1).isNull()) {
+                    base.kindTable = QString::fromLatin1(kindTables[k]);
+                    base.kindId = query->value(k + 1).toInt();
+                }
+            }
+            bases.insert(query->value(0).toInt(), base);
+        }
+    }
+    QHash<QString, QHash<int, QList<QVariant>>> inputs; // kind table -> row id -> input columns
+    const struct
+    {
+        const char* table;
+        const char* columns;
+    } inner[] = {{"RemoveAction", "FromAction"},
+                 {"CropAction", "FromAction"},
+                 {"IrradiationAction", "FromAction"},
+                 {"JoinAction", "FromAction1, FromAction2"}};
+    for (const auto& entry : inner) {
+        const QString table = QString::fromLatin1(entry.table);
+        std::unique_ptr<QSqlQuery> query(
+            db->exec(QStringLiteral("SELECT Id, %2 FROM %1").arg(quoted(table), QString::fromLatin1(entry.columns))));
+        QHash<int, QList<QVariant>>& rows = inputs[table];
+        while (query && query->next()) {
+            QList<QVariant> values;
+            for (int c = 1; c < query->record().count(); ++c)
+                values.append(query->value(c));
+            rows.insert(query->value(0).toInt(), values);
+        }
+    }
+
+    std::unique_ptr<QSqlQuery> manipulations(db->exec(QStringLiteral("SELECT Id, RootAction FROM Manipulation ORDER BY Id")));
+    while (manipulations && manipulations->next()) {
+        const int manipulationId = manipulations->value(0).toInt();
+        if (manipulations->value(1).isNull()) {
+            add(QStringLiteral("Manipulation"), manipulationId, QStringLiteral("it has no root action."));
+            continue;
+        }
+        QSet<int> visited;
+        QSet<int> path;
+        // Depth-first from the root. A dangling id was already reported by the
+        // reference check; here only what the loader would refuse is added.
+        std::function<void(int, int)> walk = [&](int baseId, int depth) {
+            if (!bases.contains(baseId))
+                return;
+            if (path.contains(baseId)) {
+                add(QStringLiteral("ManipulationAction"), baseId,
+                    QStringLiteral("its inputs lead back to itself (a cycle in the tree of manipulation %1).")
+                        .arg(manipulationId));
+                return;
+            }
+            if (visited.contains(baseId)) {
+                add(QStringLiteral("ManipulationAction"), baseId,
+                    QStringLiteral("it is the input of more than one action in the tree of manipulation %1.")
+                        .arg(manipulationId));
+                return;
+            }
+            if (depth > 10000) {
+                add(QStringLiteral("Manipulation"), manipulationId, QStringLiteral("its action tree is too deep to load."));
+                return;
+            }
+            visited.insert(baseId);
+            path.insert(baseId);
+            const Base& base = bases[baseId];
+            const auto tableIt = inputs.constFind(base.kindTable);
+            if (tableIt != inputs.constEnd()) {
+                const auto rowIt = tableIt->constFind(base.kindId);
+                if (rowIt != tableIt->constEnd()) {
+                    const QList<QVariant>& values = *rowIt;
+                    for (int k = 0; k < values.size(); ++k) {
+                        if (values.at(k).isNull()) {
+                            const QString column = values.size() > 1 ? QStringLiteral("FromAction%1").arg(k + 1)
+                                                                     : QStringLiteral("FromAction");
+                            add(base.kindTable, base.kindId,
+                                QStringLiteral("its input %1 is missing (in the tree of manipulation %2).")
+                                    .arg(column)
+                                    .arg(manipulationId));
+                        } else {
+                            walk(values.at(k).toInt(), depth + 1);
+                        }
+                    }
+                }
+            }
+            path.remove(baseId);
+        };
+        walk(manipulations->value(1).toInt(), 0);
+    }
+}
+
+void DatasetChecker::checkSearch()
+{
+    if (!usable(QStringLiteral("Search")))
+        return;
+    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT SimParams FROM Search WHERE Id = 1")));
+    if (!query || !query->next()) {
+        add(QStringLiteral("Search"), QStringLiteral("there is no row with Id 1, the search the program opens."));
+        return;
+    }
+    const QVariant simParamsId = query->value(0);
+    if (simParamsId.isNull() || !usable(QStringLiteral("SimParams")))
+        return;
+    std::unique_ptr<QSqlQuery> params(db->exec(
+        QStringLiteral("SELECT Id, DimX, DimY, Dt, FrozenNumSteps, PreManNumSteps, PostManNumSteps, "
+                       "FinalGrowthNumSteps, NumMorphogens FROM SimParams WHERE Id = %1")
+            .arg(simParamsId.toLongLong())));
+    if (!params || !params->next())
+        return; // reported as a dangling reference
+    const int id = params->value(0).toInt();
+    const QString table = QStringLiteral("SimParams");
+    if (params->value(1).toInt() <= 0 || params->value(2).toInt() <= 0)
+        add(table, id, QStringLiteral("the grid DimX x DimY (%1 x %2) has no cells.")
+                           .arg(params->value(1).toString(), params->value(2).toString()));
+    if (!(params->value(3).toDouble() > 0.0))
+        add(table, id, QStringLiteral("the time step Dt (%1) is not positive.").arg(params->value(3).toString()));
+    const char* steps[] = {"FrozenNumSteps", "PreManNumSteps", "PostManNumSteps", "FinalGrowthNumSteps"};
+    for (int k = 0; k < 4; ++k) {
+        if (params->value(4 + k).toLongLong() < 0)
+            add(table, id, QStringLiteral("the step count %1 (%2) is negative.")
+                               .arg(QString::fromLatin1(steps[k]), params->value(4 + k).toString()));
+    }
+    if (params->value(8).toInt() < 0)
+        add(table, id, QStringLiteral("NumMorphogens (%1) is negative.").arg(params->value(8).toString()));
+}
+
+void DatasetChecker::checkIndividual()
+{
+    if (!usable(QStringLiteral("Individual")))
+        return;
+    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT Model FROM Individual WHERE Id = 1")));
+    if (!query || !query->next()) {
+        add(QStringLiteral("Individual"), QStringLiteral("there is no row with Id 1, the model the program shows."));
+        return;
+    }
+    Model model;
+    QString message;
+    if (!model.fromString(query->value(0).toString())) {
+        add(QStringLiteral("Individual"), 1, QStringLiteral("the model text ends before its closing parenthesis."));
+        return;
+    }
+    if (!model.checkInvariants(&message)) {
+        add(QStringLiteral("Individual"), 1, message);
+        return;
+    }
+    // The network adds its own demands (initial copies naming an existing field).
+    SimNetwork network(0.1, 1, 1);
+    const SimNetwork::CompileResult compiled = network.compile(model);
+    if (!compiled.ok)
+        add(QStringLiteral("Individual"), 1, compiled.message);
+}
+
+void DatasetChecker::checkFrequencies()
+{
+    if (!usable(QStringLiteral("ResultSet")) || !usable(QStringLiteral("ResultantMorphology")))
+        return;
+    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral(
+        "SELECT s.Id, COUNT(m.Id), TOTAL(m.Frequency) FROM ResultSet s "
+        "LEFT JOIN ResultantMorphology m ON m.ResultSet = s.Id GROUP BY s.Id ORDER BY s.Id")));
+    while (query && query->next()) {
+        const int id = query->value(0).toInt();
+        const double sum = query->value(2).toDouble();
+        if (query->value(1).toInt() == 0)
+            add(QStringLiteral("ResultSet"), id,
+                QStringLiteral("it has no resultant morphology, so its frequencies do not sum to 1."));
+        else if (!(std::abs(sum - 1.0) <= 0.001))
+            add(QStringLiteral("ResultSet"), id,
+                QStringLiteral("its frequencies sum to %1 instead of 1.").arg(QString::number(sum, 'g', 6)));
+    }
+}
+
+} // namespace Vermalia

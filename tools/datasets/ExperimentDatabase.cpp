@@ -1,0 +1,371 @@
+#include "tools/datasets/ExperimentDatabase.h"
+
+#include "db/DB.h"
+#include "records/ActionAreaPoint.h"
+#include "records/Drug.h"
+#include "records/Experiment.h"
+#include "records/ExperimentDrug.h"
+#include "records/ExperimentRNAi.h"
+#include "records/Manipulation.h"
+#include "records/ManipulationAction.h"
+#include "records/Morphology.h"
+#include "records/Publication.h"
+#include "records/RNAi.h"
+#include "records/Region.h"
+#include "records/ResultSet.h"
+#include "records/ResultantMorphology.h"
+#include "records/SimParams.h"
+#include "records/Species.h"
+#include "records/TypeCatalogue.h"
+
+#include <QHash>
+#include <QPointF>
+#include <QVector>
+
+#include <cmath>
+#include <memory>
+
+namespace Vermalia {
+namespace Datasets {
+
+namespace {
+
+constexpr double down = 3.0 * M_PI / 2.0; // link direction from the anterior region
+
+// Body plan of the wild type in scene units (head up in the designers):
+// head, trunk and tail in a column, a little over 80 cells long and about 21
+// cells wide at 0.07 cells per unit.
+struct RegionShape
+{
+    int type;        // catalogue position: 0 Head, 1 Trunk, 2 Tail
+    double side;     // half width
+    double tip;      // radius towards the free end (end regions only)
+};
+constexpr RegionShape headShape{0, 140.0, 150.0};
+constexpr RegionShape trunkShape{1, 150.0, 0.0};
+constexpr RegionShape tailShape{2, 120.0, 200.0};
+
+// Distance and split of a link; the fraction belongs to the anterior region.
+struct Joint
+{
+    double dist;
+    double ratio;
+};
+constexpr Joint headTrunk{360.0, 0.4};
+constexpr Joint trunkTail{440.0, 0.55};
+
+// Designer coordinates of the region borders of the rasterised wild type:
+// the drawing's bounding box is centred on the grid, head up. The body runs
+// from y = +575 (head tip) to -575 (tail tip).
+constexpr double headBorder = 575.0 - (150.0 + 0.4 * 360.0);  // 281
+constexpr double tailBorder = headBorder - (0.6 * 360.0 + 0.55 * 440.0); // -177
+constexpr double cutMargin = 10.0;  // cuts lie this far inside the kept piece
+constexpr double far = 900.0;       // beyond every grid edge
+
+// A column of three regions; the middle one has two links, the end ones one.
+Morphology* columnMorphology(const QString& name, const RegionShape& a, const Joint& ab,
+                             const RegionShape& b, const Joint& bc, const RegionShape& c)
+{
+    TypeCatalogue* catalogue = TypeCatalogue::instance();
+    auto* morphology = new Morphology();
+    morphology->setName(name);
+    Region* first = morphology->addRegion(catalogue->regionTypes().value(a.type));
+    Region* middle = morphology->addRegion(catalogue->regionTypes().value(b.type));
+    Region* last = morphology->addRegion(catalogue->regionTypes().value(c.type));
+    morphology->addLink(first, middle, ab.dist, down, ab.ratio);
+    morphology->addLink(middle, last, bc.dist, down, bc.ratio);
+    // One link: radii at a + pi/2, a + pi, a + 3pi/2, the middle one the tip.
+    first->setParam(0, a.side);
+    first->setParam(1, a.tip);
+    first->setParam(2, a.side);
+    middle->setParam(0, b.side);
+    middle->setParam(1, b.side);
+    last->setParam(0, c.side);
+    last->setParam(1, c.tip);
+    last->setParam(2, c.side);
+    return morphology;
+}
+
+QVector<QPointF> band(double yLow, double yHigh)
+{
+    return {QPointF(-far, yLow), QPointF(far, yLow), QPointF(far, yHigh), QPointF(-far, yHigh)};
+}
+
+void setArea(AreaAction* action, const QVector<QPointF>& polygon)
+{
+    for (const QPointF& point : polygon)
+        action->insertAreaPoint(point, -1);
+}
+
+// Stored morphologies by name; every record that refers to one gets its own
+// copy of the stored row (keepId true), so the rows are shared.
+class Catalogue
+{
+public:
+    explicit Catalogue(DB* database) : db(database) {}
+    ~Catalogue() { qDeleteAll(morphologies); qDeleteAll(species); qDeleteAll(publications); }
+
+    bool addMorphology(Morphology* morphology)
+    {
+        morphologies.insert(morphology->name(), morphology);
+        return morphology->submit(db) > 0;
+    }
+    Morphology* morphology(const QString& name) const
+    {
+        return new Morphology(*morphologies.value(name), true);
+    }
+    bool addSpecies(const QString& key, const QString& name)
+    {
+        auto* record = new Species();
+        record->setName(name);
+        species.insert(key, record);
+        return record->submit(db) > 0;
+    }
+    Species* speciesCopy(const QString& key) const { return new Species(*species.value(key), true); }
+    bool addPublication(const QString& key, const QString& title, int year, const QString& url)
+    {
+        auto* record = new Publication();
+        record->setTitle(title);
+        record->setYear(year);
+        record->setUrl(url);
+        publications.insert(key, record);
+        return record->submit(db) > 0;
+    }
+    Publication* publication(const QString& key) const
+    {
+        return new Publication(*publications.value(key), true);
+    }
+
+    DB* db;
+
+private:
+    QHash<QString, Morphology*> morphologies;
+    QHash<QString, Species*> species;
+    QHash<QString, Publication*> publications;
+};
+
+// Manipulations, all starting from the wild type.
+enum class Cut { None, Decapitation, TailAmputation, TrunkFragment, HeadFragment, TailFragment,
+                 LongitudinalHalf, Graft, IrradiatedDecapitation };
+
+Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, Cut cut)
+{
+    auto* manipulation = new Manipulation(catalogue.db);
+    manipulation->setName(name);
+    auto* root = static_cast<MorphologyAction*>(manipulation->root());
+    root->setMorphology(catalogue.morphology(QStringLiteral("Wild type")));
+    switch (cut) {
+    case Cut::None:
+        break;
+    case Cut::Decapitation:
+        setArea(manipulation->insertRemoveAfter(root), band(headBorder - cutMargin, far));
+        break;
+    case Cut::TailAmputation:
+        setArea(manipulation->insertRemoveAfter(root), band(-far, tailBorder + cutMargin));
+        break;
+    case Cut::TrunkFragment:
+        setArea(manipulation->insertCropAfter(root),
+                band(tailBorder + cutMargin, headBorder - cutMargin));
+        break;
+    case Cut::HeadFragment:
+        setArea(manipulation->insertCropAfter(root), band(headBorder + cutMargin, far));
+        break;
+    case Cut::TailFragment:
+        setArea(manipulation->insertCropAfter(root), band(-far, tailBorder - cutMargin));
+        break;
+    case Cut::LongitudinalHalf:
+        setArea(manipulation->insertCropAfter(root),
+                {QPointF(0.0, -far), QPointF(far, -far), QPointF(far, far), QPointF(0.0, far)});
+        break;
+    case Cut::Graft: {
+        // The head of a second worm grafted onto a decapitated body, in place.
+        RemoveAction* body = manipulation->insertRemoveAfter(root);
+        setArea(body, band(headBorder - cutMargin, far));
+        JoinAction* join =
+            manipulation->insertJoinAfter(body, catalogue.morphology(QStringLiteral("Wild type")));
+        CropAction* head = manipulation->insertCropAfter(join->fromAction2());
+        setArea(head, band(headBorder - cutMargin, far));
+        break;
+    }
+    case Cut::IrradiatedDecapitation: {
+        IrradiationAction* dose = manipulation->insertIrradiationAfter(root);
+        setArea(dose, band(0.0, far));
+        setArea(manipulation->insertRemoveAfter(dose), band(headBorder - cutMargin, far));
+        break;
+    }
+    }
+    return manipulation;
+}
+
+struct Outcome
+{
+    const char* morphology;
+    double frequency;
+};
+
+struct ExperimentSpec
+{
+    const char* name;
+    Cut cut;
+    const char* publication;
+    const char* species;
+    const char* drug;    // empty: none
+    const char* rnai;    // empty: none
+    int num;             // worms observed
+    double regenPeriod;  // days
+    QList<Outcome> outcomes;
+};
+
+} // namespace
+
+SimParams* sharedSimParams()
+{
+    auto* params = new SimParams();
+    params->name = QStringLiteral("Region-level worms, 0.07 cells per unit");
+    params->dimX = 32;
+    params->dimY = 90;
+    params->dt = 0.1;
+    params->dx = 1.0;
+    params->frozenNumSteps = 0;
+    params->preManNumSteps = 4000;
+    params->postManNumSteps = 8000;
+    params->finalGrowthNumSteps = 2000;
+    params->numSims = 1;
+    params->numMorphogens = 3;
+    return params;
+}
+
+bool writeTypeTables(DB* db)
+{
+    bool ok = db->beginTransaction();
+    const char* regionNames[] = {"Head", "Trunk", "Tail"};
+    const char* spotNames[] = {"Eye", "Brain", "Phar."};
+    for (int i = 0; i < 3; ++i) {
+        ok = db->insert(QStringLiteral("RegionType"),
+                        {{QStringLiteral("Id"), i + 1}, {QStringLiteral("Name"), QString::fromLatin1(regionNames[i])}}) > 0 && ok;
+        ok = db->insert(QStringLiteral("SpotOrganType"),
+                        {{QStringLiteral("Id"), i + 1}, {QStringLiteral("Name"), QString::fromLatin1(spotNames[i])}}) > 0 && ok;
+    }
+    ok = db->insert(QStringLiteral("LineOrganType"),
+                    {{QStringLiteral("Id"), 1}, {QStringLiteral("Name"), QStringLiteral("VNC")}}) > 0 && ok;
+    ok = db->commit() && ok;
+    TypeCatalogue::reload(db);
+    return ok && TypeCatalogue::instance()->regionTypes().size() == 3;
+}
+
+QList<int> writeExperiments(DB* db)
+{
+    Catalogue catalogue(db);
+    bool ok = true;
+
+    // Morphology 1 is the wild type.
+    ok = catalogue.addMorphology(columnMorphology(QStringLiteral("Wild type"), headShape, headTrunk,
+                                                  trunkShape, trunkTail, tailShape)) && ok;
+    ok = catalogue.addMorphology(columnMorphology(QStringLiteral("Two-headed"), headShape, headTrunk,
+                                                  trunkShape, {headTrunk.dist, 1.0 - headTrunk.ratio},
+                                                  headShape)) && ok;
+    ok = catalogue.addMorphology(columnMorphology(QStringLiteral("Two-tailed"), tailShape,
+                                                  {trunkTail.dist, 1.0 - trunkTail.ratio}, trunkShape,
+                                                  trunkTail, tailShape)) && ok;
+
+    ok = catalogue.addSpecies(QStringLiteral("smed"), QStringLiteral("Schmidtea mediterranea")) && ok;
+    ok = catalogue.addSpecies(QStringLiteral("djap"), QStringLiteral("Dugesia japonica")) && ok;
+    ok = catalogue.addSpecies(QStringLiteral("pmac"), QStringLiteral("Planaria maculata")) && ok;
+    ok = catalogue.addSpecies(QStringLiteral("pdor"), QStringLiteral("Planaria dorotocephala")) && ok;
+
+    struct Paper { const char* key; const char* title; int year; const char* url; };
+    const Paper papers[] = {
+        {"morgan1898", "Experimental studies of the regeneration of Planaria maculata", 1898,
+         "https://doi.org/10.1007/BF02161491"},
+        {"santos1929", "Studies on transplantation in Planaria", 1929,
+         "https://www.journals.uchicago.edu/toc/bbl/57/3"},
+        {"newmark2002", "Not your father's planarian: a classic model enters the era of functional genomics",
+         2002, "https://doi.org/10.1038/nrg759"},
+        {"reddien2004", "Fundamentals of planarian regeneration", 2004,
+         "https://doi.org/10.1146/annurev.cellbio.20.010403.095114"},
+        {"nogi2005", "Characterization of innexin gene expression and functional roles of gap-junctional "
+                     "communication in planarian regeneration", 2005,
+         "https://doi.org/10.1016/j.ydbio.2005.09.002"},
+        {"gurley2008", "beta-Catenin defines head versus tail identity during planarian regeneration and "
+                       "homeostasis", 2008, "https://doi.org/10.1126/science.1150029"},
+        {"petersen2008", "Smed-betacatenin-1 is required for anteroposterior blastema polarity in planarian "
+                         "regeneration", 2008, "https://doi.org/10.1126/science.1149943"},
+        {"iglesias2008", "Silencing of Smed-betacatenin1 generates radial-like hypercephalized planarians",
+         2008, "https://doi.org/10.1242/dev.020289"},
+        {"oviedo2010", "Long-range neural and gap junction protein-mediated cues control polarity during "
+                       "planarian regeneration", 2010, "https://doi.org/10.1016/j.ydbio.2009.12.012"},
+        {"guedelhoefer2012", "Amputation induces stem cell mobilization to sites of injury during planarian "
+                             "regeneration", 2012, "https://doi.org/10.1242/dev.082099"},
+    };
+    for (const Paper& paper : papers)
+        ok = catalogue.addPublication(QString::fromLatin1(paper.key), QString::fromLatin1(paper.title),
+                                      paper.year, QString::fromLatin1(paper.url)) && ok;
+
+    // Drugs and RNAi are stored once; each treatment refers to the same row.
+    auto octanol = std::make_unique<Drug>();
+    octanol->setName(QStringLiteral("Octanol"));
+    ok = octanol->submit(db) > 0 && ok;
+    auto bcatenin = std::make_unique<RNAi>();
+    bcatenin->setName(QStringLiteral("B-catenin"));
+    ok = bcatenin->submit(db) > 0 && ok;
+    auto apc = std::make_unique<RNAi>();
+    apc->setName(QStringLiteral("APC-1"));
+    ok = apc->submit(db) > 0 && ok;
+
+    const QList<ExperimentSpec> specs = {
+        {"Intact worm", Cut::None, "newmark2002", "smed", "", "", 20, 14.0, {{"Wild type", 1.0}}},
+        {"Decapitation", Cut::Decapitation, "morgan1898", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
+        {"Tail amputation", Cut::TailAmputation, "reddien2004", "smed", "", "", 30, 14.0,
+         {{"Wild type", 1.0}}},
+        {"Trunk fragment", Cut::TrunkFragment, "morgan1898", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
+        {"Head fragment", Cut::HeadFragment, "morgan1898", "pmac", "", "", 20, 21.0, {{"Wild type", 1.0}}},
+        {"Tail fragment", Cut::TailFragment, "morgan1898", "pmac", "", "", 20, 21.0, {{"Wild type", 1.0}}},
+        {"Longitudinal half", Cut::LongitudinalHalf, "morgan1898", "pmac", "", "", 15, 21.0,
+         {{"Wild type", 1.0}}},
+        {"Head graft onto a decapitated body", Cut::Graft, "santos1929", "pdor", "", "", 12, 14.0,
+         {{"Wild type", 1.0}}},
+        {"B-catenin RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "B-catenin", 25, 14.0,
+         {{"Two-headed", 1.0}}},
+        {"APC-1 RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "APC-1", 25, 14.0,
+         {{"Two-tailed", 0.7}, {"Wild type", 0.3}}},
+        {"Octanol, trunk fragment", Cut::TrunkFragment, "nogi2005", "djap", "Octanol", "", 40, 14.0,
+         {{"Two-headed", 0.6}, {"Wild type", 0.4}}},
+        {"Partial irradiation, decapitation", Cut::IrradiatedDecapitation, "guedelhoefer2012", "smed", "", "",
+         10, 28.0, {{"Wild type", 1.0}}},
+    };
+
+    QList<int> ids;
+    for (const ExperimentSpec& spec : specs) {
+        Experiment experiment;
+        experiment.setName(QString::fromUtf8(spec.name));
+        experiment.setManipulation(makeManipulation(catalogue, QString::fromUtf8(spec.name), spec.cut));
+        experiment.setPublication(catalogue.publication(QString::fromLatin1(spec.publication)));
+        experiment.setSpecies(catalogue.speciesCopy(QString::fromLatin1(spec.species)));
+        if (*spec.rnai) {
+            const RNAi* source = QLatin1String(spec.rnai) == QLatin1String("APC-1") ? apc.get() : bcatenin.get();
+            experiment.addRNAi(new RNAi(*source, true));
+        }
+        if (*spec.drug) {
+            ExperimentDrug* treatment = experiment.addDrug(new Drug(*octanol, true));
+            treatment->setStartTime(0.0);
+            treatment->setEndTime(3.0);
+        }
+        ResultSet* set = experiment.addResultSet();
+        set->setNum(spec.num);
+        set->setRegenPeriod(spec.regenPeriod);
+        for (const Outcome& outcome : spec.outcomes) {
+            ResultantMorphology* result =
+                set->addResultantMorphology(catalogue.morphology(QString::fromLatin1(outcome.morphology)));
+            result->setFrequency(outcome.frequency);
+        }
+        const int id = experiment.submit(db);
+        ok = id > 0 && ok;
+        ids.append(id);
+    }
+    if (!ok)
+        return {};
+    return ids;
+}
+
+} // namespace Datasets
+} // namespace Vermalia
