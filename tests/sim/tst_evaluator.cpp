@@ -1,0 +1,339 @@
+// The batch simulation of a search and the model error: sharing of starting
+// morphologies by id, the settling penalties, the bound, experiments without
+// a target, and the same error on one thread and on eight.
+#include "sim/Evaluator.h"
+
+#include "model/Model.h"
+#include "records/SearchExperiment.h"
+#include "sim/SearchSimulator.h"
+#include "sim/Worm.h"
+#include "tests/sim/SimulationFixture.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace Vermalia;
+using Fixture = test::SimulationFixture;
+
+namespace {
+
+// Nothing changes: every phase settles at its first step.
+const char* const stableModel = "(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)";
+// Product 4 grows by 0.5 per unit of time everywhere and is not compared.
+const char* const unsettledModel =
+    "(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0|4 0 0.5 0 0*4 0 0.5 1 0)";
+// Diffusion, wound response, and and/or regulation: the worms change shape
+// in their fields and settle slowly.
+const char* const livelyModel =
+    "(0 -1 0.2 0.2 0|1 -2 0.1 0.1 0|2 -3 0.2 0.2 0|3 0 0 0.5 0.1|4 -1 0.8 0.3 0.2|5 0.2 0.5 0.4 0.05"
+    "*4 0 0.5 2 0|3 4 0.3 -2 1|0 5 0.4 3 0|5 2 0.6 -1.5 0|4 1 0.5 1 1|3 0 0.2 1 0)";
+// Product 0 is activated with dissociation constant 0 by product 4, which
+// stays 0: 0/0 in every cell.
+const char* const nanModel =
+    "(0 -1 1 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0|4 0 0 0 0*4 0 0 1 0)";
+
+std::unique_ptr<Model> modelOf(const char* text)
+{
+    auto model = std::make_unique<Model>();
+    model->fromString(QString::fromLatin1(text));
+    return model;
+}
+
+double penaltyFor(double c)
+{
+    return c > 1e-4 ? std::log((c - 1e-4) / 1e-4 + 1) : 0.0;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+class TestEvaluator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sharingByMorphologyId();
+    void stableModelGivesZero();
+    void penalties_data();
+    void penalties();
+    void boundGives100();
+    void refusedModelGives100();
+    void nanNeverComesOut();
+    void repeatedCallsAgree();
+    void threadsGiveTheSameError_data();
+    void threadsGiveTheSameError();
+
+private:
+    // Head, tail and column morphologies; experiments: two intact heads
+    // (copies of one stored morphology), an intact tail, an intact column,
+    // one without a result set and one whose result set is empty.
+    Search* uncutSearch(int frozen, int preMan, int postMan);
+    // Cuts, a graft and treatments on top of the intact experiments.
+    Search* surgicalSearch();
+
+    Fixture fixture;
+    int head = 0;
+    int tail = 0;
+    int column = 0;
+};
+
+void TestEvaluator::initTestCase()
+{
+    QVERIFY(fixture.open());
+    head = fixture.storeBlob(Fixture::Head, QStringLiteral("Head piece"));
+    tail = fixture.storeBlob(Fixture::Tail, QStringLiteral("Tail piece"));
+    column = fixture.storeColumn(QStringLiteral("Column"));
+    QVERIFY(head > 0 && tail > 0 && column > 0);
+}
+
+Search* TestEvaluator::uncutSearch(int frozen, int preMan, int postMan)
+{
+    Search* search = Fixture::search(frozen, preMan, postMan);
+    search->addExperiment(fixture.experiment(QStringLiteral("Head A"), fixture.whole(head), head));
+    search->addExperiment(fixture.experiment(QStringLiteral("Head B"), fixture.whole(head), head));
+    search->addExperiment(fixture.experiment(QStringLiteral("Tail"), fixture.whole(tail), tail));
+    search->addExperiment(
+        fixture.experiment(QStringLiteral("Column"), fixture.whole(column), column));
+    search->addExperiment(fixture.experiment(QStringLiteral("No result"), fixture.whole(column), 0));
+    Experiment* empty = fixture.experiment(QStringLiteral("Empty result"), fixture.whole(tail), 0);
+    empty->addResultSet();
+    search->addExperiment(empty);
+    return search;
+}
+
+Search* TestEvaluator::surgicalSearch()
+{
+    Search* search = uncutSearch(5, 30, 30);
+    // The column's upper half (high y, above the grid's middle) is kept.
+    const QVector<QPointF> upperHalf = {
+        QPointF(-300, 50), QPointF(300, 50), QPointF(300, -400), QPointF(-300, -400)};
+    search->addExperiment(fixture.experiment(QStringLiteral("Crop"),
+                                             fixture.cropped(column, upperHalf), tail,
+                                             {QStringLiteral("D1")}));
+    search->addExperiment(fixture.experiment(QStringLiteral("Graft"),
+                                             fixture.joined(head, tail, QPointF(0, 10 / 0.07)),
+                                             column, {QStringLiteral("D2")},
+                                             {QStringLiteral("R1")}));
+    search->addExperiment(fixture.experiment(QStringLiteral("Knock-down"), fixture.whole(column),
+                                             column, {}, {QStringLiteral("R1")}));
+    return search;
+}
+
+void TestEvaluator::sharingByMorphologyId()
+{
+    std::unique_ptr<Search> search(uncutSearch(2, 2, 2));
+    Evaluator evaluator(search.get());
+    const SearchSimulator& simulator = *evaluator.simulator();
+    QCOMPARE(simulator.morphologyCount(), 3); // head, tail, column
+    QCOMPARE(simulator.experimentCount(), 6);
+    QCOMPARE(simulator.indexById().value(head, -1), 0);
+    QCOMPARE(simulator.indexById().value(tail, -1), 1);
+    QCOMPARE(simulator.indexById().value(column, -1), 2);
+
+    // The two heads are distinct objects that share one simulated worm.
+    const Morphology* headA = Simulator::startingMorphologies(
+        search->experiments()[0]->experiment()->manipulation()).first();
+    const Morphology* headB = Simulator::startingMorphologies(
+        search->experiments()[1]->experiment()->manipulation()).first();
+    QVERIFY(headA != headB);
+    QCOMPARE(simulator.wormsByMorphology().value(headA), simulator.worms()[0]);
+    QCOMPARE(simulator.wormsByMorphology().value(headB), simulator.worms()[0]);
+    QCOMPARE(simulator.wormsByMorphology().size(), 6);
+
+    // Neither the experiment without a result set nor the one whose result
+    // set is empty has a target: N counts the three morphologies and four experiments.
+    const QList<bool> expected = {true, true, true, true, false, false};
+    for (int j = 0; j < expected.size(); ++j)
+        QCOMPARE(evaluator.hasTarget(j), expected[j]);
+    QCOMPARE(evaluator.termCount(), 7);
+    QVERIFY(evaluator.targets()[0]->livingCellCount() > 0);
+}
+
+void TestEvaluator::stableModelGivesZero()
+{
+    std::unique_ptr<Search> search(uncutSearch(2, 2, 2));
+    Evaluator evaluator(search.get());
+    const auto model = modelOf(stableModel);
+    QList<EvaluationTerm> terms;
+    QCOMPARE(evaluator.calcError(*model, 1000, &terms), 0.0);
+    QCOMPARE(terms.size(), 7);
+    for (const EvaluationTerm& term : qAsConst(terms)) {
+        QCOMPARE(term.distance, 0.0);
+        QCOMPARE(term.penalty, 0.0);
+        QCOMPARE(term.lastChange, 0.0);
+        QCOMPARE(term.steps, term.isExperiment ? 1 : 2); // each phase stops at its first step
+    }
+    QCOMPARE(terms[0].name, QStringLiteral("Head piece"));
+    QCOMPARE(terms[3].name, QStringLiteral("Head A"));
+    // The experiments without a target are not among the terms.
+    QCOMPARE(terms.last().name, QStringLiteral("Column"));
+    QCOMPARE(terms.last().index, 3);
+}
+
+void TestEvaluator::penalties_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("frozen");
+    QTest::addColumn<int>("preMan");
+    QTest::addColumn<int>("postMan");
+    QTest::addColumn<double>("morphologyChange");
+    QTest::addColumn<double>("experimentChange");
+    QTest::addColumn<int>("morphologySteps");
+    QTest::addColumn<int>("experimentSteps");
+
+    QTest::newRow("last step 0.5 adds ln 5000 to every term")
+        << unsettledModel << 2 << 3 << 2 << 0.5 << 0.5 << 5 << 2;
+    QTest::newRow("no Pre Man steps adds ln 10000 to every morphology term")
+        << stableModel << 2 << 0 << 2 << 1.0 << 0.0 << 1 << 1;
+    QTest::newRow("no Frozen steps: Pre Man alone")
+        << unsettledModel << 0 << 4 << 1 << 0.5 << 0.5 << 4 << 1;
+    QTest::newRow("no Post Man steps adds ln 10000 to every experiment term")
+        << stableModel << 2 << 2 << 0 << 0.0 << 1.0 << 2 << 0;
+}
+
+void TestEvaluator::penalties()
+{
+    QFETCH(QString, model);
+    QFETCH(int, frozen);
+    QFETCH(int, preMan);
+    QFETCH(int, postMan);
+    QFETCH(double, morphologyChange);
+    QFETCH(double, experimentChange);
+    QFETCH(int, morphologySteps);
+    QFETCH(int, experimentSteps);
+
+    std::unique_ptr<Search> search(uncutSearch(frozen, preMan, postMan));
+    Evaluator evaluator(search.get());
+    Model network;
+    network.fromString(model);
+    QList<EvaluationTerm> terms;
+    const double error = evaluator.calcError(network, 1000, &terms);
+
+    // The distances stay 0, so each term is its penalty divided by N = 7,
+    // added in order.
+    QCOMPARE(terms.size(), 7);
+    double expected = 0.0;
+    for (const EvaluationTerm& term : qAsConst(terms)) {
+        const double change = term.isExperiment ? experimentChange : morphologyChange;
+        QCOMPARE(term.lastChange, change);
+        QCOMPARE(term.steps, term.isExperiment ? experimentSteps : morphologySteps);
+        QCOMPARE(term.distance, 0.0);
+        QCOMPARE(term.penalty, penaltyFor(change));
+        expected += (0.0 + penaltyFor(change)) / 7;
+    }
+    QCOMPARE(error, expected);
+    if (morphologyChange == 0.5)
+        QVERIFY(qAbs(terms[0].penalty - std::log(5000.0)) < 1e-12);
+    if (morphologyChange == 1.0)
+        QVERIFY(qAbs(terms[0].penalty - std::log(10000.0)) < 1e-12);
+}
+
+void TestEvaluator::boundGives100()
+{
+    std::unique_ptr<Search> search(uncutSearch(2, 2, 2));
+    Evaluator evaluator(search.get());
+    const auto model = modelOf(unsettledModel);
+    QList<EvaluationTerm> terms;
+    // The first term alone, ln(5000) / 7 = 1.2, passes a bound of 1.
+    QCOMPARE(evaluator.calcError(*model, 1, &terms), 100.0);
+    QCOMPARE(terms.size(), 1);
+    QVERIFY(!terms[0].isExperiment);
+    // The same model under the window's bound.
+    QVERIFY(qAbs(evaluator.calcError(*model, 1000, &terms) - std::log(5000.0)) < 1e-12);
+    QCOMPARE(terms.size(), 7);
+}
+
+void TestEvaluator::refusedModelGives100()
+{
+    std::unique_ptr<Search> search(uncutSearch(2, 2, 2));
+    Evaluator evaluator(search.get());
+    Model broken;
+    broken.fromString(QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0*)")); // no products 2 and 3
+    QList<EvaluationTerm> terms;
+    SimNetwork::CompileResult compile;
+    QCOMPARE(evaluator.calcError(broken, 1000, &terms, &compile), 100.0);
+    QVERIFY(!compile.ok);
+    QVERIFY(!compile.message.isEmpty());
+    QVERIFY(terms.isEmpty());
+}
+
+void TestEvaluator::nanNeverComesOut()
+{
+    std::unique_ptr<Search> search(surgicalSearch());
+    Evaluator evaluator(search.get());
+    const auto model = modelOf(nanModel);
+    QList<EvaluationTerm> terms;
+    const double error = evaluator.calcError(*model, 1000, &terms);
+    QVERIFY(std::isnan(evaluator.simulator()->worms()[0]->fields[0](15, 20)));
+    QVERIFY2(!std::isnan(error), "a NaN field must not make the error NaN");
+    QVERIFY(error >= 0);
+}
+
+void TestEvaluator::repeatedCallsAgree()
+{
+    // Every call recompiles (clearing the treatment blocks) and restarts the worms.
+    std::unique_ptr<Search> search(surgicalSearch());
+    Evaluator evaluator(search.get());
+    const auto model = modelOf(livelyModel);
+    const double first = evaluator.calcError(*model, 1000);
+    const double second = evaluator.calcError(*model, 1000);
+    { QList<EvaluationTerm> t; evaluator.calcError(*model, 1000, &t); for (const auto& x : t) qDebug() << x.name << x.distance << x.lastChange << x.penalty << x.steps; for (Worm* w : evaluator.simulator()->resultWorms()) qDebug() << w->livingCellCount(); }
+    QVERIFY(first > 0 && first < 100);
+    QVERIFY(sameBits(first, second));
+}
+
+void TestEvaluator::threadsGiveTheSameError_data()
+{
+    QTest::addColumn<double>("maxError");
+    QTest::newRow("whole evaluation") << 1000.0;
+    QTest::newRow("stopped at the bound") << 0.05;
+}
+
+void TestEvaluator::threadsGiveTheSameError()
+{
+    QFETCH(double, maxError);
+    std::unique_ptr<Search> search(surgicalSearch());
+    const auto model = modelOf(livelyModel);
+
+    Evaluator single(search.get());
+    QList<EvaluationTerm> singleTerms;
+    const double expected = single.calcError(*model, maxError, &singleTerms);
+    QVERIFY(!singleTerms.isEmpty());
+
+    Evaluator parallel(search.get());
+    parallel.setThreadCount(8);
+    QCOMPARE(parallel.threadCount(), 8);
+    QList<EvaluationTerm> parallelTerms;
+    const double error = parallel.calcError(*model, maxError, &parallelTerms);
+
+    QVERIFY2(sameBits(error, expected),
+             qPrintable(QStringLiteral("%1 != %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+    QCOMPARE(parallelTerms.size(), singleTerms.size());
+    for (int k = 0; k < singleTerms.size(); ++k) {
+        const EvaluationTerm& a = singleTerms[k];
+        const EvaluationTerm& b = parallelTerms[k];
+        QCOMPARE(b.name, a.name);
+        QCOMPARE(b.isExperiment, a.isExperiment);
+        QCOMPARE(b.steps, a.steps);
+        QVERIFY(sameBits(b.distance, a.distance));
+        QVERIFY(sameBits(b.lastChange, a.lastChange));
+    }
+    if (maxError == 1000.0) {
+        QCOMPARE(singleTerms.size(), 10); // three morphologies, seven experiments with a target
+        QVERIFY(expected < 100);
+    } else {
+        QCOMPARE(expected, 100.0);
+        QVERIFY(singleTerms.size() < 10);
+    }
+}
+
+QTEST_MAIN(TestEvaluator)
+#include "tst_evaluator.moc"
