@@ -76,7 +76,8 @@ private:
     // (copies of one stored morphology), an intact tail, an intact column,
     // one without a result set and one whose result set is empty.
     Search* uncutSearch(int frozen, int preMan, int postMan);
-    // Cuts, a graft and treatments on top of the intact experiments.
+    // Cuts, a graft and treatments on top of the intact experiments: drug D1
+    // blocks the diffusion of product 4, RNAi R1 the production of product 5.
     Search* surgicalSearch();
 
     Fixture fixture;
@@ -120,7 +121,7 @@ Search* TestEvaluator::surgicalSearch()
                                              {QStringLiteral("D1")}));
     search->addExperiment(fixture.experiment(QStringLiteral("Graft"),
                                              fixture.joined(head, tail, QPointF(0, 10 / 0.07)),
-                                             column, {QStringLiteral("D2")},
+                                             column, {QStringLiteral("D1")},
                                              {QStringLiteral("R1")}));
     search->addExperiment(fixture.experiment(QStringLiteral("Knock-down"), fixture.whole(column),
                                              column, {}, {QStringLiteral("R1")}));
@@ -285,7 +286,6 @@ void TestEvaluator::repeatedCallsAgree()
     const auto model = modelOf(livelyModel);
     const double first = evaluator.calcError(*model, 1000);
     const double second = evaluator.calcError(*model, 1000);
-    { QList<EvaluationTerm> t; evaluator.calcError(*model, 1000, &t); for (const auto& x : t) qDebug() << x.name << x.distance << x.lastChange << x.penalty << x.steps; for (Worm* w : evaluator.simulator()->resultWorms()) qDebug() << w->livingCellCount(); }
     QVERIFY(first > 0 && first < 100);
     QVERIFY(sameBits(first, second));
 }
@@ -293,13 +293,18 @@ void TestEvaluator::repeatedCallsAgree()
 void TestEvaluator::threadsGiveTheSameError_data()
 {
     QTest::addColumn<double>("maxError");
-    QTest::newRow("whole evaluation") << 1000.0;
-    QTest::newRow("stopped at the bound") << 0.05;
+    QTest::addColumn<int>("firstTerms"); // at least this many terms are added
+    QTest::addColumn<int>("lastTerms");  // at most this many
+    QTest::newRow("whole evaluation") << 1000.0 << 10 << 10;
+    QTest::newRow("stopped among the morphologies") << 0.05 << 1 << 1;
+    QTest::newRow("stopped among the experiments") << 3.0 << 4 << 9;
 }
 
 void TestEvaluator::threadsGiveTheSameError()
 {
     QFETCH(double, maxError);
+    QFETCH(int, firstTerms);
+    QFETCH(int, lastTerms);
     std::unique_ptr<Search> search(surgicalSearch());
     const auto model = modelOf(livelyModel);
 
@@ -326,13 +331,9 @@ void TestEvaluator::threadsGiveTheSameError()
         QVERIFY(sameBits(b.distance, a.distance));
         QVERIFY(sameBits(b.lastChange, a.lastChange));
     }
-    if (maxError == 1000.0) {
-        QCOMPARE(singleTerms.size(), 10); // three morphologies, seven experiments with a target
-        QVERIFY(expected < 100);
-    } else {
-        QCOMPARE(expected, 100.0);
-        QVERIFY(singleTerms.size() < 10);
-    }
+    // Three morphologies and seven experiments with a target make ten terms.
+    QVERIFY(singleTerms.size() >= firstTerms && singleTerms.size() <= lastTerms);
+    QCOMPARE(expected == 100.0, lastTerms < 10);
 }
 
 QTEST_MAIN(TestEvaluator)

@@ -58,6 +58,7 @@ private slots:
     void twoMorphologiesSummedUntilManipulate();
     void sameMorphologyIdTwiceGetsTwoWorms();
     void refusedModelIsNeverStepped();
+    void experimentWithoutManipulation();
     void treatmentProducts_data();
     void treatmentProducts();
     void treatmentsFromSearch();
@@ -163,6 +164,22 @@ void TestSimulator::refusedModelIsNeverStepped()
     QVERIFY(simulator.loadModel(*model).ok);
     QCOMPARE(simulator.step(), 0.6);
     QCOMPARE(simulator.stepCount(), 1);
+}
+
+void TestSimulator::experimentWithoutManipulation()
+{
+    Experiment experiment;
+    Simulator simulator(&experiment, 30, 40, 3, 0.1, 1, {}, {});
+    QVERIFY(simulator.worms().isEmpty());
+    QCOMPARE(simulator.displayedWorm(), nullptr);
+    const auto model = modelOf(treatedModel);
+    QVERIFY(simulator.loadModel(*model).ok);
+    QCOMPARE(simulator.step(), 0.0);
+    simulator.manipulate();
+    QVERIFY(!simulator.manipulationProblems().isEmpty());
+    QCOMPARE(simulator.displayedWorm(), simulator.resultWorm());
+    QCOMPARE(simulator.resultWorm()->livingCellCount(), 0);
+    QCOMPARE(simulator.step(), 0.0);
 }
 
 void TestSimulator::treatmentProducts_data()

@@ -88,8 +88,10 @@ private:
     int skippedSteps = 0;
     int phaseStartStep = 0;
     qint64 phaseStartNs = 0;
-    double lastChange = 0.0;
+    double lastChange = 0.0;  // of the last step of the run
+    double phaseChange = 0.0; // of the last step of the current phase
     std::function<void(const PhaseEnd&)> onPhaseEnd;
+    std::function<qint64()> clockNs; // nanoseconds since the run started
 };
 
 } // namespace Vermalia

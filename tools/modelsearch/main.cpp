@@ -7,6 +7,7 @@
 
 #include "db/DB.h"
 #include "model/Model.h"
+#include "records/Experiment.h"
 #include "records/Individual.h"
 #include "records/Search.h"
 #include "records/TypeCatalogue.h"

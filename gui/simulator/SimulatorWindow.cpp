@@ -1,0 +1,576 @@
+#include "gui/simulator/SimulatorWindow.h"
+
+#include "db/DB.h"
+#include "gui/common/ZoomGraphicsView.h"
+#include "gui/model/ModelForm.h"
+#include "gui/simulator/ConcentPlotWidget.h"
+#include "gui/simulator/CyclePacing.h"
+#include "gui/simulator/ImageThread.h"
+#include "gui/simulator/ImageView.h"
+#include "gui/simulator/SimulatorThread.h"
+#include "model/Model.h"
+#include "records/Drug.h"
+#include "records/Experiment.h"
+#include "records/Individual.h"
+#include "records/Morphology.h"
+#include "records/RNAi.h"
+#include "records/Search.h"
+#include "records/SearchExperiment.h"
+#include "records/SimParams.h"
+#include "resources/Resources.h"
+#include "sim/Evaluator.h"
+#include "sim/Simulator.h"
+#include "sim/Worm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsSvgItem>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace Vermalia {
+
+namespace {
+
+const QString settingsGroup = QStringLiteral("SimulatorWindow");
+const QString pausedPrefix = QStringLiteral("Paused - ");
+
+// The carry of slow speeds: one for the whole program.
+int pacingCarry = 0;
+
+QPushButton* commandButton(const QString& text, const QString& toolTip)
+{
+    auto* button = new QPushButton(text);
+    button->setToolTip(toolTip);
+    button->setMinimumWidth(40);
+    // Return in the dialog must not start a run or an evaluation.
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* centredLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+void SimulatorWindow::runSimulator(const QString& name, DB* db, QWidget* parent)
+{
+    auto* individual = new Individual(1, db);
+    auto* search = new Search(1, db, false);
+    auto* window = new SimulatorWindow(name, individual, search, db, parent);
+    window->exec();
+    delete window;
+    delete individual;
+    delete search;
+    delete db;
+}
+
+SimulatorWindow::SimulatorWindow(const QString& name, Individual* individual, Search* search, DB* db,
+                                 QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      db(db), individual(individual), search(search)
+{
+    initResources();
+    setWindowIcon(QIcon(QStringLiteral(":/Images/fourHeads32.png")));
+    setWindowTitle(tr("Vermalian Simulator: Model Fig. ") + name);
+
+    model = individual ? individual->model() : nullptr;
+    if (search) {
+        simParams = search->simParams();
+        if (!search->experiments().isEmpty())
+            experiment = search->experiments().first()->experiment();
+        drugs = search->drugs();
+        rnais = search->rnais();
+    }
+
+    buildLayout(name);
+    readSettings();
+
+    pacingTimer.setSingleShot(true);
+    connect(&pacingTimer, &QTimer::timeout, this, &SimulatorWindow::simNextCycle);
+    // The first simulation is built once the event loop runs (unless a
+    // caller has loaded one already).
+    QTimer::singleShot(0, this, [this] {
+        if (!simulator)
+            loadWorms();
+    });
+}
+
+SimulatorWindow::~SimulatorWindow()
+{
+    writeSettings();
+    pacingTimer.stop();
+    deleteSimulation();
+    delete modelForm;
+    qDeleteAll(drugs);
+    qDeleteAll(rnais);
+}
+
+void SimulatorWindow::buildLayout(const QString& name)
+{
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(new QLabel(tr("Experiment:")));
+    experimentCombo = new QComboBox;
+    experimentCombo->setMinimumWidth(40);
+    if (search) {
+        for (const SearchExperiment* entry : search->experiments())
+            experimentCombo->addItem(entry->experiment() ? entry->experiment()->name() : QString());
+    }
+    commands->addWidget(experimentCombo);
+    commands->addStretch();
+    commands->addStretch();
+    testButton = commandButton(tr("Run Exper."), tr("Simulate the selected experiment"));
+    errorButton = commandButton(tr("Error"), tr("Calculate the error of the model"));
+    loadButton = commandButton(tr("Load"), tr("Load the wild type worm morphology"));
+    manipButton = commandButton(tr("Manip."), tr("Apply the surgical, genetic, and pharmacological manipulation"));
+    startButton = commandButton(tr("Start"), tr("Start/stop the simulator"));
+    for (QPushButton* button : {testButton, errorButton, loadButton, manipButton, startButton})
+        commands->addWidget(button);
+
+    auto* panel = new QWidget;
+    panel->setStyleSheet(QStringLiteral("background-color:white;"));
+    auto* panelLayout = new QVBoxLayout;
+    auto* titles = new QHBoxLayout;
+    titles->addWidget(centredLabel(tr("Model")));
+    titles->addWidget(centredLabel(tr("Worm morphology")));
+    titles->addWidget(centredLabel(tr("Product concentrations")));
+    panelLayout->addLayout(titles);
+
+    auto* views = new QHBoxLayout;
+    networkView = new ZoomGraphicsView(this, true, false);
+    networkView->setStyleSheet(QStringLiteral("border: 1px solid #C0C0C0"));
+    const QString picture = QStringLiteral("datasets/") + name + QStringLiteral(".svg");
+    // A missing picture leaves the view empty (and the console quiet).
+    networkView->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
+                                                             : new QGraphicsSvgItem);
+    networkView->fitView();
+    cellsView = new ImageView(false);
+    concentView = new ImageView(true);
+    concentView->rubberColour = Qt::white;
+    views->addWidget(networkView, 1);
+    views->addWidget(cellsView, 1);
+    views->addWidget(concentView, 1);
+    panelLayout->addLayout(views);
+
+    plots = new ConcentPlotWidget;
+    panelLayout->addWidget(plots, 1);
+    panel->setLayout(panelLayout);
+
+    auto* statusRow = new QHBoxLayout;
+    statusLabel = new QLabel(tr("Individual view"));
+    statusLabel->setMinimumWidth(100);
+    statusRow->addWidget(statusLabel);
+    statusRow->addSpacing(15);
+    speedLabel = new QLabel(tr("Sim. speed: "));
+    statusRow->addWidget(speedLabel);
+    speedSlider = new QSlider(Qt::Horizontal);
+    speedSlider->setRange(CyclePacing::sliderMinimum, CyclePacing::sliderMaximum);
+    speedSlider->setSingleStep(1);
+    speedSlider->setPageStep(10);
+    statusRow->addWidget(speedSlider, 1);
+
+    auto* layout = new QVBoxLayout;
+    layout->addLayout(commands);
+    layout->addWidget(panel, 1);
+    layout->addLayout(statusRow);
+    setLayout(layout);
+
+    connect(testButton, &QPushButton::clicked, this, &SimulatorWindow::testModel);
+    connect(errorButton, &QPushButton::clicked, this, &SimulatorWindow::calcError);
+    connect(loadButton, &QPushButton::clicked, this, &SimulatorWindow::loadWorms);
+    connect(manipButton, &QPushButton::clicked, this, &SimulatorWindow::manipulateWorms);
+    connect(startButton, &QPushButton::clicked, this, &SimulatorWindow::startStopSim);
+    connect(experimentCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SimulatorWindow::experimentComboChanged);
+    connect(cellsView, &ImageView::rectDrawed, this, &SimulatorWindow::cellsRectDrawed);
+    connect(concentView, &ImageView::rectDrawed, this, &SimulatorWindow::concentRectDrawed);
+    connect(concentView, &ImageView::mouseWheel, this, &SimulatorWindow::concentWheeled);
+    connect(concentView, &ImageView::lineHmoved, this, &SimulatorWindow::concentLineHMoved);
+    connect(concentView, &ImageView::lineVmoved, this, &SimulatorWindow::concentLineVMoved);
+}
+
+void SimulatorWindow::readSettings()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    resize(settings.value(QStringLiteral("size"), QSize(1102, 844)).toSize());
+    if (settings.value(QStringLiteral("maximized"), false).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
+    speedSlider->setValue(settings.value(QStringLiteral("speed"), CyclePacing::sliderDefault).toInt());
+    speedSliderChanged(speedSlider->value());
+    connect(speedSlider, &QSlider::valueChanged, this, &SimulatorWindow::speedSliderChanged);
+}
+
+void SimulatorWindow::writeSettings()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    if (isMaximized()) {
+        settings.setValue(QStringLiteral("maximized"), true);
+    } else {
+        settings.setValue(QStringLiteral("maximized"), false);
+        settings.setValue(QStringLiteral("size"), size());
+        settings.setValue(QStringLiteral("pos"), pos());
+    }
+    settings.setValue(QStringLiteral("speed"), speedSlider->value());
+}
+
+Worm* SimulatorWindow::displayedWorm() const
+{
+    return simulator ? simulator->displayedWorm() : nullptr;
+}
+
+void SimulatorWindow::deleteSimulation()
+{
+    // Nothing may show the renderers' images or read the worms once they go.
+    cellsView->setImage(nullptr);
+    concentView->setImage(nullptr);
+    plots->setSimulator(nullptr);
+    delete thread;
+    thread = nullptr;
+    delete targetWorm;
+    targetWorm = nullptr;
+    delete simulator;
+    simulator = nullptr;
+}
+
+void SimulatorWindow::loadWorms()
+{
+    pacingTimer.stop();
+    double scale = 1.0;
+    if (simulator) {
+        if (running)
+            startStopSim();
+        if (thread)
+            scale = thread->concentThread()->scale();
+    }
+    deleteSimulation();
+    experimentMode = false;
+    if (!simParams)
+        return;
+
+    simulator = new Simulator(experiment, simParams->dimX, simParams->dimY, simParams->numMorphogens,
+                              simParams->dt, simParams->dx, drugs, rnais);
+    SimNetwork::CompileResult compiled;
+    if (model)
+        compiled = simulator->loadModel(*model);
+    else
+        compiled.message = tr("The individual holds no model.");
+
+    if (const Morphology* target = Evaluator::targetMorphology(experiment))
+        targetWorm = new Worm(simParams->dimX, simParams->dimY, simParams->numMorphogens, *target);
+
+    plots->setSimulator(simulator);
+    concentLineHMoved();
+    concentLineVMoved();
+    plots->updatePlots();
+
+    thread = new SimulatorThread(simulator, scale, this);
+    cellsView->setImage(&thread->cellThread()->image(), &thread->cellThread()->mutex);
+    concentView->setImage(&thread->concentThread()->image(), &thread->concentThread()->mutex);
+    connect(thread, &SimulatorThread::simCycleDone, this, &SimulatorWindow::simCycleDone,
+            Qt::QueuedConnection);
+
+    startButton->setText(tr("Start"));
+    status = QStringLiteral("Loaded");
+    updateStatusLine(0, 0);
+
+    // A refused model leaves the worms at their morphologies; the window
+    // stays usable, but there is nothing to step.
+    if (!compiled.ok)
+        QMessageBox::warning(this, tr("Cannot simulate the model"), compiled.message);
+}
+
+void SimulatorWindow::startThread()
+{
+    cycleTimer.restart();
+    thread->start();
+}
+
+void SimulatorWindow::startStopSim()
+{
+    if (!simulator || !thread)
+        return;
+    if (running) {
+        startButton->setText(tr("Start"));
+        status = experimentMode ? pausedPrefix + status : QStringLiteral("Paused");
+        thread->stop();
+        running = false;
+        // The cycle the worker finished last is handled now, while it is ended.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        pacingTimer.stop();
+        // That handling may have entered a new phase (or ended the run).
+        if (experimentMode && !status.startsWith(pausedPrefix)) {
+            status = pausedPrefix + status;
+            updateStatusLine(lastSps, lastChange);
+        }
+        return;
+    }
+    if (!simulator->isLoaded())
+        return;
+    if (experimentMode) {
+        if (status.startsWith(pausedPrefix))
+            status.remove(0, pausedPrefix.size());
+    } else {
+        status = QStringLiteral("Simulating");
+    }
+    startButton->setText(tr("Stop"));
+    startThread();
+    running = true;
+}
+
+void SimulatorWindow::manipulateWorms()
+{
+    if (!simulator)
+        return;
+    if (running)
+        startStopSim();
+    if (!simulator->manipulated()) {
+        simulator->manipulate();
+        thread->renderAll();
+        plots->updatePlots();
+        cellsView->update();
+        concentView->update();
+        plots->updatePlots();
+    }
+    updateStatusLine(0, 0);
+}
+
+void SimulatorWindow::testModel()
+{
+    loadWorms();
+    if (!simulator || !simulator->isLoaded())
+        return;
+    skippedSteps = 0;
+    phaseUpdate();
+    updateStatusLine(0, 0);
+    // With every phase empty the run is over before it starts.
+    if (remainingSteps <= 0)
+        return;
+    startButton->setText(tr("Stop"));
+    running = experimentMode = true;
+    startThread();
+}
+
+void SimulatorWindow::phaseUpdate()
+{
+    const qint64 a = qint64(skippedSteps) + simulator->stepCount();
+    const qint64 f = simParams->frozenNumSteps;
+    const qint64 p = simParams->preManNumSteps;
+    const qint64 q = simParams->postManNumSteps;
+    const qint64 g = simParams->finalGrowthNumSteps;
+    if (a == 0) {
+        status = QStringLiteral("Frozen");
+        remainingSteps = int(f);
+    }
+    if (a - f == 0) {
+        status = QStringLiteral("Pre Man");
+        remainingSteps = int(p);
+    }
+    if (a - f - p == 0) {
+        simulator->manipulate();
+        thread->renderAll();
+        status = QStringLiteral("Post Man");
+        remainingSteps = int(q);
+    }
+    if (a - f - p - q == 0) {
+        status = QStringLiteral("Final Growth");
+        remainingSteps = int(g);
+    }
+    if (a - f - p - q - g == 0) {
+        status = QStringLiteral("End");
+        remainingSteps = 0;
+    }
+}
+
+void SimulatorWindow::simCycleDone(double change)
+{
+    // Only a cycle the current worker has just reported is handled; it is
+    // parked (or ended) until woken below.
+    if (!thread || !thread->takeCycleReport())
+        return;
+    const int n = thread->cycleSteps();
+    remainingSteps -= n;
+    const qint64 b = cycleTimer.restart();
+    const double sps = CyclePacing::stepsPerSecond(n, b);
+
+    if (experimentMode) {
+        bool phaseCheck = false;
+        if (change < Simulator::threshold) {
+            // Settled: the rest of the phase counts as done.
+            skippedSteps += remainingSteps;
+            phaseCheck = true;
+        } else if (remainingSteps <= 0) {
+            phaseCheck = true;
+        }
+        if (phaseCheck) {
+            phaseUpdate();
+            if (remainingSteps <= 0) {
+                thread->stop();
+                pacingTimer.stop();
+                startButton->setText(tr("Start"));
+                running = experimentMode = false;
+                updateStatusLine(sps, change);
+                return;
+            }
+        }
+    }
+
+    cellsView->update();
+    concentView->update();
+    plots->updatePlots();
+    updateStatusLine(sps, change);
+
+    const CyclePacing::Decision next = CyclePacing::nextCycle(
+        speedSlider->value(), n, b, experimentMode, remainingSteps, pacingCarry);
+    pacingCarry = next.carry;
+    if (next.delayMs > 0) {
+        thread->setStepsPerCycle(next.nextSteps);
+        pacingTimer.start(next.delayMs);
+        return;
+    }
+    if (next.minCycleMs > 0) {
+        // The frame lasts at least minCycleMs: b before the restart, the
+        // handling since.
+        while (b + cycleTimer.elapsed() < next.minCycleMs) {
+        }
+    }
+    thread->setStepsPerCycle(next.nextSteps);
+    thread->wake();
+}
+
+void SimulatorWindow::simNextCycle()
+{
+    if (thread && running)
+        thread->wake();
+}
+
+void SimulatorWindow::experimentComboChanged(int index)
+{
+    if (running)
+        startStopSim();
+    if (!search || index < 0 || index >= search->experiments().size())
+        return;
+    experiment = search->experiments().at(index)->experiment();
+    loadWorms();
+}
+
+void SimulatorWindow::calcError()
+{
+    loadWorms();
+    if (!search)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    double error = Evaluator::boundError;
+    QElapsedTimer timer;
+    {
+        Evaluator evaluator(search);
+        timer.start();
+        if (model)
+            error = evaluator.calcError(*model, 1000.0);
+    }
+    const qint64 elapsed = timer.elapsed();
+    QApplication::restoreOverrideCursor();
+    QMessageBox::information(this, tr("Evaluator"),
+                             tr("Evaluator error (time=%1s): error = %2").arg(elapsed / 1000.0).arg(error),
+                             QMessageBox::Ok);
+}
+
+void SimulatorWindow::speedSliderChanged(int)
+{
+    speedLabel->setText(CyclePacing::speedLabel(speedSlider->value()));
+}
+
+void SimulatorWindow::concentWheeled(QWheelEvent* event)
+{
+    if (!thread || !event)
+        return;
+    thread->concentThread()->multiplyScale(event->angleDelta().y() > 0 ? 1.1 : 0.9);
+    if (!running) {
+        thread->renderAll();
+        concentView->update();
+    }
+}
+
+void SimulatorWindow::concentLineHMoved()
+{
+    if (!simulator)
+        return;
+    const int dimY = simulator->dimY();
+    const int row = std::min(int(float(concentView->lineH) * dimY), dimY - 1);
+    // While the worker runs it may be stepping: the next cycle's update fills.
+    plots->setRow(row, !running);
+}
+
+void SimulatorWindow::concentLineVMoved()
+{
+    if (!simulator)
+        return;
+    const int dimX = simulator->dimX();
+    const int column = std::min(int(float(concentView->lineV) * dimX), dimX - 1);
+    plots->setColumn(column, !running);
+}
+
+void SimulatorWindow::editModel()
+{
+    if (!model)
+        return;
+    if (!modelForm)
+        modelForm = new ModelForm(model, drugs, rnais, db, this, false, tr("Edit model"));
+    modelForm->show();
+    modelForm->raise();
+    modelForm->activateWindow();
+}
+
+QString SimulatorWindow::statusLine(const QString& status, const double* distance, double time,
+                                    int steps, double sps, double change)
+{
+    return QStringLiteral("%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6")
+        .arg(status,
+             distance ? QString::number(*distance, 'f', 2) : QStringLiteral("none"),
+             QString::number(time, 'f', 2), QString::number(steps),
+             QStringLiteral("%1").arg(sps, 7, 'f', 2, QLatin1Char('0')),
+             QString::number(change, 'e', 1));
+}
+
+void SimulatorWindow::updateStatusLine(double sps, double change)
+{
+    lastSps = sps;
+    lastChange = change;
+    if (!simulator)
+        return;
+    const Worm* shown = displayedWorm();
+    double distance = 0.0;
+    const bool hasDistance = shown && targetWorm;
+    if (hasDistance)
+        distance = alignedGridDistance(*shown, *targetWorm);
+    statusLabel->setText(statusLine(status, hasDistance ? &distance : nullptr,
+                                    simulator->stepCount() * simParams->dt, simulator->stepCount(),
+                                    sps, change));
+}
+
+void SimulatorWindow::cellsRectDrawed(QRect, Qt::MouseButton) {}
+void SimulatorWindow::concentRectDrawed(QRect, Qt::MouseButton) {}
+void SimulatorWindow::defreezeWorms() {}
+void SimulatorWindow::translatorTest() {}
+void SimulatorWindow::manipulationTest() {}
+void SimulatorWindow::saveAllPredictions() {}
+void SimulatorWindow::startStopMovie(bool) {}
+
+} // namespace Vermalia

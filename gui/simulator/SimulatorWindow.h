@@ -1,0 +1,159 @@
+#pragma once
+
+// The window owns its simulator, the worker thread (which owns the renderers),
+// the target worm, the drug and RNAi copies and the model form; the database,
+// the individual and the search are the caller's (runSimulator owns them for
+// a gallery run). Everything here runs on the GUI thread; the simulation is
+// changed only while the worker is paused or parked between cycles.
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QWheelEvent;
+
+namespace Vermalia {
+
+class ConcentPlotWidget;
+class DB;
+class Drug;
+class Experiment;
+class ImageView;
+class Individual;
+class Model;
+class ModelForm;
+class RNAi;
+class Search;
+class SimParams;
+class Simulator;
+class SimulatorThread;
+class Worm;
+class ZoomGraphicsView;
+
+// The working surface for one model: simulates the worms of one experiment of
+// the model's search under its network, shows the network picture, the cell
+// and concentration images and the concentration plots, runs experiments
+// phase by phase and computes the model's error.
+class SimulatorWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Loads Individual 1 and Search 1 of db, runs the window modally, then
+    // deletes the window, the individual, the search and db, in that order.
+    static void runSimulator(const QString& name, DB* db, QWidget* parent);
+
+    // None of the four objects is owned. The first load is posted to the
+    // event loop.
+    SimulatorWindow(const QString& name, Individual* individual, Search* search, DB* db,
+                    QWidget* parent = nullptr);
+    ~SimulatorWindow() override;
+
+    // The simulator's result worm once manipulated, otherwise its first worm;
+    // null before the first load and for an experiment without a piece.
+    Worm* displayedWorm() const;
+
+    DB* database() const { return db; }
+    Individual* currentIndividual() const { return individual; }
+    Search* currentSearch() const { return search; }
+    Model* currentModel() const { return model; }
+    SimParams* currentSimParams() const { return simParams; }
+    Experiment* currentExperiment() const { return experiment; }
+    // The current simulation and its worker; null before the first load.
+    Simulator* currentSimulator() const { return simulator; }
+    SimulatorThread* currentThread() const { return thread; }
+    // The experiment's result as a worm; null when it has none.
+    Worm* currentTargetWorm() const { return targetWorm; }
+    const QList<Drug*>& searchDrugs() const { return drugs; }
+    const QList<RNAi*>& searchRnais() const { return rnais; }
+    bool isRunning() const { return running; }
+    bool isExperimentRun() const { return experimentMode; }
+    // The first item of the status line ("Loaded", a phase name, ...).
+    const QString& statusText() const { return status; }
+    int remaining() const { return remainingSteps; }
+
+    // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
+    // distance (no target or no displayed worm) reads "none".
+    static QString statusLine(const QString& status, const double* distance, double time, int steps,
+                              double sps, double change);
+
+    QComboBox* experimentCombo;
+    QPushButton* testButton;
+    QPushButton* errorButton;
+    QPushButton* loadButton;
+    QPushButton* manipButton;
+    QPushButton* startButton;
+    ZoomGraphicsView* networkView;
+    ImageView* cellsView;
+    ImageView* concentView;
+    ConcentPlotWidget* plots;
+    QLabel* statusLabel;
+    QLabel* speedLabel;
+    QSlider* speedSlider;
+
+public slots:
+    void loadWorms();
+    void manipulateWorms();
+    void startStopSim();
+    void testModel();
+    void calcError();
+    void experimentComboChanged(int index);
+    void speedSliderChanged(int value);
+    void concentWheeled(QWheelEvent* event);
+    void concentLineHMoved();
+    void concentLineVMoved();
+    void simCycleDone(double change);
+    void simNextCycle();
+    // Opens the model form (created on first use, kept, not modal).
+    void editModel();
+
+    // Declared for the window's controls; they have no effect.
+    void cellsRectDrawed(QRect rect, Qt::MouseButton button);
+    void concentRectDrawed(QRect rect, Qt::MouseButton button);
+    void defreezeWorms();
+    void translatorTest();
+    void manipulationTest();
+    void saveAllPredictions();
+    void startStopMovie(bool start);
+
+private:
+    void buildLayout(const QString& name);
+    void readSettings();
+    void writeSettings();
+    void phaseUpdate();
+    void updateStatusLine(double sps, double change);
+    void startThread();
+    void deleteSimulation();
+
+    DB* db;
+    Individual* individual;
+    Experiment* experiment = nullptr;
+    Model* model = nullptr;
+    Search* search;
+    SimParams* simParams = nullptr;
+    Simulator* simulator = nullptr;
+    SimulatorThread* thread = nullptr;
+    Worm* targetWorm = nullptr;
+    QList<Drug*> drugs;
+    QList<RNAi*> rnais;
+    ModelForm* modelForm = nullptr;
+    bool running = false;
+    bool experimentMode = false;
+    QElapsedTimer cycleTimer;
+    // Delays the next cycle at speeds below one step per frame.
+    QTimer pacingTimer;
+    QString status;
+    int remainingSteps = 0;
+    int skippedSteps = 0;
+    double lastSps = 0.0;
+    double lastChange = 0.0;
+};
+
+} // namespace Vermalia

@@ -1,0 +1,737 @@
+#include "tools/cli/Cli.h"
+
+#include "db/DB.h"
+#include "model/DotLayout.h"
+#include "model/Model.h"
+#include "model/ModelDot.h"
+#include "model/ModelMathML.h"
+#include "records/ActionAreaPoint.h"
+#include "records/Drug.h"
+#include "records/Experiment.h"
+#include "records/ExperimentDrug.h"
+#include "records/ExperimentRNAi.h"
+#include "records/Individual.h"
+#include "records/Manipulation.h"
+#include "records/ManipulationAction.h"
+#include "records/Morphology.h"
+#include "records/RNAi.h"
+#include "records/ResultSet.h"
+#include "records/ResultantMorphology.h"
+#include "records/Search.h"
+#include "records/SearchExperiment.h"
+#include "records/SimParams.h"
+#include "sim/Evaluator.h"
+#include "sim/SearchSimulator.h"
+#include "sim/Simulator.h"
+#include "tools/cli/CliDataset.h"
+#include "tools/cli/DatasetChecker.h"
+#include "tools/cli/ExperimentRun.h"
+#include "tools/cli/WormImages.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace Vermalia {
+
+namespace {
+
+const QString programName = QStringLiteral("vermalia-cli");
+constexpr int maxThreads = 64;
+constexpr double windowMaxError = 1000.0;
+constexpr int dotTimeoutMs = 30000;
+
+int defaultThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, maxThreads);
+}
+
+struct CommandSpec
+{
+    QString name;
+    QStringList valueOptions;
+    QStringList flagOptions;
+};
+
+const QList<CommandSpec>& commandSpecs()
+{
+    static const QList<CommandSpec> specs = {
+        {QStringLiteral("info"), {}, {}},
+        {QStringLiteral("check"), {}, {}},
+        {QStringLiteral("evaluate"),
+         {QStringLiteral("--model"), QStringLiteral("--model-file"), QStringLiteral("--max-error"),
+          QStringLiteral("--threads")},
+         {QStringLiteral("--json")}},
+        {QStringLiteral("run"), {QStringLiteral("--experiment"), QStringLiteral("--out")}, {}},
+        {QStringLiteral("formula"), {}, {}},
+        {QStringLiteral("graph"), {QStringLiteral("--svg")}, {QStringLiteral("--hide-unused")}},
+    };
+    return specs;
+}
+
+const CommandSpec* findSpec(const QString& name)
+{
+    for (const CommandSpec& spec : commandSpecs()) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+QString number17(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+// The search's distinct treatment names, in product order.
+QStringList drugNames(const Search& search)
+{
+    const QList<Drug*> drugs = search.drugs();
+    QStringList names;
+    for (const Drug* drug : drugs)
+        names.append(drug->name());
+    qDeleteAll(drugs);
+    return names;
+}
+
+QStringList rnaiNames(const Search& search)
+{
+    const QList<RNAi*> rnais = search.rnais();
+    QStringList names;
+    for (const RNAi* rnai : rnais)
+        names.append(rnai->name());
+    qDeleteAll(rnais);
+    return names;
+}
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString actionLabel(const ManipulationAction* action)
+{
+    switch (action->kind()) {
+    case ManipulationAction::KindMorphology: {
+        const Morphology* morphology = static_cast<const MorphologyAction*>(action)->morphology();
+        return morphology ? QStringLiteral("Morphology %1 (Id %2)").arg(quotedName(morphology->name())).arg(morphology->id())
+                          : QStringLiteral("Morphology (none)");
+    }
+    case ManipulationAction::KindJoin: {
+        const auto* join = static_cast<const JoinAction*>(action);
+        return QStringLiteral("Join, shifted by (%1, %2), turned by %3")
+            .arg(join->vect().x())
+            .arg(join->vect().y())
+            .arg(join->rot());
+    }
+    case ManipulationAction::KindRemove:
+    case ManipulationAction::KindCrop:
+    case ManipulationAction::KindIrradiation: {
+        const auto* area = static_cast<const AreaAction*>(action);
+        const char* kind = action->kind() == ManipulationAction::KindRemove ? "Remove"
+            : action->kind() == ManipulationAction::KindCrop                ? "Crop"
+                                                                            : "Irradiation";
+        return QStringLiteral("%1, %2 area points").arg(QLatin1String(kind)).arg(area->areaPoints().size());
+    }
+    }
+    return QString();
+}
+
+void writeActionTree(QTextStream& out, const ManipulationAction* action, int depth)
+{
+    const QString indent(depth * 2, QLatin1Char(' '));
+    if (!action) {
+        out << indent << "(missing input)\n";
+        return;
+    }
+    out << indent << actionLabel(action) << '\n';
+    if (depth > 200)
+        return; // a damaged file cannot make this recurse without end
+    for (const ManipulationAction* input : action->inputs())
+        writeActionTree(out, input, depth + 1);
+}
+
+QString phaseFileStem(const ExperimentRun::PhaseEnd& phase)
+{
+    return QStringLiteral("%1-%2").arg(phase.number).arg(phase.status.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+}
+
+} // namespace
+
+struct Cli::Arguments
+{
+    QString command;
+    QString file;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+
+    bool has(const QString& option) const { return values.contains(option) || flags.contains(option); }
+    QString value(const QString& option) const { return values.value(option); }
+};
+
+Cli::Cli(QTextStream& out_, QTextStream& err_, bool progress_) : out(out_), err(err_), progress(progress_) {}
+
+QString Cli::programUsage()
+{
+    return QStringLiteral(
+        "Usage: vermalia-cli COMMAND FILE [OPTIONS]\n"
+        "\n"
+        "Works on a Vermalia dataset file (.dat) without a window, with the same\n"
+        "engine as the simulator, so its figures are the simulator's. The dataset\n"
+        "file is only read, never written.\n"
+        "\n"
+        "Commands:\n"
+        "  info FILE       the search, its simulation parameters, Individual 1's model\n"
+        "                  with its counts, and every experiment\n"
+        "  check FILE      validates the dataset, one line per problem\n"
+        "  evaluate FILE   the error of Individual 1's model (or of another model)\n"
+        "  run FILE        one experiment through its phases, with images and a CSV\n"
+        "  formula FILE    the MathML text of Individual 1's model\n"
+        "  graph FILE      the Graphviz dot text of Individual 1's model, or its SVG\n"
+        "\n"
+        "Run \"vermalia-cli COMMAND --help\" for the options of a command.\n"
+        "\n"
+        "Exit status: 0 done, 1 check found problems, 2 failure (one sentence on\n"
+        "standard error).\n");
+}
+
+QString Cli::commandUsage(const QString& command)
+{
+    if (command == QLatin1String("info"))
+        return QStringLiteral(
+            "Usage: vermalia-cli info FILE\n"
+            "\n"
+            "Prints the name of search 1, its simulation parameters, the model text of\n"
+            "Individual 1 with the counts the model form shows (\"Prod:\", \"Links:\",\n"
+            "\"Complex:\" as used (all)), and each experiment with its manipulation's\n"
+            "actions, its drug and RNAi treatments and its result sets.\n");
+    if (command == QLatin1String("check"))
+        return QStringLiteral(
+            "Usage: vermalia-cli check FILE\n"
+            "\n"
+            "Validates a dataset: every table and column the program reads is present\n"
+            "at its position; references and parent links name existing rows; every\n"
+            "action tree is free of cycles and missing inputs; Type values lie in the\n"
+            "type catalogue; search 1 and its simulation parameters are usable;\n"
+            "Individual 1's model meets the model invariants; the frequencies of each\n"
+            "result set sum to 1 +- 0.001.\n"
+            "\n"
+            "Prints one line per problem, naming the table and the row Id. Exit status\n"
+            "1 when anything is wrong, 0 when the dataset is clean.\n");
+    if (command == QLatin1String("evaluate"))
+        return QStringLiteral(
+                   "Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
+                   "                             [--threads N] [--json]\n"
+                   "\n"
+                   "Computes the error of Individual 1's model over the experiments of search 1\n"
+                   "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
+                   "value with 17 significant digits, then one tab-separated row per term in\n"
+                   "the order they are added up (kind, name, distance, last step value,\n"
+                   "settling penalty, steps run), then \"seconds: \" and the elapsed time.\n"
+                   "Experiments without a result morphology have no term.\n"
+                   "\n"
+                   "  --model TEXT     evaluate this model text instead of Individual 1's\n"
+                   "  --model-file F   read the model text from the file F\n"
+                   "  --max-error X    stop once the error passes X and report 100\n"
+                   "                   (default 1000, as the simulator)\n"
+                   "  --threads N      simulate independent terms on N threads, 1 to 64\n"
+                   "                   (default: the machine's cores, here %1); every N\n"
+                   "                   gives the same error, bit for bit\n"
+                   "  --json           print one JSON object with the keys \"error\", \"terms\"\n"
+                   "                   and \"seconds\" instead\n")
+            .arg(defaultThreads());
+    if (command == QLatin1String("run"))
+        return QStringLiteral(
+            "Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR]\n"
+            "\n"
+            "Runs one experiment of search 1 through the phases Frozen, Pre Man, Post Man\n"
+            "and Final Growth as the simulator's \"Run Exper.\" does, checking convergence\n"
+            "after every step; the manipulation is applied at the end of Pre Man. At the\n"
+            "end of each phase it writes the cell image and the concentration image of\n"
+            "the displayed worm, enlarged (N-phase-cells.png, N-phase-concentrations.png),\n"
+            "and prints the simulator's status line; at End it writes the worm's fields\n"
+            "as end-worm.csv (x, y, alive, then one column per product id).\n"
+            "\n"
+            "  --experiment INDEX|NAME   the experiment's number as \"info\" lists it\n"
+            "                            (1 = the first, the default) or its name\n"
+            "  --out DIR                 the folder for the files (default: the current\n"
+            "                            folder; made when missing)\n");
+    if (command == QLatin1String("formula"))
+        return QStringLiteral(
+            "Usage: vermalia-cli formula FILE\n"
+            "\n"
+            "Prints the MathML text of Individual 1's model, one equation per used\n"
+            "product: exactly what the model form's \"Copy MathML\" copies.\n");
+    if (command == QLatin1String("graph"))
+        return QStringLiteral(
+            "Usage: vermalia-cli graph FILE [--hide-unused] [--svg OUT]\n"
+            "\n"
+            "Prints the Graphviz dot text of Individual 1's network as the model graph\n"
+            "draws it.\n"
+            "\n"
+            "  --hide-unused   leave out the products that are not used and their links\n"
+            "  --svg OUT       lay the graph out with Graphviz \"dot\" as the model graph\n"
+            "                  does and write the SVG to the file OUT instead\n");
+    return QString();
+}
+
+int Cli::fail(const QString& sentence)
+{
+    if (progress)
+        showProgress(QString(), true);
+    err << programName << ": " << sentence << '\n';
+    err.flush();
+    return Failure;
+}
+
+int Cli::run(const QStringList& arguments)
+{
+    if (arguments.isEmpty()) {
+        err << programUsage();
+        err.flush();
+        return Failure;
+    }
+    const QString& first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        if (arguments.size() > 1 && findSpec(arguments.at(1)))
+            out << commandUsage(arguments.at(1));
+        else
+            out << programUsage();
+        out.flush();
+        return Success;
+    }
+    const CommandSpec* spec = findSpec(first);
+    if (!spec)
+        return fail(QStringLiteral("\"%1\" is not a command; \"vermalia-cli --help\" lists the commands.").arg(first));
+
+    Arguments parsed;
+    parsed.command = spec->name;
+    QStringList positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!optionsEnded && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
+            out << commandUsage(spec->name);
+            out.flush();
+            return Success;
+        }
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            positional.append(argument);
+            continue;
+        }
+        QString option = argument;
+        QString value;
+        bool hasValue = false;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (equals > 0) {
+            option = argument.left(equals);
+            value = argument.mid(equals + 1);
+            hasValue = true;
+        }
+        if (spec->valueOptions.contains(option)) {
+            if (!hasValue) {
+                if (i + 1 >= arguments.size())
+                    return fail(QStringLiteral("The option %1 needs a value.").arg(option));
+                value = arguments.at(++i);
+            }
+            parsed.values.insert(option, value);
+        } else if (spec->flagOptions.contains(option) && !hasValue) {
+            parsed.flags.insert(option);
+        } else {
+            return fail(QStringLiteral("The %1 command has no option \"%2\"; see \"vermalia-cli %1 --help\".")
+                            .arg(spec->name, argument));
+        }
+    }
+    if (positional.isEmpty())
+        return fail(QStringLiteral("The %1 command needs a dataset FILE; see \"vermalia-cli %1 --help\".").arg(spec->name));
+    if (positional.size() > 1)
+        return fail(QStringLiteral("The %1 command takes one dataset FILE, but \"%2\" follows it.")
+                        .arg(spec->name, positional.at(1)));
+    parsed.file = positional.first();
+
+    if (spec->name == QLatin1String("info"))
+        return info(parsed);
+    if (spec->name == QLatin1String("check"))
+        return check(parsed);
+    if (spec->name == QLatin1String("evaluate"))
+        return evaluate(parsed);
+    if (spec->name == QLatin1String("run"))
+        return runExperiment(parsed);
+    if (spec->name == QLatin1String("formula"))
+        return formula(parsed);
+    return graph(parsed);
+}
+
+bool Cli::openDataset(CliDataset& dataset, const QString& path)
+{
+    QString error;
+    if (dataset.open(path, &error))
+        return true;
+    fail(error);
+    return false;
+}
+
+bool Cli::writeFile(const QString& path, const QByteArray& data, const CliDataset& dataset, QString* error)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo target(path);
+    const QFileInfo source(dataset.path());
+    if (target.exists() && target.canonicalFilePath() == source.canonicalFilePath()) {
+        *error = QStringLiteral("\"%1\" is the dataset file, which is never written.").arg(shown);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        *error = QStringLiteral("The file \"%1\" cannot be written.").arg(shown);
+        return false;
+    }
+    return true;
+}
+
+void Cli::showProgress(const QString& text, bool final)
+{
+    if (!progress)
+        return;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    if (!final && lastProgressMs >= 0 && now - lastProgressMs < 100)
+        return;
+    lastProgressMs = final ? -1 : now;
+    // Carriage return and erase-line keep one progress line on the terminal.
+    err << "\r\x1b[K";
+    if (!final)
+        err << text;
+    err.flush();
+}
+
+int Cli::info(const Arguments& arguments)
+{
+    CliDataset dataset;
+    if (!openDataset(dataset, arguments.file))
+        return Failure;
+    const Search* search = dataset.search();
+    out << "search: " << search->name() << '\n';
+    if (const SimParams* p = search->simParams()) {
+        out << "simulation parameters: " << quotedName(p->name) << " (Id " << p->id() << ")\n";
+        out << "  DimX=" << p->dimX << " DimY=" << p->dimY << " Dt=" << QString::number(p->dt)
+            << " Dx=" << QString::number(p->dx) << " NumSims=" << p->numSims << " NumMorphogens=" << p->numMorphogens
+            << '\n';
+        out << "  FrozenNumSteps=" << p->frozenNumSteps << " PreManNumSteps=" << p->preManNumSteps
+            << " PostManNumSteps=" << p->postManNumSteps << " FinalGrowthNumSteps=" << p->finalGrowthNumSteps << '\n';
+    }
+    const Model* model = dataset.individual()->model();
+    out << "model: " << model->toString() << '\n';
+    out << "Prod: " << QStringLiteral("%1 (%2)").arg(model->usedProducts(4).size()).arg(model->products.size()) << '\n';
+    out << "Links: " << QStringLiteral("%1 (%2)").arg(model->linksWithin(4).size()).arg(model->links.size()) << '\n';
+    out << "Complex: " << QStringLiteral("%1 (%2)").arg(model->complexityWithin(4)).arg(model->complexity()) << '\n';
+
+    const QList<SearchExperiment*>& experiments = search->experiments();
+    out << "experiments: " << experiments.size() << '\n';
+    for (int j = 0; j < experiments.size(); ++j) {
+        const Experiment* experiment = experiments.at(j)->experiment();
+        if (!experiment) {
+            out << j + 1 << ". (missing experiment)\n";
+            continue;
+        }
+        out << j + 1 << ". " << experiment->name() << " (Id " << experiment->id() << ")\n";
+        const Manipulation* manipulation = experiment->manipulation();
+        if (manipulation) {
+            out << "   manipulation: " << quotedName(manipulation->name()) << " (Id " << manipulation->id() << ")\n";
+            writeActionTree(out, manipulation->root(), 3);
+        }
+        QStringList drugs;
+        for (const ExperimentDrug* treatment : experiment->drugTreatments()) {
+            drugs.append(QStringLiteral("%1 from %2 to %3")
+                             .arg(quotedName(treatment->drug() ? treatment->drug()->name() : QString()))
+                             .arg(treatment->startTime())
+                             .arg(treatment->endTime()));
+        }
+        out << "   drugs: " << (drugs.isEmpty() ? QStringLiteral("none") : drugs.join(QStringLiteral(", "))) << '\n';
+        QStringList rnais;
+        for (const ExperimentRNAi* injection : experiment->rnaiTreatments())
+            rnais.append(quotedName(injection->rnai() ? injection->rnai()->name() : QString()));
+        out << "   RNAi: " << (rnais.isEmpty() ? QStringLiteral("none") : rnais.join(QStringLiteral(", "))) << '\n';
+        const QList<ResultSet*>& sets = experiment->resultSets();
+        if (sets.isEmpty())
+            out << "   result sets: none\n";
+        for (int s = 0; s < sets.size(); ++s) {
+            const ResultSet* set = sets.at(s);
+            QStringList outcomes;
+            for (const ResultantMorphology* resultant : set->resultantMorphologies()) {
+                const Morphology* morphology = resultant->morphology();
+                outcomes.append(QStringLiteral("%1 (Id %2) %3")
+                                    .arg(quotedName(morphology ? morphology->name() : QString()))
+                                    .arg(morphology ? morphology->id() : 0)
+                                    .arg(resultant->frequency()));
+            }
+            out << "   result set " << s + 1 << " (Num=" << set->num() << ", RegenPeriod=" << QString::number(set->regenPeriod())
+                << "): " << (outcomes.isEmpty() ? QStringLiteral("no morphology") : outcomes.join(QStringLiteral(", ")))
+                << '\n';
+        }
+    }
+    out.flush();
+    return Success;
+}
+
+int Cli::check(const Arguments& arguments)
+{
+    CliDataset dataset;
+    QString error;
+    if (!dataset.openFile(arguments.file, &error))
+        return fail(error);
+    DatasetChecker checker(dataset.db());
+    const QStringList problems = checker.check();
+    for (const QString& problem : problems)
+        out << problem << '\n';
+    if (problems.isEmpty())
+        out << QDir::toNativeSeparators(arguments.file) << ": no problems found.\n";
+    out.flush();
+    return problems.isEmpty() ? Success : ProblemsFound;
+}
+
+int Cli::evaluate(const Arguments& arguments)
+{
+    if (arguments.has(QStringLiteral("--model")) && arguments.has(QStringLiteral("--model-file")))
+        return fail(QStringLiteral("Give either --model or --model-file, not both."));
+    double maxError = windowMaxError;
+    if (arguments.has(QStringLiteral("--max-error"))) {
+        bool ok = false;
+        maxError = arguments.value(QStringLiteral("--max-error")).toDouble(&ok);
+        if (!ok || std::isnan(maxError))
+            return fail(QStringLiteral("--max-error needs a number, not \"%1\".").arg(arguments.value(QStringLiteral("--max-error"))));
+    }
+    int threads = defaultThreads();
+    if (arguments.has(QStringLiteral("--threads"))) {
+        bool ok = false;
+        threads = arguments.value(QStringLiteral("--threads")).toInt(&ok);
+        if (!ok || threads < 1 || threads > maxThreads)
+            return fail(QStringLiteral("--threads needs a whole number from 1 to %1, not \"%2\".")
+                            .arg(maxThreads)
+                            .arg(arguments.value(QStringLiteral("--threads"))));
+    }
+    QString modelText;
+    bool ownModel = true;
+    if (arguments.has(QStringLiteral("--model"))) {
+        modelText = arguments.value(QStringLiteral("--model")).trimmed();
+        ownModel = false;
+    } else if (arguments.has(QStringLiteral("--model-file"))) {
+        const QString path = arguments.value(QStringLiteral("--model-file"));
+        QFile file(path);
+        if (!QFileInfo(path).isFile())
+            return fail(QStringLiteral("The model file \"%1\" does not exist.").arg(QDir::toNativeSeparators(path)));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return fail(QStringLiteral("The model file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(path)));
+        modelText = QString::fromUtf8(file.readAll()).trimmed();
+        ownModel = false;
+    }
+
+    CliDataset dataset;
+    if (!openDataset(dataset, arguments.file))
+        return Failure;
+    Model given;
+    const Model* model = dataset.individual()->model();
+    if (!ownModel) {
+        if (!given.fromString(modelText) || given.products.isEmpty())
+            return fail(QStringLiteral("The model text \"%1\" cannot be read: it is not a complete \"(products*links)\" text.")
+                            .arg(modelText.left(60)));
+        model = &given;
+    }
+    QString invariants;
+    if (!model->checkInvariants(&invariants)) {
+        return fail(ownModel ? QStringLiteral("Individual 1's model cannot be simulated: %1").arg(invariants)
+                             : QStringLiteral("The given model cannot be simulated: %1").arg(invariants));
+    }
+
+    Evaluator evaluator(dataset.search());
+    evaluator.setThreadCount(threads);
+    const int total = evaluator.termCount();
+    if (progress)
+        showProgress(QStringLiteral("evaluate: %1 terms on %2 threads...").arg(total).arg(threads));
+    QElapsedTimer clock;
+    clock.start();
+    QList<EvaluationTerm> terms;
+    SimNetwork::CompileResult compiled;
+    const double error = evaluator.calcError(*model, maxError, &terms, &compiled);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (progress)
+        showProgress(QString(), true);
+    if (!compiled.ok)
+        return fail(ownModel ? QStringLiteral("Individual 1's model cannot be simulated: %1").arg(compiled.message)
+                             : QStringLiteral("The given model cannot be simulated: %1").arg(compiled.message));
+
+    if (arguments.has(QStringLiteral("--json"))) {
+        QJsonArray rows;
+        for (const EvaluationTerm& term : terms) {
+            QJsonObject row;
+            row.insert(QStringLiteral("kind"), term.isExperiment ? QStringLiteral("experiment") : QStringLiteral("morphology"));
+            row.insert(QStringLiteral("index"), term.index);
+            row.insert(QStringLiteral("name"), term.name);
+            row.insert(QStringLiteral("distance"), term.distance);
+            row.insert(QStringLiteral("lastStep"), term.lastChange);
+            row.insert(QStringLiteral("penalty"), term.penalty);
+            row.insert(QStringLiteral("steps"), term.steps);
+            rows.append(row);
+        }
+        QJsonObject object;
+        object.insert(QStringLiteral("error"), error);
+        object.insert(QStringLiteral("terms"), rows);
+        object.insert(QStringLiteral("seconds"), seconds);
+        out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+    } else {
+        out << "error: " << number17(error) << '\n';
+        out << "kind\tname\tdistance\tlast step\tpenalty\tsteps\n";
+        for (const EvaluationTerm& term : terms) {
+            out << (term.isExperiment ? "experiment" : "morphology") << '\t' << term.name << '\t'
+                << number17(term.distance) << '\t' << number17(term.lastChange) << '\t' << number17(term.penalty)
+                << '\t' << term.steps << '\n';
+        }
+        out << "seconds: " << QString::number(seconds, 'f', 3) << '\n';
+    }
+    out.flush();
+    return Success;
+}
+
+int Cli::runExperiment(const Arguments& arguments)
+{
+    CliDataset dataset;
+    if (!openDataset(dataset, arguments.file))
+        return Failure;
+    Search* search = dataset.search();
+    const QList<SearchExperiment*>& experiments = search->experiments();
+    if (experiments.isEmpty())
+        return fail(QStringLiteral("Search 1 of the dataset has no experiment to run."));
+
+    int index = 0;
+    if (arguments.has(QStringLiteral("--experiment"))) {
+        const QString wanted = arguments.value(QStringLiteral("--experiment"));
+        bool isNumber = false;
+        const int number = wanted.toInt(&isNumber);
+        index = -1;
+        if (isNumber && number >= 1 && number <= experiments.size()) {
+            index = number - 1;
+        } else {
+            for (int j = 0; j < experiments.size() && index < 0; ++j) {
+                const Experiment* experiment = experiments.at(j)->experiment();
+                if (experiment && experiment->name() == wanted)
+                    index = j;
+            }
+        }
+        if (index < 0)
+            return fail(QStringLiteral("The search has no experiment \"%1\": give a number from 1 to %2 or a name that \"info\" lists.")
+                            .arg(wanted)
+                            .arg(experiments.size()));
+    }
+    Experiment* experiment = experiments.at(index)->experiment();
+    if (!experiment)
+        return fail(QStringLiteral("Experiment %1 of the search is missing from the dataset.").arg(index + 1));
+
+    const QString outDir = arguments.has(QStringLiteral("--out")) ? arguments.value(QStringLiteral("--out"))
+                                                                  : QStringLiteral(".");
+    if (!QDir().mkpath(outDir))
+        return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(outDir)));
+
+    const Model* model = dataset.individual()->model();
+    QString invariants;
+    if (!model->checkInvariants(&invariants))
+        return fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(invariants));
+    ExperimentRun run(search, experiment, *model);
+    const SimNetwork::CompileResult compiled = run.load();
+    if (!compiled.ok)
+        return fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(compiled.message));
+    if (!run.displayedWorm() || run.simulator()->worms().isEmpty())
+        return fail(QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name()));
+
+    const QDir dir(outDir);
+    QString writeError;
+    auto save = [&](const QString& name, const QByteArray& data) {
+        if (writeError.isEmpty())
+            writeFile(dir.filePath(name), data, dataset, &writeError);
+    };
+    auto png = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    run.run(
+        [&](const ExperimentRun::PhaseEnd& phase) {
+            showProgress(QString(), true);
+            const Worm* worm = run.displayedWorm();
+            if (phase.status == QLatin1String("End")) {
+                save(QStringLiteral("end-worm.csv"), run.displayedWormCsv().toUtf8());
+            } else if (worm) {
+                const QString stem = phaseFileStem(phase);
+                save(stem + QStringLiteral("-cells.png"), png(enlargedForViewing(wormCellImage(*worm))));
+                save(stem + QStringLiteral("-concentrations.png"), png(enlargedForViewing(wormConcentrationImage(*worm))));
+            }
+            out << run.statusLine(phase.status, phase.stepsPerSecond, phase.change) << '\n';
+            out.flush();
+        },
+        [&](int done, int total) {
+            if (progress)
+                showProgress(QStringLiteral("run: step %1 of %2").arg(done).arg(total));
+        });
+    showProgress(QString(), true);
+    if (!writeError.isEmpty())
+        return fail(writeError);
+    return Success;
+}
+
+int Cli::formula(const Arguments& arguments)
+{
+    CliDataset dataset;
+    if (!openDataset(dataset, arguments.file))
+        return Failure;
+    out << modelMathML(*dataset.individual()->model(), drugNames(*dataset.search()), rnaiNames(*dataset.search()))
+        << '\n';
+    out.flush();
+    return Success;
+}
+
+int Cli::graph(const Arguments& arguments)
+{
+    CliDataset dataset;
+    if (!openDataset(dataset, arguments.file))
+        return Failure;
+    const QString dot = modelDotText(*dataset.individual()->model(), drugNames(*dataset.search()),
+                                     rnaiNames(*dataset.search()), arguments.has(QStringLiteral("--hide-unused")));
+    if (!arguments.has(QStringLiteral("--svg"))) {
+        out << dot << '\n';
+        out.flush();
+        return Success;
+    }
+    QProcess process;
+    const QByteArray svg = layoutDotAsSvg(dot, process, dotSvgArguments(), dotTimeoutMs);
+    if (svg.isEmpty())
+        return fail(QStringLiteral("Graphviz \"dot\" did not lay out the graph; is Graphviz installed?"));
+    QString error;
+    if (!writeFile(arguments.value(QStringLiteral("--svg")), svg, dataset, &error))
+        return fail(error);
+    return Success;
+}
+
+} // namespace Vermalia

@@ -1,0 +1,57 @@
+// The commands of vermalia-cli. A Cli writes results to out and failures and
+// progress to err; both streams stay the caller's. It needs a QApplication (the
+// morphology rasteriser paints with Qt's painter) and runs on its thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+namespace Vermalia {
+
+class CliDataset;
+class Model;
+
+class Cli
+{
+public:
+    // Exit statuses of the program.
+    enum Status { Success = 0, ProblemsFound = 1, Failure = 2 };
+
+    // progress: write progress lines (terms or steps done) to err; meant for
+    // an err that is a terminal.
+    Cli(QTextStream& out, QTextStream& err, bool progress = false);
+
+    // Runs one command line (without the program name); the exit status.
+    int run(const QStringList& arguments);
+
+    static QString programUsage();
+    // Empty for an unknown command.
+    static QString commandUsage(const QString& command);
+
+private:
+    struct Arguments;
+
+    int info(const Arguments& arguments);
+    int check(const Arguments& arguments);
+    int evaluate(const Arguments& arguments);
+    int runExperiment(const Arguments& arguments);
+    int formula(const Arguments& arguments);
+    int graph(const Arguments& arguments);
+
+    // One sentence on err; returns Failure.
+    int fail(const QString& sentence);
+    bool openDataset(CliDataset& dataset, const QString& path);
+    // Writes data to path unless path is the dataset file; false with a
+    // sentence in error otherwise.
+    bool writeFile(const QString& path, const QByteArray& data, const CliDataset& dataset, QString* error);
+    void showProgress(const QString& text, bool final = false);
+
+    QTextStream& out;
+    QTextStream& err;
+    bool progress;
+    qint64 lastProgressMs = -1;
+};
+
+} // namespace Vermalia

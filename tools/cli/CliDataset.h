@@ -1,0 +1,45 @@
+// A dataset file opened read-only for one command. A CliDataset owns its DB,
+// Search 1 (loaded without its population) and Individual 1, and deletes the
+// two records before it closes the DB. Opening reloads the process-wide type
+// catalogue from the file, so only one CliDataset should be open at a time.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace Vermalia {
+
+class DB;
+class Individual;
+class Search;
+
+class CliDataset
+{
+public:
+    CliDataset();
+    ~CliDataset();
+    CliDataset(const CliDataset&) = delete;
+    CliDataset& operator=(const CliDataset&) = delete;
+
+    // Opens path read-only. False, with one sentence for the user in error,
+    // when there is no such file or it is no SQLite database or holds none of
+    // the dataset tables.
+    bool openFile(const QString& path, QString* error);
+    // openFile, then requires the complete schema and rows Search 1 and
+    // Individual 1, and loads both.
+    bool open(const QString& path, QString* error);
+
+    DB* db() const { return db_.get(); }
+    Search* search() const { return search_.get(); }
+    Individual* individual() const { return individual_.get(); }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    std::unique_ptr<DB> db_;
+    std::unique_ptr<Search> search_;
+    std::unique_ptr<Individual> individual_;
+};
+
+} // namespace Vermalia

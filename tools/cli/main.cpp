@@ -1,0 +1,45 @@
+// vermalia-cli: the simulator's engine on the command line.
+
+#include "tools/cli/Cli.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Qt's own diagnostics (font and platform notes) would mix with the one
+// sentence a failure prints; they are shown only when VERMALIA_CLI_DEBUG is set.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg || type == QtCriticalMsg || qEnvironmentVariableIsSet("VERMALIA_CLI_DEBUG"))
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The program never opens a window, so it needs no display: without an
+    // explicit platform choice it takes the offscreen one, which also keeps a
+    // stale DISPLAY from aborting it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationName(QStringLiteral("VermalianModels"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setCodec("UTF-8");
+    err.setCodec("UTF-8");
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    Vermalia::Cli cli(out, err, isatty(STDERR_FILENO) != 0);
+    return cli.run(arguments);
+}
