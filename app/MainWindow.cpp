@@ -3,6 +3,7 @@
 #include "db/DB.h"
 #include "records/TypeCatalogue.h"
 #include "gui/common/ZoomGraphicsView.h"
+#include "gui/simulator/SimulatorWindow.h"
 #include "resources/Resources.h"
 
 #include <QAction>
@@ -206,11 +207,10 @@ void MainWindow::datasetOpened(DB* db)
     TypeCatalogue::reload(db);
 }
 
-// The simulator window takes over the database; until it exists the file is
-// simply closed again.
-void MainWindow::runModel(const QString&, DB* db)
+// The simulator window takes over the database and deletes it when it closes.
+void MainWindow::runModel(const QString& name, DB* db)
 {
-    delete db;
+    SimulatorWindow::runSimulator(name, db, this);
 }
 
 void MainWindow::about()

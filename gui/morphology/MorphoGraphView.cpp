@@ -575,9 +575,9 @@ void MorphoGraphView::deleteSelection()
                 organs.append(organ);
         } else if (auto* lever = dynamic_cast<MGSpotOrganLever*>(item)) {
             // A selected rotation handle stands for its organ.
-            MGOrgan* organ = lever->organNode();
-            if (!organs.contains(organ))
-                organs.append(organ);
+            MGOrgan* owner = lever->organNode();
+            if (!organs.contains(owner))
+                organs.append(owner);
         }
     }
 

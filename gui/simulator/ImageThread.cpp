@@ -11,8 +11,8 @@
 
 namespace Vermalia {
 
-ImageThread::ImageThread(Simulator* simulator, SimulatorThread* parent, QImage::Format format)
-    : simulator(simulator), parent(parent)
+ImageThread::ImageThread(Simulator* shown, SimulatorThread* owner, QImage::Format format)
+    : simulator(shown), parent(owner)
 {
     if (simulator)
         gridSize_ = QSize(simulator->dimX(), simulator->dimY());
@@ -89,8 +89,8 @@ double ImageThread::fieldAt(const Worm& worm, int k, int x, int y)
     return field(x, y);
 }
 
-CellImageThread::CellImageThread(Simulator* simulator, SimulatorThread* parent)
-    : ImageThread(simulator, parent, QImage::Format_ARGB32_Premultiplied)
+CellImageThread::CellImageThread(Simulator* shown, SimulatorThread* owner)
+    : ImageThread(shown, owner, QImage::Format_ARGB32_Premultiplied)
 {
     CellImageThread::draw();
 }
@@ -151,8 +151,8 @@ int clampChannel(int channel)
 
 } // namespace
 
-ConcentImageThread::ConcentImageThread(Simulator* simulator, double scale, SimulatorThread* parent)
-    : ImageThread(simulator, parent, QImage::Format_RGB32), scale_(scale)
+ConcentImageThread::ConcentImageThread(Simulator* shown, double scale, SimulatorThread* owner)
+    : ImageThread(shown, owner, QImage::Format_RGB32), scale_(scale)
 {
     ConcentImageThread::draw();
 }

@@ -14,8 +14,8 @@
 
 namespace Vermalia {
 
-ImageView::ImageView(bool showLines, QWidget* parent)
-    : QWidget(parent), showLines(showLines), ownImage(new QImage(1, 1, QImage::Format_RGB32))
+ImageView::ImageView(bool withLines, QWidget* parent)
+    : QWidget(parent), showLines(withLines), ownImage(new QImage(1, 1, QImage::Format_RGB32))
 {
     ownImage->fill(0);
     image_ = ownImage;

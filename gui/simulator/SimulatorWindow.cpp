@@ -80,11 +80,11 @@ void SimulatorWindow::runSimulator(const QString& name, DB* db, QWidget* parent)
     delete db;
 }
 
-SimulatorWindow::SimulatorWindow(const QString& name, Individual* individual, Search* search, DB* db,
-                                 QWidget* parent)
+SimulatorWindow::SimulatorWindow(const QString& name, Individual* shownIndividual, Search* modelSearch,
+                                 DB* dataset, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      db(db), individual(individual), search(search)
+      db(dataset), individual(shownIndividual), search(modelSearch)
 {
     initResources();
     setWindowIcon(QIcon(QStringLiteral(":/Images/fourHeads32.png")));

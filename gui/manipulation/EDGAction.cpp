@@ -1,0 +1,84 @@
+#include "gui/manipulation/EDGAction.h"
+
+#include "records/ManipulationAction.h"
+
+#include <QFont>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+namespace Vermalia {
+
+EDGAction::EDGAction(ManipulationAction* action, ManipulationGraphView* view, QGraphicsItem* parent)
+    : QGraphicsItem(parent)
+    , action_(action)
+    , view_(view)
+    , label_(labelFor(action))
+{
+    setFlags(ItemIsSelectable | ItemIsFocusable);
+}
+
+EDGAction::~EDGAction() = default;
+
+QString EDGAction::labelFor(const ManipulationAction* action)
+{
+    if (!action)
+        return QString();
+    switch (action->kind()) {
+    case ManipulationAction::KindRemove:
+        return QStringLiteral("Remov");
+    case ManipulationAction::KindCrop:
+        return QStringLiteral("Crop");
+    case ManipulationAction::KindJoin:
+        return QStringLiteral("Join");
+    case ManipulationAction::KindIrradiation:
+        return QStringLiteral("Irrad");
+    case ManipulationAction::KindMorphology:
+        return QStringLiteral("Morph");
+    }
+    return QString();
+}
+
+void EDGAction::setOutlineColour(const QColor& colour)
+{
+    outlineColour_ = colour;
+    update();
+}
+
+QRectF EDGAction::boundingRect() const
+{
+    return bounding;
+}
+
+QPainterPath EDGAction::shape() const
+{
+    QPainterPath path;
+    path.addEllipse(circle);
+    return path;
+}
+
+void EDGAction::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->save();
+    // The view flips y; mirror back so the label reads upright.
+    painter->scale(1, -1);
+    QPen pen(outlineColour_, isSelected() ? 2 : 1, isSelected() ? Qt::DotLine : Qt::SolidLine);
+    painter->setPen(pen);
+    painter->setBrush(fillColour);
+    painter->drawEllipse(circle);
+    QFont font = painter->font();
+    font.setPixelSize(13);
+    painter->setFont(font);
+    painter->setPen(labelColour);
+    painter->drawText(labelRect, Qt::AlignCenter, label_);
+    painter->restore();
+}
+
+// Selection happens when the button is released, so the press only keeps
+// the event for this item.
+void EDGAction::mousePressEvent(QGraphicsSceneMouseEvent*)
+{
+}
+
+} // namespace Vermalia

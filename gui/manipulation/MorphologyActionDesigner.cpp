@@ -1,0 +1,38 @@
+#include "gui/manipulation/MorphologyActionDesigner.h"
+
+#include "records/ManipulationAction.h"
+#include "records/Morphology.h"
+
+#include <QPushButton>
+
+namespace Vermalia {
+
+MorphologyActionDesigner::MorphologyActionDesigner(DB* db, QWidget* parent)
+    : MorphologyChooser(db, parent)
+{
+    setAdopter([this](Morphology* morphology) {
+        if (action)
+            action->setMorphology(morphology);
+        else
+            orphan.reset(morphology);
+    });
+    setEnabled(false);
+}
+
+MorphologyActionDesigner::~MorphologyActionDesigner() = default;
+
+void MorphologyActionDesigner::setMorphologyAction(MorphologyAction* action_)
+{
+    action = action_;
+    setEnabled(action != nullptr);
+    setMorphology(action ? action->morphology() : nullptr);
+}
+
+void MorphologyActionDesigner::clear()
+{
+    action = nullptr;
+    setEnabled(false);
+    MorphologyChooser::clear();
+}
+
+} // namespace Vermalia

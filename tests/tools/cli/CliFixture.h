@@ -1,0 +1,194 @@
+// A small stored dataset for the command-line tests, made from the schema
+// through the record classes: three morphologies, search 1 with four
+// experiments (intact, cropped, joined, treated with a drug and an RNAi) and
+// Individual 1. The fixture closes its DB before the commands open the file.
+#pragma once
+
+#include "db/DB.h"
+#include "model/Model.h"
+#include "records/Drug.h"
+#include "records/Experiment.h"
+#include "records/Individual.h"
+#include "records/Manipulation.h"
+#include "records/ManipulationAction.h"
+#include "records/Morphology.h"
+#include "records/RNAi.h"
+#include "records/Region.h"
+#include "records/ResultSet.h"
+#include "records/ResultantMorphology.h"
+#include "records/Search.h"
+#include "records/SimParams.h"
+#include "records/TypeCatalogue.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPointF>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <memory>
+
+namespace Vermalia {
+namespace test {
+
+// Head, trunk and tail settle on their own morphology fields; product 3
+// decays; product 4 (the drug's target) diffuses and follows the head.
+inline QString settlingModelText()
+{
+    return QStringLiteral("(0 -1 1 1 0|1 -2 1 1 0|2 -3 1 1 0|3 0 0 1 0|4 0.5 0.2 0.5 0.1"
+                          "*0 0 0.5 8 0|1 1 0.5 8 0|2 2 0.5 8 0|0 4 0.3 2 1)");
+}
+
+// Nothing is produced or decays: every step changes nothing.
+inline QString stillModelText()
+{
+    return QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)");
+}
+
+struct CliPhases
+{
+    int frozen = 5;
+    int preMan = 40;
+    int postMan = 40;
+    int finalGrowth = 10;
+};
+
+class CliFixture
+{
+public:
+    // Builds the dataset at path; false when a step failed.
+    static bool build(const QString& path, const QString& modelText = settlingModelText(),
+                      const CliPhases& phases = CliPhases())
+    {
+        if (!createScratchDataset(path, true))
+            return false;
+        DB db;
+        if (db.open(path) != DB::Opened)
+            return false;
+        TypeCatalogue::reload(&db);
+        const int wildType = storeColumn(db, QStringLiteral("Wild type"));
+        const int head = storeBlob(db, 0, QStringLiteral("Head piece"));
+        const int tail = storeBlob(db, 2, QStringLiteral("Tail piece"));
+        if (wildType != 1 || !head || !tail)
+            return false;
+
+        auto* model = new Model;
+        model->fromString(modelText);
+        Individual individual(model);
+        if (individual.submit(&db) != 1)
+            return false;
+
+        Search search;
+        search.setName(QStringLiteral("Test search"));
+        SimParams* params = search.simParams();
+        params->name = QStringLiteral("small");
+        params->dimX = 30;
+        params->dimY = 40;
+        params->dt = 0.1;
+        params->dx = 1;
+        params->numMorphogens = 3;
+        params->numSims = 1;
+        params->frozenNumSteps = phases.frozen;
+        params->preManNumSteps = phases.preMan;
+        params->postManNumSteps = phases.postMan;
+        params->finalGrowthNumSteps = phases.finalGrowth;
+
+        search.addExperiment(experiment(db, QStringLiteral("Intact"), whole(db, wildType), wildType));
+        Manipulation* cropped = whole(db, wildType);
+        cropped->setName(QStringLiteral("Head crop"));
+        CropAction* crop = cropped->insertCropAfter(cropped->root());
+        for (const QPointF& point : {QPointF(-200, 0), QPointF(200, 0), QPointF(200, 400), QPointF(-200, 400)})
+            crop->insertAreaPoint(point);
+        search.addExperiment(experiment(db, QStringLiteral("Cropped"), cropped, head));
+        Manipulation* joined = whole(db, head);
+        joined->setName(QStringLiteral("Graft"));
+        JoinAction* join = joined->insertJoinAfter(joined->root(), new Morphology(tail, &db));
+        join->setVect(QPointF(0, -120));
+        search.addExperiment(experiment(db, QStringLiteral("Joined"), joined, wildType));
+        Experiment* treated = experiment(db, QStringLiteral("Treated"), whole(db, wildType), wildType);
+        auto* drug = new Drug;
+        drug->setName(QStringLiteral("Octanol"));
+        treated->addDrug(drug)->setEndTime(3);
+        auto* rnai = new RNAi;
+        rnai->setName(QStringLiteral("B-catenin"));
+        treated->addRNAi(rnai);
+        search.addExperiment(treated);
+        return search.submit(&db) == 1;
+    }
+
+    // Runs sql statements on the file with foreign keys off (to damage it).
+    static bool damage(const QString& path, const QStringList& statements)
+    {
+        DB db;
+        if (db.open(path, true) != DB::Opened)
+            return false;
+        bool ok = true;
+        for (const QString& statement : statements) {
+            std::unique_ptr<QSqlQuery> query(db.exec(statement));
+            ok = query && !query->lastError().isValid() && ok;
+        }
+        return ok;
+    }
+
+    static QByteArray fileHash(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
+private:
+    static int storeColumn(DB& db, const QString& name)
+    {
+        const QList<RegionType*>& types = TypeCatalogue::instance()->regionTypes();
+        Morphology morphology;
+        morphology.setName(name);
+        Region* head = morphology.addRegion(types.at(0));
+        Region* trunk = morphology.addRegion(types.at(1));
+        Region* tail = morphology.addRegion(types.at(2));
+        morphology.addLink(head, trunk, 120, 4.71238898038469, 0.5);
+        morphology.addLink(trunk, tail, 120, 4.71238898038469, 0.5);
+        return morphology.submit(&db);
+    }
+
+    static int storeBlob(DB& db, int kind, const QString& name)
+    {
+        Morphology morphology;
+        morphology.setName(name);
+        morphology.addRegion(TypeCatalogue::instance()->regionTypes().at(kind));
+        return morphology.submit(&db);
+    }
+
+    static Manipulation* whole(DB& db, int morphologyId)
+    {
+        auto* manipulation = new Manipulation(nullptr);
+        manipulation->setName(QStringLiteral("Whole"));
+        static_cast<MorphologyAction*>(manipulation->root())->setMorphology(new Morphology(morphologyId, &db));
+        return manipulation;
+    }
+
+    static Experiment* experiment(DB& db, const QString& name, Manipulation* manipulation, int target)
+    {
+        auto* result = new Experiment;
+        result->setName(name);
+        result->setManipulation(manipulation);
+        ResultSet* set = result->addResultSet();
+        set->setNum(1);
+        set->setRegenPeriod(14);
+        set->addResultantMorphology(new Morphology(target, &db))->setFrequency(1.0);
+        return result;
+    }
+};
+
+// Runs one command line in-process; its exit status, stdout and stderr.
+struct CliOutcome
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace test
+} // namespace Vermalia

@@ -1,0 +1,474 @@
+// The commands of vermalia-cli on small datasets built from the schema: their
+// output, their failures, and that the dataset file is never written.
+
+#include "model/DotLayout.h"
+#include "model/ModelDot.h"
+#include "model/ModelMathML.h"
+#include "records/Individual.h"
+#include "sim/Evaluator.h"
+#include "tests/tools/cli/CliFixture.h"
+#include "tools/cli/Cli.h"
+#include "tools/cli/CliDataset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace Vermalia;
+using namespace Vermalia::test;
+
+namespace {
+
+CliOutcome runCli(const QStringList& arguments, bool progress = false)
+{
+    CliOutcome outcome;
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    outcome.status = Cli(out, err, progress).run(arguments);
+    out.flush();
+    err.flush();
+    return outcome;
+}
+
+// The output of evaluate without its last line (the elapsed time).
+QString withoutSeconds(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("seconds: ")))
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void help_data();
+    void help();
+    void failures_data();
+    void failures();
+    void infoShowsCountsAndExperiments();
+    void checkAcceptsTheBuiltDataset();
+    void evaluateIsTheEvaluatorsError();
+    void evaluateJson();
+    void evaluateIsBitIdenticalAcrossThreads();
+    void evaluateGivenModel();
+    void runWritesPhasesImagesAndCsv();
+    void runSelectsExperimentByNameOrNumber();
+    void progressOnlyWhenAsked();
+    void formulaIsTheCopiedMathML();
+    void graphIsTheDotText();
+    void graphSvg();
+    void executableRunsWithoutDisplay();
+    void datasetIsNeverWritten();
+
+private:
+    QString dataset;
+    QByteArray datasetHash;
+};
+
+void TestCli::initTestCase()
+{
+    dataset = QDir::current().absoluteFilePath(QStringLiteral("cli.dat"));
+    QVERIFY(CliFixture::build(dataset));
+    datasetHash = CliFixture::fileHash(dataset);
+    QFile text(QStringLiteral("notes.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("these are notes, not a dataset\n");
+    text.close();
+    QFile empty(QStringLiteral("empty.dat"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile model(QStringLiteral("model.txt"));
+    QVERIFY(model.open(QIODevice::WriteOnly));
+    model.write(stillModelText().toUtf8() + "\n");
+}
+
+void TestCli::help_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("program") << QStringList{QStringLiteral("--help")} << Cli::programUsage();
+    for (const char* command : {"info", "check", "evaluate", "run", "formula", "graph"}) {
+        const QString name = QString::fromLatin1(command);
+        QTest::newRow(command) << QStringList{name, QStringLiteral("--help")} << Cli::commandUsage(name);
+    }
+    QTest::newRow("help before file and options")
+        << QStringList{QStringLiteral("evaluate"), QStringLiteral("--help"), QStringLiteral("missing.dat")}
+        << Cli::commandUsage(QStringLiteral("evaluate"));
+}
+
+void TestCli::help()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    const CliOutcome outcome = runCli(arguments);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.out, expected);
+    QVERIFY(outcome.out.startsWith(QLatin1String("Usage: vermalia-cli")));
+    QVERIFY(outcome.err.isEmpty());
+}
+
+void TestCli::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString file = QStringLiteral("cli.dat");
+    QTest::newRow("missing file") << QStringList{QStringLiteral("info"), QStringLiteral("nowhere.dat")}
+                                  << QStringLiteral("The file \"nowhere.dat\" does not exist.");
+    QTest::newRow("folder") << QStringList{QStringLiteral("check"), QStringLiteral(".")}
+                            << QStringLiteral("\".\" is a folder, not a dataset file.");
+    QTest::newRow("text file") << QStringList{QStringLiteral("evaluate"), QStringLiteral("notes.txt")}
+                               << QStringLiteral("The file \"notes.txt\" is not a dataset: it cannot be read as an SQLite database.");
+    QTest::newRow("empty database") << QStringList{QStringLiteral("check"), QStringLiteral("empty.dat")}
+                                    << QStringLiteral("The file \"empty.dat\" is not a dataset: it has none of the dataset tables.");
+    QTest::newRow("unknown experiment number")
+        << QStringList{QStringLiteral("run"), file, QStringLiteral("--experiment"), QStringLiteral("9")}
+        << QStringLiteral("The search has no experiment \"9\": give a number from 1 to 4 or a name that \"info\" lists.");
+    QTest::newRow("unknown experiment name")
+        << QStringList{QStringLiteral("run"), file, QStringLiteral("--experiment=Decapitated")}
+        << QStringLiteral("The search has no experiment \"Decapitated\": give a number from 1 to 4 or a name that \"info\" lists.");
+    QTest::newRow("unparsable model")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral("(0 -1 0.5")}
+        << QStringLiteral("The model text \"(0 -1 0.5\" cannot be read: it is not a complete \"(products*links)\" text.");
+    QTest::newRow("model breaking the invariants")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral("(0 -1 1 1 0*)")}
+        << QStringLiteral("The given model cannot be simulated: The model has no product 1.");
+    QTest::newRow("missing model file")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model-file"), QStringLiteral("none.txt")}
+        << QStringLiteral("The model file \"none.txt\" does not exist.");
+    QTest::newRow("both model options")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral("(0 0 0 0 0*)"),
+                       QStringLiteral("--model-file"), QStringLiteral("model.txt")}
+        << QStringLiteral("Give either --model or --model-file, not both.");
+    QTest::newRow("threads out of range")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--threads"), QStringLiteral("0")}
+        << QStringLiteral("--threads needs a whole number from 1 to 64, not \"0\".");
+    QTest::newRow("max error not a number")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--max-error"), QStringLiteral("lots")}
+        << QStringLiteral("--max-error needs a number, not \"lots\".");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("simulate"), file}
+                                     << QStringLiteral("\"simulate\" is not a command; \"vermalia-cli --help\" lists the commands.");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("info"), file, QStringLiteral("--json")}
+                                    << QStringLiteral("The info command has no option \"--json\"; see \"vermalia-cli info --help\".");
+    QTest::newRow("option without value") << QStringList{QStringLiteral("graph"), file, QStringLiteral("--svg")}
+                                          << QStringLiteral("The option --svg needs a value.");
+    QTest::newRow("no file") << QStringList{QStringLiteral("formula")}
+                             << QStringLiteral("The formula command needs a dataset FILE; see \"vermalia-cli formula --help\".");
+    QTest::newRow("two files") << QStringList{QStringLiteral("info"), file, file}
+                               << QStringLiteral("The info command takes one dataset FILE, but \"cli.dat\" follows it.");
+    QTest::newRow("svg onto the dataset")
+        << QStringList{QStringLiteral("graph"), file, QStringLiteral("--svg"), file}
+        << QStringLiteral("\"cli.dat\" is the dataset file, which is never written.");
+}
+
+void TestCli::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    if (arguments.contains(QStringLiteral("--svg")) && arguments.size() == 4
+        && QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
+        QSKIP("Graphviz dot is not installed");
+    const CliOutcome outcome = runCli(arguments);
+    QCOMPARE(outcome.status, 2);
+    QCOMPARE(outcome.err, QStringLiteral("vermalia-cli: ") + message + QLatin1Char('\n'));
+    QVERIFY(outcome.out.isEmpty());
+    QCOMPARE(CliFixture::fileHash(dataset), datasetHash);
+}
+
+void TestCli::infoShowsCountsAndExperiments()
+{
+    const CliOutcome outcome = runCli({QStringLiteral("info"), dataset});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("search: Test search")));
+    QVERIFY(lines.contains(QStringLiteral("  DimX=30 DimY=40 Dt=0.1 Dx=1 NumSims=1 NumMorphogens=3")));
+    QVERIFY(lines.contains(QStringLiteral("  FrozenNumSteps=5 PreManNumSteps=40 PostManNumSteps=40 FinalGrowthNumSteps=10")));
+    Model model;
+    model.fromString(settlingModelText());
+    QVERIFY(lines.contains(QStringLiteral("model: ") + model.toString()));
+    // Product 4 only receives a link from a used product, so it is not used.
+    QVERIFY(lines.contains(QStringLiteral("Prod: 4 (5)")));
+    QVERIFY(lines.contains(QStringLiteral("Links: 3 (4)")));
+    QVERIFY(lines.contains(QStringLiteral("Complex: 7 (10)")));
+    QVERIFY(lines.contains(QStringLiteral("experiments: 4")));
+    QVERIFY(outcome.out.contains(QStringLiteral("2. Cropped (Id 2)\n   manipulation: \"Head crop\"")));
+    QVERIFY(outcome.out.contains(QStringLiteral("Crop, 4 area points\n        Morphology \"Wild type\" (Id 1)\n")));
+    QVERIFY(outcome.out.contains(QStringLiteral("Join, shifted by (0, -120), turned by 0\n"
+                                                "        Morphology \"Head piece\" (Id 2)\n"
+                                                "        Morphology \"Tail piece\" (Id 3)\n")));
+    QVERIFY(lines.contains(QStringLiteral("   drugs: \"Octanol\" from 0 to 3")));
+    QVERIFY(lines.contains(QStringLiteral("   RNAi: \"B-catenin\"")));
+    QVERIFY(lines.contains(QStringLiteral("   result set 1 (Num=1, RegenPeriod=14): \"Head piece\" (Id 2) 1")));
+}
+
+void TestCli::checkAcceptsTheBuiltDataset()
+{
+    const CliOutcome outcome = runCli({QStringLiteral("check"), QStringLiteral("cli.dat")});
+    QCOMPARE(outcome.out, QStringLiteral("cli.dat: no problems found.\n"));
+    QCOMPARE(outcome.status, 0);
+}
+
+void TestCli::evaluateIsTheEvaluatorsError()
+{
+    const CliOutcome outcome = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads"), QStringLiteral("1")});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+
+    // The window's computation on the same file.
+    CliDataset opened;
+    QString error;
+    QVERIFY2(opened.open(dataset, &error), qPrintable(error));
+    Evaluator evaluator(opened.search());
+    QList<EvaluationTerm> terms;
+    const double expected = evaluator.calcError(*opened.individual()->model(), 1000, &terms);
+
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("error: ") + QString::number(expected, 'g', 17));
+    QCOMPARE(lines.at(1), QStringLiteral("kind\tname\tdistance\tlast step\tpenalty\tsteps"));
+    QCOMPARE(terms.size(), 7); // 3 morphologies, 4 experiments
+    QCOMPARE(lines.size(), 2 + terms.size() + 1);
+    for (int k = 0; k < terms.size(); ++k) {
+        const EvaluationTerm& term = terms.at(k);
+        const QString row = QStringList{term.isExperiment ? QStringLiteral("experiment") : QStringLiteral("morphology"),
+                                        term.name, QString::number(term.distance, 'g', 17),
+                                        QString::number(term.lastChange, 'g', 17),
+                                        QString::number(term.penalty, 'g', 17), QString::number(term.steps)}
+                                .join(QLatin1Char('\t'));
+        QCOMPARE(lines.at(2 + k), row);
+    }
+    QVERIFY(QRegularExpression(QStringLiteral("^seconds: \\d+\\.\\d{3}$")).match(lines.last()).hasMatch());
+}
+
+void TestCli::evaluateJson()
+{
+    const CliOutcome text = runCli({QStringLiteral("evaluate"), dataset});
+    const CliOutcome json = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--json")});
+    QCOMPARE(json.status, 0);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &parseError);
+    QCOMPARE(parseError.error, QJsonParseError::NoError);
+    const QJsonObject object = document.object();
+    QStringList keys = object.keys();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{QStringLiteral("error"), QStringLiteral("seconds"), QStringLiteral("terms")}));
+    QCOMPARE(QStringLiteral("error: ") + QString::number(object.value(QStringLiteral("error")).toDouble(), 'g', 17),
+             text.out.section(QLatin1Char('\n'), 0, 0));
+    const QJsonArray terms = object.value(QStringLiteral("terms")).toArray();
+    QCOMPARE(terms.size(), 7);
+    const QJsonObject first = terms.first().toObject();
+    QCOMPARE(first.value(QStringLiteral("kind")).toString(), QStringLiteral("morphology"));
+    QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("Wild type"));
+    QCOMPARE(terms.last().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Treated"));
+    QVERIFY(object.value(QStringLiteral("seconds")).toDouble() >= 0.0);
+}
+
+void TestCli::evaluateIsBitIdenticalAcrossThreads()
+{
+    const CliOutcome one = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=1")});
+    const CliOutcome eight = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=8")});
+    QCOMPARE(one.status, 0);
+    QCOMPARE(eight.status, 0);
+    QCOMPARE(withoutSeconds(eight.out), withoutSeconds(one.out));
+    const CliOutcome bounded = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=8"),
+                                       QStringLiteral("--max-error"), QStringLiteral("0")});
+    const CliOutcome boundedOne = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=1"),
+                                          QStringLiteral("--max-error"), QStringLiteral("0")});
+    QCOMPARE(withoutSeconds(bounded.out), withoutSeconds(boundedOne.out));
+}
+
+void TestCli::evaluateGivenModel()
+{
+    const CliOutcome inline_ = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--model"), stillModelText()});
+    const CliOutcome file = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--model-file"), QStringLiteral("model.txt")});
+    const CliOutcome own = runCli({QStringLiteral("evaluate"), dataset});
+    QCOMPARE(inline_.status, 0);
+    QCOMPARE(withoutSeconds(file.out), withoutSeconds(inline_.out));
+    QVERIFY(withoutSeconds(own.out) != withoutSeconds(inline_.out));
+    // A still model settles at once: every term ran exactly one step per phase.
+    const QStringList rows = inline_.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2, 7);
+    for (const QString& row : rows)
+        QVERIFY2(row.endsWith(QLatin1String("\t0\t0\t2")) || row.endsWith(QLatin1String("\t0\t0\t1")), qPrintable(row));
+}
+
+void TestCli::runWritesPhasesImagesAndCsv()
+{
+    QDir(QStringLiteral("run-out")).removeRecursively();
+    const CliOutcome outcome = runCli({QStringLiteral("run"), dataset, QStringLiteral("--out"), QStringLiteral("run-out/intact")});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    const QStringList phases = {QStringLiteral("Frozen"), QStringLiteral("Pre Man"), QStringLiteral("Post Man"),
+                                QStringLiteral("Final Growth"), QStringLiteral("End")};
+    const QRegularExpression format(QStringLiteral("^(.+) - Dist=\\d+\\.\\d\\d t=\\d+\\.\\d\\d s=(\\d+) "
+                                                   "SPS=[0-9.]{7,} cc=\\d\\.\\de[+-]\\d\\d$"));
+    int lastSteps = 0;
+    for (int k = 0; k < phases.size(); ++k) {
+        const QRegularExpressionMatch match = format.match(lines.at(k));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(k)));
+        QCOMPARE(match.captured(1), phases.at(k));
+        const int steps = match.captured(2).toInt();
+        QVERIFY(steps >= lastSteps);
+        lastSteps = steps;
+    }
+    QVERIFY(lastSteps <= 5 + 40 + 40 + 10);
+
+    const QDir dir(QStringLiteral("run-out/intact"));
+    for (const QString& stem : {QStringLiteral("1-frozen"), QStringLiteral("2-pre-man"), QStringLiteral("3-post-man"),
+                                QStringLiteral("4-final-growth")}) {
+        for (const QString& kind : {QStringLiteral("-cells.png"), QStringLiteral("-concentrations.png")}) {
+            const QImage image(dir.filePath(stem + kind));
+            QVERIFY2(!image.isNull(), qPrintable(stem + kind));
+            QCOMPARE(image.width() % 30, 0);
+            QCOMPARE(image.width() / 30, image.height() / 40);
+            QVERIFY(image.width() >= 360); // enlarged well beyond one pixel per cell
+        }
+    }
+    QFile csv(dir.filePath(QStringLiteral("end-worm.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList rows = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.first(), QStringLiteral("x,y,alive,0,1,2,3"));
+    QCOMPARE(rows.size(), 1 + 30 * 40);
+    QCOMPARE(rows.at(1).section(QLatin1Char(','), 0, 1), QStringLiteral("0,0"));
+    QCOMPARE(rows.at(2).section(QLatin1Char(','), 0, 1), QStringLiteral("1,0"));
+    int alive = 0;
+    for (int k = 1; k < rows.size(); ++k) {
+        QCOMPARE(rows.at(k).count(QLatin1Char(',')), 6);
+        alive += rows.at(k).section(QLatin1Char(','), 2, 2) == QLatin1String("1") ? 1 : 0;
+    }
+    QVERIFY(alive > 0);
+}
+
+void TestCli::runSelectsExperimentByNameOrNumber()
+{
+    const CliOutcome byName = runCli({QStringLiteral("run"), dataset, QStringLiteral("--experiment"),
+                                      QStringLiteral("Joined"), QStringLiteral("--out"), QStringLiteral("run-out/name")});
+    const CliOutcome byNumber = runCli({QStringLiteral("run"), dataset, QStringLiteral("--experiment=3"),
+                                        QStringLiteral("--out=run-out/number")});
+    QCOMPARE(byName.status, 0);
+    QCOMPARE(byNumber.status, 0);
+    // The same phases to the step; only the measured speed differs.
+    const QRegularExpression sps(QStringLiteral("SPS=[0-9.]+"));
+    QCOMPARE(QString(byName.out).replace(sps, QString()), QString(byNumber.out).replace(sps, QString()));
+    const CliOutcome intact = runCli({QStringLiteral("run"), dataset, QStringLiteral("--out=run-out/first")});
+    QVERIFY(QString(intact.out).replace(sps, QString()) != QString(byName.out).replace(sps, QString()));
+}
+
+void TestCli::progressOnlyWhenAsked()
+{
+    const CliOutcome quiet = runCli({QStringLiteral("run"), dataset, QStringLiteral("--out=run-out/quiet")});
+    QVERIFY(quiet.err.isEmpty());
+    const CliOutcome shown = runCli({QStringLiteral("run"), dataset, QStringLiteral("--out=run-out/progress")}, true);
+    QCOMPARE(shown.status, 0);
+    QVERIFY2(shown.err.contains(QLatin1String("run: step 1 of 95")), qPrintable(shown.err));
+    const CliOutcome evaluation = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=2")}, true);
+    QVERIFY2(evaluation.err.contains(QLatin1String("evaluate: 7 terms on 2 threads")), qPrintable(evaluation.err));
+}
+
+void TestCli::formulaIsTheCopiedMathML()
+{
+    const CliOutcome outcome = runCli({QStringLiteral("formula"), dataset});
+    QCOMPARE(outcome.status, 0);
+    Model model;
+    model.fromString(settlingModelText());
+    QCOMPARE(outcome.out, modelMathML(model, {QStringLiteral("Octanol")}, {QStringLiteral("B-catenin")}) + QLatin1Char('\n'));
+    QVERIFY(outcome.out.startsWith(QLatin1String("<math")));
+}
+
+void TestCli::graphIsTheDotText()
+{
+    Model model;
+    model.fromString(settlingModelText());
+    for (bool hide : {false, true}) {
+        QStringList arguments = {QStringLiteral("graph"), dataset};
+        if (hide)
+            arguments.append(QStringLiteral("--hide-unused"));
+        const CliOutcome outcome = runCli(arguments);
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(outcome.out, modelDotText(model, {QStringLiteral("Octanol")}, {QStringLiteral("B-catenin")}, hide)
+                                  + QLatin1Char('\n'));
+    }
+}
+
+void TestCli::graphSvg()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
+        QSKIP("Graphviz dot is not installed");
+    QFile::remove(QStringLiteral("graph-out.svg"));
+    const CliOutcome outcome = runCli({QStringLiteral("graph"), dataset, QStringLiteral("--svg"), QStringLiteral("graph-out.svg")});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY(outcome.out.isEmpty());
+    QFile svg(QStringLiteral("graph-out.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray content = svg.readAll();
+    QVERIFY(content.contains("<svg"));
+    QVERIFY(content.contains("Octanol"));
+    // dot ran in a private folder: nothing was left in the working directory.
+    QVERIFY(!QFile::exists(QStringLiteral("graph.gv")));
+    QVERIFY(!QFile::exists(QStringLiteral("graph.svg")));
+}
+
+void TestCli::executableRunsWithoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), {QStringLiteral("run"), dataset, QStringLiteral("--out"),
+                                                            QStringLiteral("run-out/process")});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(process.readAllStandardError().isEmpty(), "no progress or noise when stderr is no terminal");
+    QCOMPARE(process.readAllStandardOutput().count('\n'), 5);
+
+    process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), {QStringLiteral("evaluate"), QStringLiteral("notes.txt")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("vermalia-cli: The file \"notes.txt\" is not a dataset: it cannot be read as an SQLite database.\n"));
+
+    process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), {});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), Cli::programUsage());
+}
+
+void TestCli::datasetIsNeverWritten()
+{
+    const QDateTime modified = QFileInfo(dataset).lastModified();
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("info"), dataset}, QStringList{QStringLiteral("check"), dataset},
+          QStringList{QStringLiteral("evaluate"), dataset}, QStringList{QStringLiteral("formula"), dataset},
+          QStringList{QStringLiteral("graph"), dataset},
+          QStringList{QStringLiteral("run"), dataset, QStringLiteral("--out=run-out/readonly")}}) {
+        QCOMPARE(runCli(arguments).status, 0);
+    }
+    QCOMPARE(CliFixture::fileHash(dataset), datasetHash);
+    QCOMPARE(QFileInfo(dataset).lastModified(), modified);
+    // The connection itself refuses writes.
+    CliDataset opened;
+    QString error;
+    QVERIFY(opened.open(dataset, &error));
+    QCOMPARE(opened.db()->insert(QStringLiteral("Drug"), {{QStringLiteral("Name"), QStringLiteral("Written")}}), 0);
+    QCOMPARE(CliFixture::fileHash(dataset), datasetHash);
+    QVERIFY(!QFile::exists(QDir(QFileInfo(dataset).path()).filePath(QStringLiteral("cli.dat-journal"))));
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,199 @@
+// The dataset check on a sound dataset and on copies damaged one fault at a
+// time: each fault gives exactly its own problem lines, and `check` exits 1.
+
+#include "records/TypeCatalogue.h"
+#include "tests/tools/cli/CliFixture.h"
+#include "tools/cli/Cli.h"
+#include "tools/cli/CliDataset.h"
+#include "tools/cli/DatasetChecker.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace Vermalia;
+using namespace Vermalia::test;
+
+class TestDatasetChecker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void schemaIsReadFromTheSchemaScript();
+    void soundDatasetIsClean();
+    void damaged_data();
+    void damaged();
+    void checkCommandExitsOneAndListsProblems();
+
+private:
+    QString pristine;
+};
+
+void TestDatasetChecker::initTestCase()
+{
+    pristine = QDir::current().absoluteFilePath(QStringLiteral("pristine.dat"));
+    QVERIFY(CliFixture::build(pristine));
+}
+
+void TestDatasetChecker::schemaIsReadFromTheSchemaScript()
+{
+    const QList<DatasetChecker::TableSpec>& tables = DatasetChecker::schema();
+    QCOMPARE(tables.first().name, QStringLiteral("RegionType"));
+    bool foundRegion = false;
+    for (const DatasetChecker::TableSpec& table : tables) {
+        if (table.name != QLatin1String("Region"))
+            continue;
+        foundRegion = true;
+        QCOMPARE(table.columns, (QStringList{QStringLiteral("Id"), QStringLiteral("Morphology"), QStringLiteral("Type")}));
+        QVERIFY(table.references.contains(qMakePair(QStringLiteral("Morphology"), QStringLiteral("Morphology"))));
+        QVERIFY(table.references.contains(qMakePair(QStringLiteral("Type"), QStringLiteral("RegionType"))));
+    }
+    QVERIFY(foundRegion);
+}
+
+void TestDatasetChecker::soundDatasetIsClean()
+{
+    CliDataset dataset;
+    QString error;
+    QVERIFY2(dataset.openFile(pristine, &error), qPrintable(error));
+    DatasetChecker checker(dataset.db());
+    QCOMPARE(checker.check(), QStringList());
+}
+
+void TestDatasetChecker::damaged_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("expected"); // one pattern per problem line, in order
+
+    QTest::newRow("dangling parent link")
+        << QStringList{QStringLiteral("UPDATE Region SET Morphology = 999 WHERE Id = 4")}
+        << QStringList{QStringLiteral("^Region 4: its parent Morphology 999 does not exist\\.$")};
+    QTest::newRow("dangling reference")
+        << QStringList{QStringLiteral("UPDATE ResultantMorphology SET Morphology = 77 WHERE Id = 1")}
+        << QStringList{QStringLiteral("^ResultantMorphology 1: the column Morphology names Morphology 77, which does not exist\\.$")};
+    QTest::newRow("empty required reference")
+        << QStringList{QStringLiteral("UPDATE Experiment SET Manipulation = NULL WHERE Id = 1")}
+        << QStringList{QStringLiteral("^Experiment 1: the column Manipulation is empty\\.$")};
+    QTest::newRow("action tree cycle")
+        << QStringList{QStringLiteral("UPDATE JoinAction SET FromAction1 = "
+                                      "(SELECT m.Id FROM ManipulationAction m WHERE m.JoinAction = JoinAction.Id)")}
+        << QStringList{QStringLiteral("^ManipulationAction \\d+: its inputs lead back to itself "
+                                      "\\(a cycle in the tree of manipulation 3\\)\\.$")};
+    QTest::newRow("shared subtree")
+        << QStringList{QStringLiteral("UPDATE JoinAction SET FromAction2 = FromAction1")}
+        << QStringList{QStringLiteral("^ManipulationAction \\d+: it is the input of more than one action "
+                                      "in the tree of manipulation 3\\.$")};
+    QTest::newRow("missing input")
+        << QStringList{QStringLiteral("UPDATE CropAction SET FromAction = NULL")}
+        << QStringList{QStringLiteral("^CropAction 1: its input FromAction is missing \\(in the tree of manipulation 2\\)\\.$")};
+    QTest::newRow("dangling input")
+        << QStringList{QStringLiteral("UPDATE CropAction SET FromAction = 500")}
+        << QStringList{QStringLiteral("^CropAction 1: its input FromAction names ManipulationAction 500, which does not exist\\.$")};
+    QTest::newRow("action without kind")
+        << QStringList{QStringLiteral("UPDATE ManipulationAction SET CropAction = NULL WHERE CropAction IS NOT NULL")}
+        << QStringList{QStringLiteral("^ManipulationAction \\d+: the row names no action kind\\.$")};
+    QTest::newRow("region type outside the catalogue")
+        << QStringList{QStringLiteral("UPDATE Region SET Type = 9 WHERE Id = 2")}
+        << QStringList{QStringLiteral("^Region 2: Type 9 is not in the catalogue of region types \\(1 to 3\\)\\.$")};
+    QTest::newRow("region type not a number")
+        << QStringList{QStringLiteral("UPDATE Region SET Type = 'Head' WHERE Id = 1")}
+        << QStringList{QStringLiteral("^Region 1: Type Head is not in the catalogue of region types \\(1 to 3\\)\\.$")};
+    QTest::newRow("link across morphologies")
+        << QStringList{QStringLiteral("UPDATE RegionsLink SET ToRegion = 4 WHERE Id = 1")}
+        << QStringList{QStringLiteral("^RegionsLink 1: it joins a region of morphology 1 to a region of morphology 2\\.$")};
+    QTest::newRow("frequencies not summing to 1")
+        << QStringList{QStringLiteral("UPDATE ResultantMorphology SET Frequency = 0.5 WHERE Id = 1")}
+        << QStringList{QStringLiteral("^ResultSet 1: its frequencies sum to 0\\.5 instead of 1\\.$")};
+    QTest::newRow("frequencies within the tolerance")
+        << QStringList{QStringLiteral("UPDATE ResultantMorphology SET Frequency = 0.9992 WHERE Id = 1")}
+        << QStringList{};
+    QTest::newRow("frequencies just outside the tolerance")
+        << QStringList{QStringLiteral("UPDATE ResultantMorphology SET Frequency = 1.0011 WHERE Id = 1")}
+        << QStringList{QStringLiteral("^ResultSet 1: its frequencies sum to 1\\.0011 instead of 1\\.$")};
+    QTest::newRow("result set without morphology")
+        << QStringList{QStringLiteral("DELETE FROM ResultantMorphology WHERE ResultSet = 2")}
+        << QStringList{QStringLiteral("^ResultSet 2: it has no resultant morphology, so its frequencies do not sum to 1\\.$")};
+    QTest::newRow("model without product 3")
+        << QStringList{QStringLiteral("UPDATE Individual SET Model = '(0 -1 1 1 0|1 -2 1 1 0|2 -3 1 1 0*0 1 0.5 2 1)'")}
+        << QStringList{QStringLiteral("^Individual 1: The model has no product 3\\.$")};
+    QTest::newRow("model link to a missing product")
+        << QStringList{QStringLiteral("UPDATE Individual SET Model = '(0 -1 1 1 0|1 -2 1 1 0|2 -3 1 1 0|3 0 0 1 0*0 9 0.5 2 1)'")}
+        << QStringList{QStringLiteral("^Individual 1: The link from 0 to 9 names the product 9, which the model does not have\\.$")};
+    QTest::newRow("truncated model text")
+        << QStringList{QStringLiteral("UPDATE Individual SET Model = '(0 -1 1 1 0|1 -2'")}
+        << QStringList{QStringLiteral("^Individual 1: the model text ends before its closing parenthesis\\.$")};
+    QTest::newRow("no individual 1")
+        << QStringList{QStringLiteral("UPDATE Individual SET Id = 5")}
+        << QStringList{QStringLiteral("^Individual: there is no row with Id 1, the model the program shows\\.$")};
+    QTest::newRow("no search 1")
+        << QStringList{QStringLiteral("DELETE FROM SearchExperiment"), QStringLiteral("DELETE FROM Search")}
+        << QStringList{QStringLiteral("^Search: there is no row with Id 1, the search the program opens\\.$")};
+    QTest::newRow("negative step count")
+        << QStringList{QStringLiteral("UPDATE SimParams SET PreManNumSteps = -3")}
+        << QStringList{QStringLiteral("^SimParams 1: the step count PreManNumSteps \\(-3\\) is negative\\.$")};
+    QTest::newRow("missing table")
+        << QStringList{QStringLiteral("DROP TABLE Deme")}
+        << QStringList{QStringLiteral("^Deme: the table is missing\\.$")};
+    QTest::newRow("missing and moved columns")
+        << QStringList{QStringLiteral("ALTER TABLE Publication RENAME TO OldPublication"),
+                       QStringLiteral("CREATE TABLE Publication (Id INTEGER PRIMARY KEY, Title TEXT, Year INTEGER)"),
+                       QStringLiteral("DROP TABLE OldPublication")}
+        << QStringList{QStringLiteral("^Publication: the column URL is missing\\.$"),
+                       QStringLiteral("^Publication: the column Year is at position 2 instead of 3\\.$")};
+}
+
+void TestDatasetChecker::damaged()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, expected);
+    const QString path = QStringLiteral("damaged.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(pristine, path));
+    QVERIFY(CliFixture::damage(path, statements));
+
+    CliDataset dataset;
+    QString error;
+    QVERIFY2(dataset.openFile(path, &error), qPrintable(error));
+    DatasetChecker checker(dataset.db());
+    const QStringList problems = checker.check();
+    QVERIFY2(problems.size() == expected.size(), qPrintable(problems.join(QLatin1Char('\n'))));
+    for (int k = 0; k < expected.size(); ++k) {
+        QVERIFY2(QRegularExpression(expected.at(k)).match(problems.at(k)).hasMatch(), qPrintable(problems.at(k)));
+    }
+}
+
+void TestDatasetChecker::checkCommandExitsOneAndListsProblems()
+{
+    const QString path = QStringLiteral("broken.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(pristine, path));
+    QVERIFY(CliFixture::damage(path, {QStringLiteral("UPDATE Region SET Type = 9 WHERE Id = 2"),
+                                      QStringLiteral("UPDATE ResultantMorphology SET Frequency = 0.5 WHERE Id = 1")}));
+    const QByteArray before = CliFixture::fileHash(path);
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int status = Cli(outStream, errStream).run({QStringLiteral("check"), path});
+    outStream.flush();
+    errStream.flush();
+    QCOMPARE(status, 1);
+    QCOMPARE(out, QStringLiteral("Region 2: Type 9 is not in the catalogue of region types (1 to 3).\n"
+                                 "ResultSet 1: its frequencies sum to 0.5 instead of 1.\n"));
+    QVERIFY(err.isEmpty());
+    QCOMPARE(CliFixture::fileHash(path), before);
+
+    // Evaluating a file with a damaged schema fails with one sentence.
+    QVERIFY(CliFixture::damage(path, {QStringLiteral("DROP TABLE Deme")}));
+    QString out2;
+    QString err2;
+    QTextStream outStream2(&out2);
+    QTextStream errStream2(&err2);
+    QCOMPARE(Cli(outStream2, errStream2).run({QStringLiteral("evaluate"), path}), 2);
+    errStream2.flush();
+    QCOMPARE(err2, QStringLiteral("vermalia-cli: The file \"broken.dat\" is not a complete dataset (Deme: the table is "
+                                  "missing); \"vermalia-cli check\" lists every problem.\n"));
+}
+
+QTEST_MAIN(TestDatasetChecker)
+#include "tst_datasetchecker.moc"

@@ -1,0 +1,184 @@
+// The bundled datasets: the committed files under datasets/ are what the
+// builder writes from the model texts, and their content holds together
+// (types, experiments with publications, result frequencies, stable
+// simulation settings, search 1 with its model and population).
+
+#include "db/DB.h"
+#include "model/Model.h"
+#include "model/ModelProd.h"
+#include "records/Experiment.h"
+#include "records/Individual.h"
+#include "records/Manipulation.h"
+#include "records/ManipulationAction.h"
+#include "records/Publication.h"
+#include "records/ResultSet.h"
+#include "records/ResultantMorphology.h"
+#include "records/Search.h"
+#include "records/SearchExperiment.h"
+#include "records/SimParams.h"
+#include "records/Species.h"
+#include "records/TypeCatalogue.h"
+#include "support/TestSupport.h"
+#include "tools/datasets/DatasetBuilder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Vermalia;
+
+class TestDatasets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void committedFilesMatchTheBuilder_data();
+    void committedFilesMatchTheBuilder();
+    void datasetContentHoldsTogether_data();
+    void datasetContentHoldsTogether();
+    void pictureShowsTheModel_data();
+    void pictureShowsTheModel();
+    void modelFileErrorsNameTheLine();
+
+private:
+    QTemporaryDir scratch;
+};
+
+static void addNameRows()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList names = Datasets::galleryNames();
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestDatasets::initTestCase()
+{
+    QVERIFY(!test::sourceDir().isEmpty());
+    QVERIFY(scratch.isValid());
+    const Datasets::BuildResult result =
+        Datasets::buildGallery(test::sourcePath(QStringLiteral("tools/datasets/models")), scratch.path(), false);
+    QVERIFY2(result.ok, qPrintable(result.message));
+}
+
+void TestDatasets::committedFilesMatchTheBuilder_data()
+{
+    addNameRows();
+}
+
+// Row by row, so a difference names the table and the row.
+void TestDatasets::committedFilesMatchTheBuilder()
+{
+    QFETCH(QString, name);
+    const QStringList built = Datasets::dumpTables(scratch.filePath(name + QStringLiteral(".dat")));
+    const QStringList committed =
+        Datasets::dumpTables(test::sourcePath(QStringLiteral("datasets/%1.dat").arg(name)));
+    QVERIFY(!built.isEmpty());
+    for (int i = 0; i < std::min(built.size(), committed.size()); ++i)
+        QCOMPARE(committed[i], built[i]);
+    QCOMPARE(committed.size(), built.size());
+}
+
+void TestDatasets::datasetContentHoldsTogether_data()
+{
+    addNameRows();
+}
+
+void TestDatasets::datasetContentHoldsTogether()
+{
+    QFETCH(QString, name);
+    DB db;
+    QCOMPARE(db.open(scratch.filePath(name + QStringLiteral(".dat")), false), 0);
+    TypeCatalogue::reload(&db);
+    QCOMPARE(TypeCatalogue::instance()->regionTypes().size(), 3);
+    {
+        Morphology first(1, &db);
+        QCOMPARE(first.name(), QStringLiteral("Wild type"));
+        QCOMPARE(first.regions().size(), 3);
+
+        std::unique_ptr<Search> search(new Search(1, &db, true));
+        const SimParams* sim = search->simParams();
+        QCOMPARE(sim->numMorphogens, 3);
+        QVERIFY(sim->dimX > 0 && sim->dimY > 0 && sim->dt > 0);
+        QVERIFY(search->experiments().size() >= 12);
+
+        bool join = false;
+        bool irradiation = false;
+        for (const SearchExperiment* searchExperiment : search->experiments()) {
+            const Experiment* experiment = searchExperiment->experiment();
+            const QString what = experiment->name();
+            QVERIFY2(experiment->publication()->url().startsWith(QLatin1String("https://")), qPrintable(what));
+            QVERIFY2(!experiment->publication()->title().isEmpty(), qPrintable(what));
+            QVERIFY2(!experiment->species()->name().isEmpty(), qPrintable(what));
+            QVERIFY2(!experiment->resultSets().isEmpty(), qPrintable(what));
+            for (const ResultSet* set : experiment->resultSets()) {
+                double sum = 0.0;
+                for (const ResultantMorphology* result : set->resultantMorphologies())
+                    sum += result->frequency();
+                QVERIFY2(qAbs(sum - 1.0) < 1e-9, qPrintable(what));
+            }
+            for (const ManipulationAction* action : experiment->manipulation()->actions()) {
+                join = join || action->kind() == ManipulationAction::Kind::Join;
+                irradiation = irradiation || action->kind() == ManipulationAction::Kind::Irradiation;
+            }
+        }
+        QVERIFY(join);
+        QVERIFY(irradiation);
+
+        // Individual 1 is the model shown; its fastest diffusion keeps the
+        // explicit scheme stable at the dataset's time step.
+        Individual shown(1, &db);
+        QVERIFY(shown.model() && !shown.model()->products.isEmpty());
+        QString message;
+        QVERIFY2(shown.model()->checkInvariants(&message), qPrintable(message));
+        for (const ModelProd* product : shown.model()->products)
+            QVERIFY(sim->dt * 4.0 * product->dif < 1.0);
+        QVERIFY(!search->individuals().isEmpty());
+        QVERIFY(!search->demes().isEmpty());
+    }
+    db.close();
+}
+
+void TestDatasets::pictureShowsTheModel_data()
+{
+    addNameRows();
+}
+
+// The layout depends on the Graphviz version, so the picture is checked for
+// what it must show: one node per product of the dot text.
+void TestDatasets::pictureShowsTheModel()
+{
+    QFETCH(QString, name);
+    const QString dotText = Datasets::datasetDotText(scratch.filePath(name + QStringLiteral(".dat")));
+    QVERIFY(dotText.startsWith(QLatin1String("digraph G {")));
+    const int nodes = dotText.count(QRegularExpression(QStringLiteral("(^|;)\\d+ \\[label=")));
+    QVERIFY(nodes >= 4);
+
+    QFile svg(test::sourcePath(QStringLiteral("datasets/%1.svg").arg(name)));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray bytes = svg.readAll();
+    QSvgRenderer renderer(bytes);
+    QVERIFY(renderer.isValid());
+    QCOMPARE(QString::fromUtf8(bytes).count(QStringLiteral("class=\"node\"")), nodes);
+}
+
+void TestDatasets::modelFileErrorsNameTheLine()
+{
+    QFile file(scratch.filePath(QStringLiteral("bad.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("search\tx\nindividual\t0.5\t1\t0\t0\t(0 -1 1 1 0*)\ngeneration\t0\t0\t0\t2:0:0\n");
+    file.close();
+    Datasets::GalleryModel model;
+    QString message;
+    QVERIFY(!Datasets::readGalleryModel(file.fileName(), &model, &message));
+    QVERIFY2(message.endsWith(QLatin1String(":3: bad value")), qPrintable(message));
+}
+
+QTEST_MAIN(TestDatasets)
+#include "tst_datasets.moc"
