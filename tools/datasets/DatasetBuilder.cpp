@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSqlQuery>
@@ -100,24 +101,28 @@ bool writeSearch(DB* db, const GalleryModel& gallery, const QList<int>& experime
     for (int id : experimentIds)
         search.addExperiment(new Experiment(id, db));
 
-    QList<Individual*> individuals;
-    for (const GalleryIndividual& source : gallery.individuals) {
+    // Stored in storing order (the shown model first), so a file position
+    // maps to the row id that the individual gets.
+    const QList<int> order = gallery.storingOrder();
+    QHash<int, int> rowOf;
+    for (int i = 0; i < order.size(); ++i)
+        rowOf.insert(order[i], i + 1);
+    QHash<int, Individual*> individuals;
+    for (int position : order) {
+        const GalleryIndividual& source = gallery.individuals[position - 1];
         auto* model = new Model();
         if (!model->fromString(source.model) || !model->checkInvariants(message)) {
             delete model;
-            *message = QStringLiteral("individual %1: bad model text %2")
-                           .arg(individuals.size() + 1)
-                           .arg(message->isEmpty() ? source.model : *message);
-            qDeleteAll(individuals);
+            *message = QStringLiteral("individual %1: bad model text %2").arg(position).arg(*message);
             return false;
         }
         auto* individual = new Individual(model);
         individual->setComplexity(model->complexity());
         individual->setError(source.error);
         individual->setSimTime(source.simTime);
-        individual->setParents(source.parent1 > 0 ? source.parent1 : -1,
-                               source.parent2 > 0 ? source.parent2 : -1);
-        individuals.append(individual);
+        individual->setParents(source.parent1 > 0 ? rowOf.value(source.parent1) : -1,
+                               source.parent2 > 0 ? rowOf.value(source.parent2) : -1);
+        individuals.insert(position, individual);
         search.addIndividual(individual);
     }
 
@@ -129,7 +134,7 @@ bool writeSearch(DB* db, const GalleryModel& gallery, const QList<int>& experime
         generation->ind = source.ind;
         generation->time = source.time;
         for (const GalleryMember& member : source.members)
-            generation->addIndividual(individuals[member.individual - 1], member.rank, member.crowdDist);
+            generation->addIndividual(individuals.value(member.individual), member.rank, member.crowdDist);
         fillStatistics(generation);
     }
     if (search.submit(db) != 1) {

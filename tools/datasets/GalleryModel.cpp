@@ -17,6 +17,15 @@ int GalleryModel::numDemesUsed() const
     return count;
 }
 
+QList<int> GalleryModel::storingOrder() const
+{
+    QList<int> order{shown};
+    for (int i = 1; i <= individuals.size(); ++i)
+        if (i != shown)
+            order.append(i);
+    return order;
+}
+
 QStringList galleryNames()
 {
     return {QStringLiteral("3A"), QStringLiteral("3B"), QStringLiteral("3C"), QStringLiteral("3D"),
@@ -62,6 +71,8 @@ bool readGalleryModel(const QString& path, GalleryModel* model, QString* message
             model->started = f[1];
         } else if (key == QLatin1String("ended") && f.size() == 2) {
             model->ended = f[1];
+        } else if (key == QLatin1String("show") && f.size() == 2) {
+            model->shown = f[1].toInt(&ok);
         } else if (key == QLatin1String("params") && f.size() == 6) {
             model->searchParamsName = f[1];
             bool a, b, c, d;
@@ -113,6 +124,8 @@ bool readGalleryModel(const QString& path, GalleryModel* model, QString* message
     }
     if (model->individuals.isEmpty())
         return fail(QStringLiteral("no individual"));
+    if (model->shown < 1 || model->shown > model->individuals.size())
+        return fail(QStringLiteral("shown individual out of range"));
     return true;
 }
 
@@ -130,6 +143,7 @@ bool writeGalleryModel(const QString& path, const GalleryModel& model, const QSt
     out << "ended\t" << model.ended << '\n';
     out << "params\t" << model.searchParamsName << '\t' << model.numDemes << '\t' << model.demesSize
         << '\t' << model.migrationPeriod << '\t' << model.saveIndividuals << '\n';
+    out << "show\t" << model.shown << '\n';
     for (const GalleryIndividual& individual : model.individuals)
         out << "individual\t" << realText(individual.error) << '\t' << realText(individual.simTime) << '\t'
             << individual.parent1 << '\t' << individual.parent2 << '\t' << individual.model << '\n';

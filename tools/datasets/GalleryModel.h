@@ -47,16 +47,22 @@ struct GalleryModel
     int demesSize = 1;
     int migrationPeriod = 0;
     int saveIndividuals = 1;
-    int numDemesUsed() const;
-    // Individual 1 is the model shown.
+    // The model shown, a 1-based position in individuals; the dataset stores
+    // it as Individual 1 and the others after it in list order.
+    int shown = 1;
     QList<GalleryIndividual> individuals;
     QList<GalleryGeneration> generations;
+
+    int numDemesUsed() const;
+    // The individuals' positions in storing order: shown first.
+    QList<int> storingOrder() const;
 };
 
 // The file format, one record per line, fields separated by tabs; lines
 // starting with '#' and blank lines are ignored:
 //   search <name>            seed <n>            started <date>   ended <date>
 //   params <name> <numDemes> <demesSize> <migrationPeriod> <saveIndividuals>
+//   show <individual>        (default 1)
 //   individual <error> <simTime> <parent1> <parent2> <model text>
 //   generation <deme> <ind> <time> <individual>:<rank>:<crowdDist> ...
 // Returns false with a message naming the line on a malformed file.

@@ -8,6 +8,7 @@
 #include "model/Model.h"
 #include "records/Drug.h"
 #include "records/Experiment.h"
+#include "records/ExperimentDrug.h"
 #include "records/Individual.h"
 #include "records/Manipulation.h"
 #include "records/ManipulationAction.h"

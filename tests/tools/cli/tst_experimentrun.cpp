@@ -1,0 +1,194 @@
+// The headless experiment run: the phase sequence of "Run Exper." with a
+// convergence check after every step, the status line format, the CSV of the
+// displayed worm, and the two worm images.
+
+#include "model/ProductColours.h"
+#include "records/SearchExperiment.h"
+#include "sim/Simulator.h"
+#include "sim/Worm.h"
+#include "tests/tools/cli/CliFixture.h"
+#include "tools/cli/CliDataset.h"
+#include "tools/cli/ExperimentRun.h"
+#include "tools/cli/WormImages.h"
+
+#include <QtTest>
+
+using namespace Vermalia;
+using namespace Vermalia::test;
+
+Q_DECLARE_METATYPE(Vermalia::test::CliPhases)
+
+class TestExperimentRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void phases_data();
+    void phases();
+    void statusLineFormat_data();
+    void statusLineFormat();
+    void csvOfTheDisplayedWorm();
+    void cellImageColours();
+    void concentrationImageBlends();
+    void enlargedKeepsCellsSquare();
+};
+
+void TestExperimentRun::phases_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<CliPhases>("phases");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QList<int>>("stepCounts"); // the simulator's steps at each phase end
+
+    const QStringList all = {QStringLiteral("Frozen"), QStringLiteral("Pre Man"), QStringLiteral("Post Man"),
+                             QStringLiteral("Final Growth"), QStringLiteral("End")};
+    QTest::newRow("a still model settles after one step of every phase")
+        << stillModelText() << CliPhases{5, 40, 40, 10} << all << QList<int>{1, 2, 3, 4, 4};
+    QTest::newRow("a phase of 0 steps is passed at once")
+        << stillModelText() << CliPhases{5, 0, 40, 10} << all << QList<int>{1, 1, 2, 3, 3};
+    QTest::newRow("all phases of 0 steps go straight to End")
+        << stillModelText() << CliPhases{0, 0, 0, 0} << all << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("a moving model uses up every phase")
+        << settlingModelText() << CliPhases{2, 3, 4, 1} << all << QList<int>{2, 5, 9, 10, 10};
+}
+
+void TestExperimentRun::phases()
+{
+    QFETCH(QString, model);
+    QFETCH(CliPhases, phases);
+    QFETCH(QStringList, statuses);
+    QFETCH(QList<int>, stepCounts);
+    const QString path = QStringLiteral("phases.dat");
+    QVERIFY(CliFixture::build(path, model, phases));
+    CliDataset dataset;
+    QString error;
+    QVERIFY2(dataset.open(path, &error), qPrintable(error));
+
+    // "Cropped": the manipulation must be applied at the end of Pre Man.
+    ExperimentRun run(dataset.search(), dataset.search()->experiments().at(1)->experiment(),
+                      *dataset.individual()->model());
+    QVERIFY(run.load().ok);
+    QStringList seen;
+    QList<int> counts;
+    QList<bool> manipulated;
+    int lastDone = -1;
+    run.run(
+        [&](const ExperimentRun::PhaseEnd& end) {
+            seen.append(end.status);
+            counts.append(run.simulator()->stepCount());
+            manipulated.append(run.simulator()->manipulated());
+        },
+        [&](int done, int total) {
+            QVERIFY(done > lastDone);
+            QVERIFY(done <= total);
+            lastDone = done;
+        });
+    QCOMPARE(seen, statuses);
+    QCOMPARE(counts, stepCounts);
+    QCOMPARE(manipulated, (QList<bool>{false, false, true, true, true}));
+}
+
+void TestExperimentRun::statusLineFormat_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("time");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<double>("sps");
+    QTest::addColumn<double>("change");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("right after loading") << QStringLiteral("Loaded") << 0.5234 << 0.0 << 0 << 0.0 << 0.0
+                                         << QStringLiteral("Loaded - Dist=0.52 t=0.00 s=0 SPS=0000.00 cc=0.0e+00");
+    QTest::newRow("speed padded to seven characters")
+        << QStringLiteral("Pre Man") << 1.005 << 12.3456 << 1234 << 123.456 << 0.00012345
+        << QStringLiteral("Pre Man - Dist=1.00 t=12.35 s=1234 SPS=0123.46 cc=1.2e-04");
+    QTest::newRow("fast speed is not cut") << QStringLiteral("End") << 2.0 << 1.0 << 10 << 12345.678 << 0.5
+                                           << QStringLiteral("End - Dist=2.00 t=1.00 s=10 SPS=12345.68 cc=5.0e-01");
+    QTest::newRow("no target") << QStringLiteral("End") << std::nan("") << 1.0 << 10 << 1.0 << 0.0
+                               << QStringLiteral("End - Dist=n/a t=1.00 s=10 SPS=0001.00 cc=0.0e+00");
+}
+
+void TestExperimentRun::statusLineFormat()
+{
+    QFETCH(QString, status);
+    QFETCH(double, distance);
+    QFETCH(double, time);
+    QFETCH(int, steps);
+    QFETCH(double, sps);
+    QFETCH(double, change);
+    QFETCH(QString, expected);
+    QCOMPARE(ExperimentRun::formatStatusLine(status, distance, time, steps, sps, change), expected);
+}
+
+void TestExperimentRun::csvOfTheDisplayedWorm()
+{
+    const QString path = QStringLiteral("csv.dat");
+    QVERIFY(CliFixture::build(path, stillModelText(), CliPhases{1, 1, 1, 1}));
+    CliDataset dataset;
+    QString error;
+    QVERIFY2(dataset.open(path, &error), qPrintable(error));
+    ExperimentRun run(dataset.search(), dataset.search()->experiments().first()->experiment(),
+                      *dataset.individual()->model());
+    QVERIFY(run.load().ok);
+    run.run([](const ExperimentRun::PhaseEnd&) {});
+    const Worm* worm = run.displayedWorm();
+    QVERIFY(worm);
+    const QStringList lines = run.displayedWormCsv().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("x,y,alive,0,1,2,3"));
+    QCOMPARE(lines.size(), 1 + worm->dimX * worm->dimY);
+    // Every line carries the cell's own values, y outer and x inner.
+    for (int y = 0; y < worm->dimY; ++y) {
+        for (int x = 0; x < worm->dimX; ++x) {
+            const QStringList cells = lines.at(1 + x + y * worm->dimX).split(QLatin1Char(','));
+            QCOMPARE(cells.at(0).toInt(), x);
+            QCOMPARE(cells.at(1).toInt(), y);
+            QCOMPARE(cells.at(2), QLatin1String(worm->isAlive(x, y) ? "1" : "0"));
+            for (int k = 0; k < 4; ++k)
+                QCOMPARE(cells.at(3 + k).toDouble(), worm->fields[size_t(k)](x, y));
+        }
+    }
+}
+
+void TestExperimentRun::cellImageColours()
+{
+    Worm worm(3, 1, 3);
+    worm.mask(0, 0) = 1;
+    worm.mask(1, 0) = 1;
+    worm.fields[0](0, 0) = 0.4;
+    worm.fields[1](0, 0) = 0.4;
+    worm.fields[2](0, 0) = 0.2;
+    worm.fields[2](2, 0) = 0.9; // a dead cell keeps no colour, whatever its fields hold
+    const QImage image = wormCellImage(worm);
+    QCOMPARE(image.size(), QSize(3, 1));
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(image.pixel(0, 0), productColour(0)); // head wins the tie
+    QCOMPARE(image.pixel(1, 0), 0xffc0c0c0u);      // no positive field
+    QCOMPARE(image.pixel(2, 0), 0u);               // transparent
+}
+
+void TestExperimentRun::concentrationImageBlends()
+{
+    Worm worm(2, 1, 3);
+    worm.mask(0, 0) = 1;
+    worm.fields[0](0, 0) = 1.0;
+    worm.fields[1](1, 0) = 3.0; // outside the worm, still drawn, capped at 255
+    const QImage image = wormConcentrationImage(worm, 2.0);
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.pixel(0, 0), qRgb(127, 0, 0));
+    QCOMPARE(image.pixel(1, 0), qRgb(0, 255, 0));
+}
+
+void TestExperimentRun::enlargedKeepsCellsSquare()
+{
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setPixel(1, 0, qRgb(255, 255, 255));
+    const QImage large = enlargedForViewing(image, 480);
+    QCOMPARE(large.size(), QSize(480, 320));
+    QCOMPARE(large.pixel(8, 0), qRgb(255, 255, 255));
+    QCOMPARE(large.pixel(15, 7), qRgb(255, 255, 255));
+    QCOMPARE(large.pixel(16, 0), qRgb(0, 0, 0));
+}
+
+QTEST_MAIN(TestExperimentRun)
+#include "tst_experimentrun.moc"
