@@ -131,6 +131,8 @@ double Worm::cellDifference(int x1, int y1, const Worm& other, int x2, int y2) c
         const double e = std::fabs(fields[p](x1, y1) - other.fields[p](x2, y2)) - 0.1;
         if (e > 0)
             sum += e * e;
+        else if (std::isnan(e))
+            sum += 1.0; // a NaN concentration matches nothing: count a full unit of difference
     }
     return sum;
 }

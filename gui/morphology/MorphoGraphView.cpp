@@ -183,7 +183,7 @@ void MorphoGraphView::setMorphology(Morphology* morphology)
 
 void MorphoGraphView::updateParamsVisibility(bool on)
 {
-    show = on;
+    show_ = on;
     rebuild();
 }
 
@@ -229,7 +229,7 @@ MGOrgan* MorphoGraphView::createOrganNode(MGRegion* regionNode, Organ* organ)
         node = new MGLineOrgan(this, line, regionNode);
     else
         node = new MGSpotOrgan(this, static_cast<SpotOrgan*>(organ), regionNode);
-    const bool visible = show || regionNode->isSelected();
+    const bool visible = show_ || regionNode->isSelected();
     node->setVisible(visible);
     node->setOpacity(1.0);
     MGLink* attachment = createLink(regionNode, node, nullptr);
@@ -353,7 +353,7 @@ void MorphoGraphView::hideOrgansOf(MGRegion* regionNode)
 void MorphoGraphView::organSelectionChanged(MGRegion* regionNode, bool selected)
 {
     // Hiding organs deselects them; that must not start another fade.
-    if (show || rebuilding || clearing || fading || !regionNode)
+    if (show_ || rebuilding || clearing || fading || !regionNode)
         return;
     fading = true;
     if (fadeFocus != regionNode) {
@@ -374,7 +374,7 @@ void MorphoGraphView::organSelectionChanged(MGRegion* regionNode, bool selected)
 
 void MorphoGraphView::updateOrgansVis()
 {
-    if (!fadeFocus || show)
+    if (!fadeFocus || show_)
         return;
     fading = true;
     applyOrganOpacity(fadeFocus, fadeOpacity);

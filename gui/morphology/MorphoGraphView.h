@@ -46,7 +46,7 @@ public:
     // Stores the flag and fits the view at once when it is set.
     void setAutoFit(bool on);
     bool autoFit() const { return autoFit_; }
-    bool showsAllParameters() const { return show; }
+    bool showsAllParameters() const { return show_; }
 
     // The context menu for the current selection (the caller owns it).
     QMenu* buildContextMenu(QWidget* parent);
@@ -114,7 +114,7 @@ private:
     QList<LineOrganType*> lineOrganTypes;
     bool rebuilding = false;
     bool clearing = false;
-    bool show = false;
+    bool show_ = false;
     bool autoFit_ = false;
     // Organ fading: the focus region node and the opacity of its organs.
     MGRegion* fadeFocus = nullptr;

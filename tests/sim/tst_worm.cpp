@@ -192,6 +192,9 @@ void TestWorm::cellDifferenceAndDistance_data()
                                                 << QPoint(0, 2) << true << 1.62 << 0.0;
     QTest::newRow("a dead match is skipped") << QList<double>{1, 0, 0, 0} << QList<double>{0.7, 0, 0, 0}
                                              << QPoint(2, 4) << false << 0.04 << std::log(1.2);
+    // A model with a dc = 0 link fills fields with NaN; such a cell must not count as a match.
+    QTest::newRow("NaN counts a full unit") << QList<double>{1, 0, 0, 0} << QList<double>{qQNaN(), 0, 0, 0}
+                                            << none << true << 1.0 << std::log(2.0);
 }
 
 void TestWorm::cellDifferenceAndDistance()

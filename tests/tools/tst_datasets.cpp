@@ -9,6 +9,7 @@
 #include "records/Experiment.h"
 #include "records/Individual.h"
 #include "records/Manipulation.h"
+#include "records/Morphology.h"
 #include "records/ManipulationAction.h"
 #include "records/Publication.h"
 #include "records/ResultSet.h"
@@ -18,7 +19,7 @@
 #include "records/SimParams.h"
 #include "records/Species.h"
 #include "records/TypeCatalogue.h"
-#include "support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tools/datasets/DatasetBuilder.h"
 
 #include <QFile>
@@ -124,8 +125,8 @@ void TestDatasets::datasetContentHoldsTogether()
                 QVERIFY2(qAbs(sum - 1.0) < 1e-9, qPrintable(what));
             }
             for (const ManipulationAction* action : experiment->manipulation()->actions()) {
-                join = join || action->kind() == ManipulationAction::Kind::Join;
-                irradiation = irradiation || action->kind() == ManipulationAction::Kind::Irradiation;
+                join = join || action->kind() == ManipulationAction::KindJoin;
+                irradiation = irradiation || action->kind() == ManipulationAction::KindIrradiation;
             }
         }
         QVERIFY(join);

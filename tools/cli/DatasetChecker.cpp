@@ -76,6 +76,22 @@ constexpr Required requiredReferences[] = {
     {"RegionsLink", "ToRegion"},
 };
 
+// The parent links among the references: the row belongs to the row it names.
+bool isParentLink(const QString& table, const QString& column)
+{
+    static const QSet<QString> links = {
+        QStringLiteral("Region.Morphology"),          QStringLiteral("RegionParam.Region"),
+        QStringLiteral("MorphologyImage.Morphology"), QStringLiteral("Organ.Region"),
+        QStringLiteral("ExperimentDrug.Experiment"),  QStringLiteral("ExperimentRNAi.Experiment"),
+        QStringLiteral("ResultSet.Experiment"),       QStringLiteral("ResultantMorphology.ResultSet"),
+        QStringLiteral("SearchExperiment.Search"),    QStringLiteral("Deme.Search"),
+        QStringLiteral("Generation.Deme"),            QStringLiteral("GenerationIndividual.Generation"),
+        QStringLiteral("RemoveActionAreaPoint.RemoveAction"), QStringLiteral("CropActionAreaPoint.CropAction"),
+        QStringLiteral("IrradiationActionAreaPoint.IrradiationAction"),
+    };
+    return links.contains(table + QLatin1Char('.') + column);
+}
+
 // Columns through which an action names its inputs; the tree walk reports
 // empty ones there, with the tree they belong to.
 bool isInputColumn(const QString& table, const QString& column)
@@ -212,7 +228,7 @@ void DatasetChecker::checkReferences()
                 if (reportedTypeRows.contains(QStringLiteral("%1:%2").arg(spec.name).arg(id)))
                     continue;
                 const QString value = query->value(1).toString();
-                if (column == target)
+                if (isParentLink(spec.name, column))
                     add(spec.name, id, QStringLiteral("its parent %1 %2 does not exist.").arg(target, value));
                 else if (isInputColumn(spec.name, column))
                     add(spec.name, id, QStringLiteral("its input %1 names ManipulationAction %2, which does not exist.")
