@@ -85,6 +85,7 @@ SimNetwork::CompileResult SearchSimulator::loadModel(const Model& model)
 {
     const SimNetwork::CompileResult result = network.compile(model);
     loaded = result.ok;
+    itemsDone_ = 0;
     laneNetworks.clear();
     if (loaded) {
         const double dt = paramsOf(search_).dt;
@@ -142,6 +143,7 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps)
     const double p = runUntil(worm, net, preManNumSteps, &preManSteps);
     if (steps)
         *steps = frozenSteps + preManSteps;
+    ++itemsDone_;
     return f > p ? f : p;
 }
 
@@ -163,7 +165,9 @@ double SearchSimulator::simulateExperiment(int j, int* steps)
     }
     SimNetwork& net = *networks[size_t(j)];
     blocks[size_t(j)].applyTo(net);
-    return runUntil(result, net, postManNumSteps, steps);
+    const double r = runUntil(result, net, postManNumSteps, steps);
+    ++itemsDone_;
+    return r;
 }
 
 void SearchSimulator::setThreadCount(int count)

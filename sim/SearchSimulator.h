@@ -14,6 +14,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -75,6 +76,10 @@ public:
     std::vector<Run> runMorphologies();
     std::vector<Run> runExperiments(const std::vector<bool>& selected);
 
+    // Morphologies and experiments simulated since the last loadModel(); may
+    // be read from any thread while a run goes on (for progress displays).
+    int itemsDone() const { return itemsDone_.load(std::memory_order_relaxed); }
+
     Search* search() const { return search_; }
     int dimX() const { return dimX_; }
     int dimY() const { return dimY_; }
@@ -110,6 +115,7 @@ private:
     int postManNumSteps = 0;
     bool loaded = false;
     int threads = 1;
+    std::atomic<int> itemsDone_{0};
     SimNetwork network;
     // Networks for the morphology runs of the further threads (lane 1 up).
     std::vector<std::unique_ptr<SimNetwork>> laneNetworks;

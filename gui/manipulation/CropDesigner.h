@@ -22,7 +22,7 @@ signals:
     void cropChanged();
 
 public slots:
-    void setCropAction(CropAction* action) { setAreaAction(action); }
+    void setCropAction(CropAction* edited) { setAreaAction(edited); }
     void createSquareCrop() { createSquare(); }
     void cropAreaPointChanged() { areaPointChanged(); }
 };

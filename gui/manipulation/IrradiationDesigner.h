@@ -22,7 +22,7 @@ signals:
     void irradiationChanged();
 
 public slots:
-    void setIrradiationAction(IrradiationAction* action) { setAreaAction(action); }
+    void setIrradiationAction(IrradiationAction* edited) { setAreaAction(edited); }
     void createSquareIrradiation() { createSquare(); }
     void irradiationAreaPointChanged() { areaPointChanged(); }
 };

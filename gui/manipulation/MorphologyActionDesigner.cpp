@@ -7,8 +7,8 @@
 
 namespace Vermalia {
 
-MorphologyActionDesigner::MorphologyActionDesigner(DB* db, QWidget* parent)
-    : MorphologyChooser(db, parent)
+MorphologyActionDesigner::MorphologyActionDesigner(DB* database_, QWidget* parent)
+    : MorphologyChooser(database_, parent)
 {
     setAdopter([this](Morphology* morphology) {
         if (action)

@@ -22,7 +22,7 @@ signals:
     void removeChanged();
 
 public slots:
-    void setRemoveAction(RemoveAction* action) { setAreaAction(action); }
+    void setRemoveAction(RemoveAction* edited) { setAreaAction(edited); }
     void createSquareRemove() { createSquare(); }
     void removeAreaPointChanged() { areaPointChanged(); }
 };

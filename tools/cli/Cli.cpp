@@ -46,8 +46,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace Vermalia {
 
@@ -413,10 +416,9 @@ void Cli::showProgress(const QString& text, bool final)
 {
     if (!progress)
         return;
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    const qint64 now = clock.elapsed();
+    if (!progressClock.isValid())
+        progressClock.start();
+    const qint64 now = progressClock.elapsed();
     if (!final && lastProgressMs >= 0 && now - lastProgressMs < 100)
         return;
     lastProgressMs = final ? -1 : now;
@@ -568,13 +570,30 @@ int Cli::evaluate(const Arguments& arguments)
     Evaluator evaluator(dataset.search());
     evaluator.setThreadCount(threads);
     const int total = evaluator.termCount();
-    if (progress)
-        showProgress(QStringLiteral("evaluate: %1 terms on %2 threads...").arg(total).arg(threads));
     QElapsedTimer clock;
     clock.start();
     QList<EvaluationTerm> terms;
     SimNetwork::CompileResult compiled;
-    const double error = evaluator.calcError(*model, maxError, &terms, &compiled);
+    double error = 0.0;
+    if (progress) {
+        // The evaluation runs beside this thread, which shows how many terms
+        // are done; nothing else touches the evaluator meanwhile.
+        std::atomic<bool> finished{false};
+        std::thread worker([&]() {
+            error = evaluator.calcError(*model, maxError, &terms, &compiled);
+            finished = true;
+        });
+        while (!finished) {
+            showProgress(QStringLiteral("evaluate: %1 of %2 terms on %3 threads")
+                             .arg(std::min(evaluator.simulator()->itemsDone(), total))
+                             .arg(total)
+                             .arg(threads));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        worker.join();
+    } else {
+        error = evaluator.calcError(*model, maxError, &terms, &compiled);
+    }
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (progress)
         showProgress(QString(), true);

@@ -3,6 +3,7 @@
 // morphology rasteriser paints with Qt's painter) and runs on its thread.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,7 @@ private:
     QTextStream& out;
     QTextStream& err;
     bool progress;
+    QElapsedTimer progressClock;
     qint64 lastProgressMs = -1;
 };
 

@@ -1,6 +1,6 @@
-#include "SimulatorFixture.h"
+#include "tests/gui/simulator/SimulatorFixture.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "db/DB.h"
 #include "model/Model.h"
 #include "records/Experiment.h"

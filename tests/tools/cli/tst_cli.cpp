@@ -234,6 +234,7 @@ void TestCli::evaluateIsTheEvaluatorsError()
     Evaluator evaluator(opened.search());
     QList<EvaluationTerm> terms;
     const double expected = evaluator.calcError(*opened.individual()->model(), 1000, &terms);
+    QCOMPARE(evaluator.simulator()->itemsDone(), evaluator.termCount());
 
     const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), QStringLiteral("error: ") + QString::number(expected, 'g', 17));
@@ -375,7 +376,7 @@ void TestCli::progressOnlyWhenAsked()
     QCOMPARE(shown.status, 0);
     QVERIFY2(shown.err.contains(QLatin1String("run: step 1 of 95")), qPrintable(shown.err));
     const CliOutcome evaluation = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=2")}, true);
-    QVERIFY2(evaluation.err.contains(QLatin1String("evaluate: 7 terms on 2 threads")), qPrintable(evaluation.err));
+    QVERIFY2(evaluation.err.contains(QLatin1String(" of 7 terms on 2 threads")), qPrintable(evaluation.err));
 }
 
 void TestCli::formulaIsTheCopiedMathML()

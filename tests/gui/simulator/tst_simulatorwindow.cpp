@@ -1,0 +1,570 @@
+// The simulator window on a small dataset: loading, manipulation, the
+// experiment phases, the error box, the speed label, settings, and the
+// worker's start, stop and teardown under load.
+
+#include "gui/simulator/ConcentPlotWidget.h"
+#include "gui/simulator/CyclePacing.h"
+#include "gui/simulator/ImageThread.h"
+#include "gui/simulator/ImageView.h"
+#include "gui/simulator/SimulatorThread.h"
+#include "gui/simulator/SimulatorWindow.h"
+#include "model/Model.h"
+#include "records/Experiment.h"
+#include "records/Individual.h"
+#include "records/Search.h"
+#include "records/SimParams.h"
+#include "sim/Evaluator.h"
+#include "sim/Simulator.h"
+#include "sim/Worm.h"
+#include "tests/gui/simulator/SimulatorFixture.h"
+#include "tests/support/ModalDialogWatcher.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSlider>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Vermalia;
+
+namespace {
+
+const QString datasetPath = QStringLiteral("simulator.dat");
+
+// The status line's fields, parsed from the label.
+struct StatusLine
+{
+    QString status;
+    QString dist;
+    int steps = -1;
+};
+
+StatusLine parse(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(.*) - Dist=(\\S+) t=\\d+\\.\\d\\d s=(\\d+) SPS=\\d{4,}\\.\\d\\d cc=\\d\\.\\de[+-]\\d\\d$"));
+    StatusLine line;
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return line;
+    line.status = match.captured(1);
+    line.dist = match.captured(2);
+    line.steps = match.captured(3).toInt();
+    return line;
+}
+
+// Records the status line after every cycle the window handles. The window
+// connects first, so each record is taken right after its handling.
+class CycleRecorder
+{
+public:
+    explicit CycleRecorder(SimulatorWindow& window)
+    {
+        QObject::connect(window.currentThread(), &SimulatorThread::simCycleDone, &window,
+                         [this, &window](double) { lines.append(parse(window.statusLabel->text())); },
+                         Qt::QueuedConnection);
+    }
+
+    // The statuses in order of appearance, each once per run of equal ones.
+    QStringList phases() const
+    {
+        QStringList seen;
+        for (const StatusLine& line : lines) {
+            if (seen.isEmpty() || seen.last() != line.status)
+                seen.append(line.status);
+        }
+        return seen;
+    }
+
+    QList<StatusLine> lines;
+};
+
+} // namespace
+
+class TestSimulatorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void firstLoadShowsLoadedStatus();
+    void manipulatingTwiceAppliesOnce();
+    void runExperimentPassesThePhases();
+    void manipulationEndsFrozenWithoutPreMan();
+    void pausingARunKeepsItsPhase();
+    void experimentChangeDuringRunShowsLoaded();
+    void errorShowsTheEvaluatorBox();
+    void speedLabel_data();
+    void speedLabel();
+    void experimentWithoutTargetShowsNoDistance();
+    void searchWithoutExperimentsRunsToTheEnd();
+    void refusedModelIsReportedAndNotStarted();
+    void wheelScalesTheConcentrationImage();
+    void linesChooseThePlottedRowAndColumn();
+    void settingsRoundTrip();
+    void editModelOpensOneForm();
+
+    void startStopInQuickSuccession_data();
+    void startStopInQuickSuccession();
+    void closingDuringACycle();
+
+private:
+    void writeDataset(const test::SimulatorDatasetParams& params);
+    std::unique_ptr<SimulatorWindow> openWindow(test::OpenedModel& opened);
+};
+
+void TestSimulatorWindow::initTestCase()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::currentPath());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::currentPath());
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("VermalianModels"));
+}
+
+void TestSimulatorWindow::init()
+{
+    QSettings().remove(QStringLiteral("SimulatorWindow"));
+    // Most cases run at full speed.
+    QSettings().setValue(QStringLiteral("SimulatorWindow/speed"), CyclePacing::sliderMaximum);
+    writeDataset(test::SimulatorDatasetParams());
+}
+
+void TestSimulatorWindow::writeDataset(const test::SimulatorDatasetParams& params)
+{
+    QVERIFY(test::writeSimulatorDataset(datasetPath, params));
+}
+
+std::unique_ptr<SimulatorWindow> TestSimulatorWindow::openWindow(test::OpenedModel& opened)
+{
+    auto window = std::make_unique<SimulatorWindow>(QStringLiteral("T"), opened.individual, opened.search,
+                                                    opened.db);
+    window->show();
+    // The first load is posted.
+    if (!QTest::qWaitFor([&window] { return window->currentSimulator() != nullptr; }))
+        qWarning("the first load did not happen");
+    return window;
+}
+
+void TestSimulatorWindow::firstLoadShowsLoadedStatus()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vermalian Simulator: Model Fig. T"));
+    QCOMPARE(window->experimentCombo->count(), 3);
+    QCOMPARE(window->currentExperiment()->name(), QStringLiteral("Cut"));
+
+    Worm* shown = window->displayedWorm();
+    QVERIFY(shown);
+    QVERIFY(shown->livingCellCount() > 200);
+    QVERIFY(window->currentTargetWorm());
+    const double distance = alignedGridDistance(*shown, *window->currentTargetWorm());
+    QCOMPARE(window->statusLabel->text(),
+             QStringLiteral("Loaded - Dist=%1 t=0.00 s=0 SPS=0000.00 cc=0.0e+00")
+                 .arg(QString::number(distance, 'f', 2)));
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
+    QVERIFY(!window->isRunning());
+    // The views show the renderers' images.
+    QCOMPARE(window->cellsView->image(), &window->currentThread()->cellThread()->image());
+    QCOMPARE(window->concentView->image(), &window->currentThread()->concentThread()->image());
+}
+
+void TestSimulatorWindow::manipulatingTwiceAppliesOnce()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    const int before = window->displayedWorm()->livingCellCount();
+
+    QTest::mouseClick(window->manipButton, Qt::LeftButton);
+    Simulator* simulator = window->currentSimulator();
+    QVERIFY(simulator->manipulated());
+    QCOMPARE(window->displayedWorm(), simulator->resultWorm());
+    QVERIFY(window->displayedWorm()->livingCellCount() < before); // the head is gone
+    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Loaded - ")));
+
+    // Let the result worm move on, then press again: nothing is re-applied.
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QTRY_VERIFY(parse(window->statusLabel->text()).steps >= 5);
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QVERIFY(!window->isRunning());
+    const Worm evolved(*window->displayedWorm());
+    const int steps = simulator->stepCount();
+    QVERIFY(steps > 0);
+
+    QTest::mouseClick(window->manipButton, Qt::LeftButton);
+    QCOMPARE(simulator->stepCount(), steps);
+    const Worm* again = window->displayedWorm();
+    QCOMPARE(again->fieldCount, evolved.fieldCount);
+    for (int k = 0; k < evolved.fieldCount; ++k)
+        QVERIFY(again->fields[std::size_t(k)] == evolved.fields[std::size_t(k)]);
+    QVERIFY(again->mask == evolved.mask);
+    QCOMPARE(parse(window->statusLabel->text()).steps, steps);
+    QCOMPARE(parse(window->statusLabel->text()).status, QStringLiteral("Paused"));
+}
+
+void TestSimulatorWindow::runExperimentPassesThePhases()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QCOMPARE(window->statusText(), QStringLiteral("Frozen"));
+    QVERIFY(window->isExperimentRun());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Stop"));
+    CycleRecorder recorder(*window);
+
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("End"), 30000);
+    QVERIFY(!window->isRunning());
+    QVERIFY(!window->isExperimentRun());
+    QVERIFY(!window->currentThread()->isRunning());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
+    QVERIFY(window->currentSimulator()->manipulated());
+
+    const SimParams* params = window->currentSimParams();
+    const int total = params->frozenNumSteps + params->preManNumSteps + params->postManNumSteps
+        + params->finalGrowthNumSteps;
+    // The model does not settle within these phases, so every step is made.
+    QCOMPARE(window->currentSimulator()->stepCount(), total);
+    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("End - ")));
+    QCOMPARE(parse(window->statusLabel->text()).steps, total);
+    QStringList expected{QStringLiteral("Frozen"), QStringLiteral("Pre Man"), QStringLiteral("Post Man"),
+                         QStringLiteral("Final Growth"), QStringLiteral("End")};
+    // The first cycle may be handled before the recorder connects.
+    QStringList phases = recorder.phases();
+    if (phases.first() != expected.first())
+        expected.removeFirst();
+    QCOMPARE(phases, expected);
+    // No cycle crosses a phase boundary.
+    const int bounds[] = {params->frozenNumSteps, params->frozenNumSteps + params->preManNumSteps,
+                          total - params->finalGrowthNumSteps, total};
+    for (int bound : bounds) {
+        bool hit = false;
+        for (const StatusLine& line : recorder.lines)
+            hit = hit || line.steps == bound;
+        QVERIFY2(hit, qPrintable(QStringLiteral("no cycle ended at step %1").arg(bound)));
+    }
+}
+
+void TestSimulatorWindow::manipulationEndsFrozenWithoutPreMan()
+{
+    test::SimulatorDatasetParams params;
+    params.preManNumSteps = 0;
+    writeDataset(params);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    CycleRecorder recorder(*window);
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("End"), 30000);
+
+    QVERIFY(!recorder.phases().contains(QStringLiteral("Pre Man")));
+    // The cycle that used up "Frozen" already shows "Post Man": the
+    // manipulation was applied at its end.
+    const StatusLine* first = nullptr;
+    for (const StatusLine& line : recorder.lines) {
+        if (!first && line.status == QStringLiteral("Post Man"))
+            first = &line;
+    }
+    QVERIFY(first);
+    QCOMPARE(first->steps, params.frozenNumSteps);
+    for (const StatusLine& line : recorder.lines) {
+        if (line.status == QStringLiteral("Frozen"))
+            QVERIFY(line.steps < params.frozenNumSteps);
+    }
+    QVERIFY(window->currentSimulator()->manipulated());
+}
+
+void TestSimulatorWindow::pausingARunKeepsItsPhase()
+{
+    test::SimulatorDatasetParams params;
+    params.postManNumSteps = 100000;
+    writeDataset(params);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("Post Man"), 30000);
+
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QCOMPARE(window->statusText(), QStringLiteral("Paused - Post Man"));
+    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Paused - Post Man - Dist=")));
+    QVERIFY(window->isExperimentRun());
+    QVERIFY(!window->currentThread()->isRunning());
+    const int steps = window->currentSimulator()->stepCount();
+
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QCOMPARE(window->statusText(), QStringLiteral("Post Man"));
+    QTRY_VERIFY(parse(window->statusLabel->text()).steps > steps);
+    QCOMPARE(parse(window->statusLabel->text()).status, QStringLiteral("Post Man"));
+}
+
+void TestSimulatorWindow::experimentChangeDuringRunShowsLoaded()
+{
+    test::SimulatorDatasetParams params;
+    params.postManNumSteps = 100000;
+    writeDataset(params);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QTRY_VERIFY(parse(window->statusLabel->text()).steps > 10);
+
+    window->experimentCombo->setCurrentIndex(1);
+    QCOMPARE(window->currentExperiment()->name(), QStringLiteral("Intact"));
+    QCOMPARE(window->statusText(), QStringLiteral("Loaded"));
+    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Loaded - ")));
+    QCOMPARE(parse(window->statusLabel->text()).steps, 0);
+    QVERIFY(!window->isRunning());
+    QVERIFY(!window->isExperimentRun());
+    QVERIFY(!window->currentThread()->isRunning());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
+    // Nothing is left over from the run: no late cycle changes the line.
+    QTest::qWait(100);
+    QCOMPARE(parse(window->statusLabel->text()).steps, 0);
+}
+
+void TestSimulatorWindow::errorShowsTheEvaluatorBox()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTest::mouseClick(window->manipButton, Qt::LeftButton);
+
+    double expected = 0.0;
+    {
+        Evaluator evaluator(opened.search);
+        expected = evaluator.calcError(*opened.individual->model(), 1000.0);
+    }
+    test::MessageBoxCatcher catcher;
+    QTest::mouseClick(window->errorButton, Qt::LeftButton);
+    QCOMPARE(catcher.boxes().size(), 1);
+    const test::SeenMessageBox& box = catcher.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Evaluator"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    const QRegularExpression pattern(QStringLiteral("^Evaluator error \\(time=([0-9.e+-]+)s\\): error = (.+)$"));
+    const QRegularExpressionMatch match = pattern.match(box.text);
+    QVERIFY2(match.hasMatch(), qPrintable(box.text));
+    QCOMPARE(match.captured(2), QString::number(expected));
+    QVERIFY(!QApplication::overrideCursor());
+    // The worms were reloaded: the wild type shows again.
+    QVERIFY(!window->currentSimulator()->manipulated());
+    QCOMPARE(window->statusText(), QStringLiteral("Loaded"));
+}
+
+void TestSimulatorWindow::speedLabel_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("slowest") << 1 << QStringLiteral("Sim. Speed: 1");
+    QTest::newRow("default") << 894 << QStringLiteral("Sim. Speed: 200");
+    QTest::newRow("fastest is MAX") << 4000 << QStringLiteral("Sim. Speed: MAX");
+}
+
+void TestSimulatorWindow::speedLabel()
+{
+    QFETCH(int, position);
+    QFETCH(QString, label);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->speedSlider->setValue(position == 1 ? 2 : 1);
+    window->speedSlider->setValue(position);
+    QCOMPARE(window->speedLabel->text(), label);
+}
+
+void TestSimulatorWindow::experimentWithoutTargetShowsNoDistance()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->experimentCombo->setCurrentIndex(2);
+    QCOMPARE(window->currentExperiment()->name(), QStringLiteral("No result"));
+    QVERIFY(!window->currentTargetWorm());
+    QCOMPARE(parse(window->statusLabel->text()).dist, QStringLiteral("none"));
+
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("End"), 30000);
+    QCOMPARE(parse(window->statusLabel->text()).dist, QStringLiteral("none"));
+}
+
+void TestSimulatorWindow::searchWithoutExperimentsRunsToTheEnd()
+{
+    test::OpenedModel opened(datasetPath, 2);
+    auto window = openWindow(opened);
+    QCOMPARE(window->experimentCombo->count(), 0);
+    QVERIFY(!window->currentExperiment());
+    QVERIFY(!window->displayedWorm());
+    QCOMPARE(window->statusLabel->text(), QStringLiteral("Loaded - Dist=none t=0.00 s=0 SPS=0000.00 cc=0.0e+00"));
+
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("End"), 30000);
+    QTest::mouseClick(window->manipButton, Qt::LeftButton);
+    test::MessageBoxCatcher catcher;
+    QTest::mouseClick(window->errorButton, Qt::LeftButton);
+    QCOMPARE(catcher.boxes().size(), 1);
+    QCOMPARE(catcher.boxes().first().title, QStringLiteral("Evaluator"));
+}
+
+void TestSimulatorWindow::refusedModelIsReportedAndNotStarted()
+{
+    test::OpenedModel opened(datasetPath, 1, 2);
+    test::MessageBoxCatcher catcher;
+    SimulatorWindow window(QStringLiteral("T"), opened.individual, opened.search, opened.db);
+    window.show();
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QCOMPARE(catcher.boxes().first().title, QStringLiteral("Cannot simulate the model"));
+    QVERIFY(!catcher.boxes().first().text.isEmpty());
+    QCOMPARE(window.statusText(), QStringLiteral("Loaded"));
+
+    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    QVERIFY(!window.isRunning());
+    QCOMPARE(window.startButton->text(), QStringLiteral("Start"));
+    QTest::mouseClick(window.testButton, Qt::LeftButton);
+    QTRY_COMPARE(catcher.boxes().size(), 2);
+    QVERIFY(!window.isRunning());
+    QVERIFY(!window.isExperimentRun());
+    // The worms still show their morphologies, and manipulating them works.
+    QVERIFY(window.displayedWorm()->livingCellCount() > 200);
+    QTest::mouseClick(window.manipButton, Qt::LeftButton);
+    QVERIFY(window.currentSimulator()->manipulated());
+}
+
+void TestSimulatorWindow::wheelScalesTheConcentrationImage()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    ConcentImageThread* renderer = window->currentThread()->concentThread();
+    QCOMPARE(renderer->scale(), 1.0);
+    const QPoint centre = window->concentView->rect().center();
+    QWheelEvent up(centre, window->concentView->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->concentView, &up);
+    QCOMPARE(renderer->scale(), 1.1);
+    QWheelEvent down(centre, window->concentView->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->concentView, &down);
+    QCOMPARE(renderer->scale(), 1.1 * 0.9);
+    // A reload keeps the brightness.
+    QTest::mouseClick(window->loadButton, Qt::LeftButton);
+    QCOMPARE(window->currentThread()->concentThread()->scale(), 1.1 * 0.9);
+}
+
+void TestSimulatorWindow::linesChooseThePlottedRowAndColumn()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    // 0.51 of 50 rows and 20 columns.
+    QCOMPARE(window->plots->row(), 25);
+    QCOMPARE(window->plots->column(), 10);
+    window->concentView->lineH = 1.0;
+    window->concentView->lineV = 0.0;
+    window->concentLineHMoved();
+    window->concentLineVMoved();
+    QCOMPARE(window->plots->row(), 49);
+    QCOMPARE(window->plots->column(), 0);
+}
+
+void TestSimulatorWindow::settingsRoundTrip()
+{
+    {
+        QSettings().remove(QStringLiteral("SimulatorWindow"));
+        test::OpenedModel opened(datasetPath);
+        auto window = openWindow(opened);
+        QCOMPARE(window->speedSlider->value(), 894);
+        QCOMPARE(window->speedLabel->text(), QStringLiteral("Sim. Speed: 200"));
+        QCOMPARE(window->size(), QSize(1102, 844));
+        window->resize(900, 700);
+        window->speedSlider->setValue(1234);
+    }
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("SimulatorWindow/maximized")).toBool(), false);
+    QCOMPARE(settings.value(QStringLiteral("SimulatorWindow/size")).toSize(), QSize(900, 700));
+    QCOMPARE(settings.value(QStringLiteral("SimulatorWindow/speed")).toInt(), 1234);
+    QVERIFY(settings.contains(QStringLiteral("SimulatorWindow/pos")));
+
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QCOMPARE(window->size(), QSize(900, 700));
+    QCOMPARE(window->speedSlider->value(), 1234);
+}
+
+void TestSimulatorWindow::editModelOpensOneForm()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->editModel();
+    QDialog* form = window->findChild<QDialog*>();
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Edit model"));
+    QVERIFY(form->isVisible());
+    form->hide();
+    window->editModel();
+    QCOMPARE(window->findChildren<QDialog*>().size(), 1);
+    QVERIFY(form->isVisible());
+}
+
+void TestSimulatorWindow::startStopInQuickSuccession_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::newRow("at MAX") << 4000;
+    QTest::newRow("at 200 steps per second") << 894;
+    QTest::newRow("at one step per second") << 1;
+}
+
+void TestSimulatorWindow::startStopInQuickSuccession()
+{
+    QFETCH(int, speed);
+    test::SimulatorDatasetParams params;
+    params.postManNumSteps = 100000;
+    writeDataset(params);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->speedSlider->setValue(speed);
+    window->manipButton->click();
+    for (int i = 0; i < 200; ++i) {
+        QTest::mouseClick(window->startButton, Qt::LeftButton);
+        QVERIFY(window->isRunning());
+        if (i % 3 == 0)
+            QCoreApplication::processEvents();
+        QTest::mouseClick(window->startButton, Qt::LeftButton);
+        QVERIFY(!window->isRunning());
+        QVERIFY(!window->currentThread()->isRunning());
+    }
+    QCOMPARE(window->statusText(), QStringLiteral("Paused"));
+    // The simulation still works afterwards.
+    const int steps = window->currentSimulator()->stepCount();
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QTRY_VERIFY(parse(window->statusLabel->text()).steps > steps);
+    // Same within an experiment run.
+    window->testButton->click();
+    for (int i = 0; i < 50; ++i) {
+        QTest::mouseClick(window->startButton, Qt::LeftButton);
+        QVERIFY(window->statusText().startsWith(QStringLiteral("Paused - ")));
+        QTest::mouseClick(window->startButton, Qt::LeftButton);
+        QVERIFY(!window->statusText().startsWith(QStringLiteral("Paused")));
+    }
+}
+
+void TestSimulatorWindow::closingDuringACycle()
+{
+    test::SimulatorDatasetParams params;
+    params.dimX = 60;
+    params.dimY = 120;
+    params.postManNumSteps = 100000;
+    writeDataset(params);
+    for (int speed : {4000, 894}) {
+        test::OpenedModel opened(datasetPath);
+        auto* window = new SimulatorWindow(QStringLiteral("T"), opened.individual, opened.search, opened.db);
+        window->show();
+        QTRY_VERIFY(window->currentSimulator() != nullptr);
+        window->speedSlider->setValue(speed);
+        QTest::mouseClick(window->testButton, Qt::LeftButton);
+        QTRY_VERIFY(parse(window->statusLabel->text()).steps > 30);
+        // Closing ends the run from wherever the worker is.
+        window->close();
+        delete window;
+    }
+}
+
+QTEST_MAIN(TestSimulatorWindow)
+#include "tst_simulatorwindow.moc"
