@@ -118,8 +118,11 @@ QPainterPath regionOutline(const Region* region)
         // that point is moved onto the last side's end, which closes the curve.
         for (int i = 0; i < n; ++i)
             appendLinkSide(path, region, i);
-        const QPointF end = path.currentPosition();
-        path.setElementPositionAt(0, end.x(), end.y());
+        // A path that refused every point (coordinates out of range) is empty.
+        if (path.elementCount() > 0) {
+            const QPointF end = path.currentPosition();
+            path.setElementPositionAt(0, end.x(), end.y());
+        }
     }
     return path;
 }

@@ -31,8 +31,8 @@ RecordForm::Texts publicationTexts()
 
 } // namespace
 
-PublicationForm::PublicationForm(Publication* publication_, DB* db_, QWidget* parent)
-    : RecordForm(publicationTexts(), db_, publication_->id(), publication_->title(), parent)
+PublicationForm::PublicationForm(Publication* publication_, DB* database, QWidget* parent)
+    : RecordForm(publicationTexts(), database, publication_->id(), publication_->title(), parent)
     , publication(publication_)
     , urlEdit(new QLineEdit(publication_->url()))
     , yearSpin(new QSpinBox)

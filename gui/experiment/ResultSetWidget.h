@@ -15,6 +15,7 @@ namespace Vermalia {
 class DB;
 class DoubleSpinBoxNoWheel;
 class ResultSet;
+class ResultantMorphology;
 class ResultantMorphologyWidget;
 class SpinBoxNoWheel;
 

@@ -11,6 +11,7 @@ namespace Vermalia {
 
 class DB;
 class Experiment;
+class ResultSet;
 class ResultSetWidget;
 
 // The scrolling list of every result set of an experiment, ordered by

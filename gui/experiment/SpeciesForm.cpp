@@ -30,8 +30,8 @@ RecordForm::Texts speciesTexts()
 
 } // namespace
 
-SpeciesForm::SpeciesForm(Species* species_, DB* db_, QWidget* parent)
-    : RecordForm(speciesTexts(), db_, species_->id(), species_->name(), parent)
+SpeciesForm::SpeciesForm(Species* species_, DB* database, QWidget* parent)
+    : RecordForm(speciesTexts(), database, species_->id(), species_->name(), parent)
     , species(species_)
 {
     auto* form = new QFormLayout;

@@ -41,12 +41,12 @@ RecordForm::Texts formTexts()
 
 } // namespace
 
-ManipulationForm::ManipulationForm(Manipulation* manipulation_, DB* db_, QWidget* parent)
-    : RecordForm(formTexts(), db_, manipulation_->id(), manipulation_->name(), parent)
+ManipulationForm::ManipulationForm(Manipulation* manipulation_, DB* database_, QWidget* parent)
+    : RecordForm(formTexts(), database_, manipulation_->id(), manipulation_->name(), parent)
     , manipulation(manipulation_)
-    , graph(new ManipulationGraphView(manipulation_, db_))
+    , graph(new ManipulationGraphView(manipulation_, database_))
     , resultView(new ManipulationView)
-    , morphologyDesigner(new MorphologyActionDesigner(db_))
+    , morphologyDesigner(new MorphologyActionDesigner(database_))
     , removeDesigner(new RemoveDesigner)
     , cropDesigner(new CropDesigner)
     , joinDesigner(new JoinDesigner)

@@ -29,10 +29,12 @@ public:
 
     QPainterPath shape() const override
     {
+        // A geometric union: overlapping children (an irradiation overlay on
+        // its piece) must not cancel out under the odd-even fill rule.
         QPainterPath united;
         for (QGraphicsItem* child : childItems())
-            united.addPath(child->mapToParent(child->shape()));
-        return united.simplified();
+            united = united.united(child->mapToParent(child->shape()));
+        return united;
     }
 };
 

@@ -50,8 +50,8 @@ const char* const showAllKey = "showAllParameters";
 
 } // namespace
 
-MorphologyForm::MorphologyForm(Morphology* morphology_, DB* db_, QWidget* parent)
-    : RecordForm(morphologyTexts(), db_, morphology_->id(), morphology_->name(), parent)
+MorphologyForm::MorphologyForm(Morphology* morphology_, DB* db, QWidget* parent)
+    : RecordForm(morphologyTexts(), db, morphology_->id(), morphology_->name(), parent)
     , morphology(morphology_)
 {
     initResources();

@@ -11,11 +11,11 @@
 
 namespace Vermalia {
 
-RecordForm::RecordForm(const Texts& texts, DB* db_, int recordId_, const QString& name, QWidget* parent)
+RecordForm::RecordForm(const Texts& texts, DB* db, int recordId_, const QString& name, QWidget* parent)
     : QDialog(parent, Qt::Window)
     , nameEdit(new QLineEdit(name))
     , buttonBox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel))
-    , db(db_)
+    , db_(db)
     , texts_(texts)
     , recordId(recordId_)
 {
@@ -33,7 +33,7 @@ RecordForm::RecordForm(const Texts& texts, DB* db_, int recordId_, const QString
 
 RecordForm::~RecordForm()
 {
-    WindowSettings::save(this, texts_.settingsGroup);
+    WindowSettings::save(this, texts_.settingsGroup, texts_.keepsPosition);
 }
 
 void RecordForm::nameChanged()
@@ -56,7 +56,7 @@ bool RecordForm::validateName()
         return false;
     }
     const bool lookUp = recordId == 0 || name != openingName_;
-    if (lookUp && db && db->exists(texts_.table, texts_.nameColumn, name)) {
+    if (lookUp && db_ && db_->exists(texts_.table, texts_.nameColumn, name)) {
         QMessageBox::warning(this, texts_.duplicateTitle, texts_.duplicateText, QMessageBox::Ok);
         nameEdit->setFocus();
         return false;
@@ -66,14 +66,14 @@ bool RecordForm::validateName()
 
 void RecordForm::restoreSettings()
 {
-    WindowSettings::restore(this, texts_.settingsGroup);
+    WindowSettings::restore(this, texts_.settingsGroup, texts_.keepsPosition, pos());
 }
 
 QSqlQueryModel* RecordForm::bindTableCombo(QComboBox* combo, const QString& table, const QString& orderColumn)
 {
-    if (!db)
+    if (!db_)
         return nullptr;
-    QSqlQueryModel* model = db->tableModel(table, orderColumn);
+    QSqlQueryModel* model = db_->tableModel(table, orderColumn);
     if (!model)
         return nullptr;
     model->setParent(this);
@@ -86,9 +86,9 @@ QSqlQueryModel* RecordForm::bindTableCombo(QComboBox* combo, const QString& tabl
 
 void RecordForm::selectComboId(QComboBox* combo, int id)
 {
-    if (!db || !combo->model())
+    if (!db_ || !combo->model())
         return;
-    combo->setCurrentIndex(db->rowOfId(combo->model(), id));
+    combo->setCurrentIndex(db_->rowOfId(combo->model(), id));
 }
 
 } // namespace Vermalia

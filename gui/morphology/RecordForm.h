@@ -40,12 +40,14 @@ public:
         QString emptyText;
         QString duplicateTitle;
         QString duplicateText;
+        // Also keep "pos" in the settings group.
+        bool keepsPosition = false;
     };
 
-    // Stores "size" and "maximized" in the settings group.
+    // Stores "size" and "maximized" (and "pos" when keepsPosition) in the settings group.
     ~RecordForm() override;
 
-    DB* database() const { return db; }
+    DB* database() const { return db_; }
     const Texts& texts() const { return texts_; }
     bool isNewRecord() const { return recordId == 0; }
     // The record's name when the dialog opened (edit case; empty for a new record).
@@ -75,8 +77,9 @@ protected:
     // On failure the focus goes back to nameEdit.
     bool validateName();
 
-    // Resizes to the stored "size" (default: the current size) and maximizes
-    // when "maximized" is set.
+    // Resizes to the stored "size" (default: the current size), moves to the
+    // stored "pos" when keepsPosition (default: the current position) and
+    // maximizes when "maximized" is set.
     void restoreSettings();
 
     // A combo box over column 1 of table ordered by orderColumn, at least
@@ -85,9 +88,8 @@ protected:
     // Selects the row whose column 0 holds id (none when absent).
     void selectComboId(QComboBox* combo, int id);
 
-    DB* db;
-
 private:
+    DB* db_;
     Texts texts_;
     int recordId;
     QString openingName_;

@@ -8,12 +8,16 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QtMath>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPen>
 #include <QSettings>
+#include <QTextStream>
 #include <QVBoxLayout>
 
 #include <qwt_plot.h>
@@ -39,6 +43,57 @@ QwtPlot* makePlot(QWidget* parent)
     plot->enableAxis(QwtPlot::xBottom, false);
     plot->setAxisFont(QwtPlot::yLeft, QFont(QStringLiteral("Arial"), 8));
     return plot;
+}
+
+// The plotting library writes no PostScript with Qt 5: the plot is rendered
+// at the document's resolution and written as one RGB image in an EPS file.
+void writePostScript(QwtPlot* plot, const QString& fileName, const QSizeF& sizeMM, int resolution)
+{
+    const double inches = 1.0 / 25.4;
+    const QSize pixels(qCeil(sizeMM.width() * inches * resolution), qCeil(sizeMM.height() * inches * resolution));
+    if (pixels.isEmpty())
+        return;
+    QImage image(pixels, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(resolution * inches * 1000.0));
+    image.setDotsPerMeterY(qRound(resolution * inches * 1000.0));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QwtPlotRenderer().render(plot, &painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    }
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    const double width = sizeMM.width() * inches * 72.0;
+    const double height = sizeMM.height() * inches * 72.0;
+    out << "%!PS-Adobe-3.0 EPSF-3.0\n"
+        << "%%BoundingBox: 0 0 " << qCeil(width) << ' ' << qCeil(height) << '\n'
+        << "%%HiResBoundingBox: 0 0 " << width << ' ' << height << '\n'
+        << "%%Pages: 1\n%%EndComments\n"
+        << "gsave\n" << width << ' ' << height << " scale\n"
+        << "/DeviceRGB setcolorspace\n"
+        << "<< /ImageType 1 /Width " << pixels.width() << " /Height " << pixels.height()
+        << " /BitsPerComponent 8 /Decode [0 1 0 1 0 1]"
+        << " /ImageMatrix [" << pixels.width() << " 0 0 -" << pixels.height() << " 0 " << pixels.height() << "]"
+        << " /DataSource currentfile /ASCIIHexDecode filter >>\nimage\n";
+    static const char digits[] = "0123456789abcdef";
+    QByteArray line;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            for (int channel : {qRed(row[x]), qGreen(row[x]), qBlue(row[x])}) {
+                line.append(digits[channel >> 4]);
+                line.append(digits[channel & 15]);
+            }
+            if (line.size() >= 72) {
+                out << line << '\n';
+                line.clear();
+            }
+        }
+    }
+    out << line << ">\ngrestore\nshowpage\n%%EOF\n";
 }
 
 QLabel* centredLabel(const QString& text)
@@ -259,8 +314,13 @@ QSizeF ConcentPlotWidget::documentSize(const QSize& canvasPixels)
 
 void ConcentPlotWidget::renderPlot(QwtPlot* plot, const QString& fileName)
 {
+    const QSizeF sizeMM = documentSize(plot->canvas()->size());
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("ps"), Qt::CaseInsensitive) == 0) {
+        writePostScript(plot, fileName, sizeMM, 100);
+        return;
+    }
     QwtPlotRenderer renderer;
-    renderer.renderDocument(plot, fileName, documentSize(plot->canvas()->size()), 100);
+    renderer.renderDocument(plot, fileName, sizeMM, 100);
 }
 
 void ConcentPlotWidget::saveImage()

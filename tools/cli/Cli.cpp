@@ -672,6 +672,10 @@ int Cli::runExperiment(const Arguments& arguments)
     if (!QDir().mkpath(outDir))
         return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(outDir)));
 
+    const SimParams* params = search->simParams();
+    if (!params || params->frozenNumSteps < 0 || params->preManNumSteps < 0 || params->postManNumSteps < 0
+        || params->finalGrowthNumSteps < 0)
+        return fail(QStringLiteral("The simulation parameters of search 1 have a negative step count."));
     const Model* model = dataset.individual()->model();
     QString invariants;
     if (!model->checkInvariants(&invariants))

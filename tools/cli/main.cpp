@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -41,5 +42,13 @@ int main(int argc, char* argv[])
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     Vermalia::Cli cli(out, err, isatty(STDERR_FILENO) != 0);
-    return cli.run(arguments);
+    try {
+        return cli.run(arguments);
+    } catch (const std::bad_alloc&) {
+        // A grid far too large for the machine: a sentence, not an abort.
+        out.flush();
+        err << "vermalia-cli: There is not enough memory for this dataset's simulation grid.\n";
+        err.flush();
+        return Vermalia::Cli::Failure;
+    }
 }

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "ManipulationTestSupport.h"
+
 #include <memory>
 
 using namespace Vermalia;
@@ -81,12 +83,6 @@ std::unique_ptr<AreaDesigner> designerFor(AreaAction* area)
 
 const QVector<QPointF> pentagon = {{0, 100}, {-90, 30}, {-60, -80}, {60, -80}, {90, 30}};
 
-void sendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
 
 } // namespace
 
@@ -258,10 +254,10 @@ void TestAreaDesigner::draggingUpdatesShadingWhileDragging()
     QWidget* viewport = designer->viewport();
     const QPoint start = designer->mapFromScene(QPointF(50, 50));
     const QPointF target(-20, 150);
-    sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
     const QPoint halfWay = designer->mapFromScene(QPointF(15, 100));
-    sendMouse(viewport, QEvent::MouseMove, halfWay, Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseMove, designer->mapFromScene(target), Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseMove, halfWay, Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseMove, designer->mapFromScene(target), Qt::LeftButton);
 
     // Still pressed: the point, the outline and the shading follow already.
     const QPointF moved = piece.area->areaPoints().at(0)->point();
@@ -279,7 +275,7 @@ void TestAreaDesigner::draggingUpdatesShadingWhileDragging()
     QVERIFY(qAbs(during.width() - expected.boundingRect().width()) < 1e-6);
     QVERIFY(changed.count() >= 2);
 
-    sendMouse(viewport, QEvent::MouseButtonRelease, designer->mapFromScene(target), Qt::NoButton);
+    test::sendMouse(viewport, QEvent::MouseButtonRelease, designer->mapFromScene(target), Qt::NoButton);
 }
 
 void TestAreaDesigner::shadingAndPens_data()

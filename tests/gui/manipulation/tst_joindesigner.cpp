@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "ManipulationTestSupport.h"
+
 #include <cmath>
 #include <memory>
 
@@ -19,13 +21,6 @@ using namespace Vermalia;
 
 namespace {
 
-void sendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons,
-               Qt::MouseButton button = Qt::LeftButton)
-{
-    QMouseEvent event(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
 
 struct Graft
 {
@@ -103,11 +98,11 @@ void TestJoinDesigner::turningPastAFullTurnStoresRotAboveTwoPi()
     const double startAngle = Geometry::pi; // to the left of the piece, between the two pieces
     QVERIFY(!designer.secondPiece()->contains(designer.secondPiece()->mapFromScene(
         designer.mapToScene(at(startAngle)))));
-    sendMouse(viewport, QEvent::MouseButtonPress, at(startAngle), Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseButtonPress, at(startAngle), Qt::LeftButton);
     const int steps = 45;
     for (int i = 1; i <= steps; ++i)
-        sendMouse(viewport, QEvent::MouseMove, at(startAngle + direction * i * Geometry::pi / 18), Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseButtonRelease, at(startAngle + direction * steps * Geometry::pi / 18),
+        test::sendMouse(viewport, QEvent::MouseMove, at(startAngle + direction * i * Geometry::pi / 18), Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseButtonRelease, at(startAngle + direction * steps * Geometry::pi / 18),
               Qt::NoButton);
     QCoreApplication::processEvents();
 
@@ -136,10 +131,10 @@ void TestJoinDesigner::draggingThePieceMovesIt()
     const QPointF grip(400, 0);
     const QPoint from = designer.mapFromScene(grip);
     const QPoint to = designer.mapFromScene(grip + QPointF(60, 90));
-    sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    test::sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+    test::sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
     QCoreApplication::processEvents();
 
     const QPointF shift = designer.mapToScene(to) - designer.mapToScene(from);
@@ -150,8 +145,8 @@ void TestJoinDesigner::draggingThePieceMovesIt()
 
     // A right-button drag outside the piece turns nothing.
     const QPoint outside = designer.mapFromScene(QPointF(-300, 300));
-    sendMouse(viewport, QEvent::MouseButtonPress, outside, Qt::RightButton, Qt::RightButton);
-    sendMouse(viewport, QEvent::MouseMove, designer.mapFromScene(QPointF(300, -300)), Qt::RightButton);
+    test::sendMouse(viewport, QEvent::MouseButtonPress, outside, Qt::RightButton, Qt::RightButton);
+    test::sendMouse(viewport, QEvent::MouseMove, designer.mapFromScene(QPointF(300, -300)), Qt::RightButton);
     QCoreApplication::processEvents();
     QCOMPARE(graft.join->rot(), 0.3);
 }

@@ -179,6 +179,8 @@ void TestManipulationItem::irradiationOverlay()
     if (!overlayEmpty) {
         const QRectF r = overlay->path().boundingRect();
         QVERIFY(qAbs(r.width() - 100) < 1.0 && qAbs(r.height() - 100) < 1.0);
+        // The tinted part still belongs to the piece's shape.
+        QVERIFY(item.shape().contains(centre + QPointF(10, 10)));
     }
     // The piece itself is drawn unchanged.
     QCOMPARE(parts.at(0)->boundingRect(), whole);

@@ -282,24 +282,29 @@ void TestSimulatorWindow::manipulationEndsFrozenWithoutPreMan()
 void TestSimulatorWindow::pausingARunKeepsItsPhase()
 {
     test::SimulatorDatasetParams params;
-    params.postManNumSteps = 100000;
+    params.frozenNumSteps = 100000;
     writeDataset(params);
     test::OpenedModel opened(datasetPath);
     auto window = openWindow(opened);
+    // 200 steps per second: the worms are still far from settled when paused.
+    window->speedSlider->setValue(894);
     QTest::mouseClick(window->testButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("Post Man"), 30000);
+    QTRY_VERIFY(parse(window->statusLabel->text()).steps >= 12);
 
     QTest::mouseClick(window->startButton, Qt::LeftButton);
-    QCOMPARE(window->statusText(), QStringLiteral("Paused - Post Man"));
-    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Paused - Post Man - Dist=")));
+    QCOMPARE(window->statusText(), QStringLiteral("Paused - Frozen"));
+    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Paused - Frozen - Dist=")));
     QVERIFY(window->isExperimentRun());
     QVERIFY(!window->currentThread()->isRunning());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
     const int steps = window->currentSimulator()->stepCount();
+    QCOMPARE(parse(window->statusLabel->text()).steps, steps);
 
     QTest::mouseClick(window->startButton, Qt::LeftButton);
-    QCOMPARE(window->statusText(), QStringLiteral("Post Man"));
+    QCOMPARE(window->statusText(), QStringLiteral("Frozen"));
+    QCOMPARE(window->startButton->text(), QStringLiteral("Stop"));
     QTRY_VERIFY(parse(window->statusLabel->text()).steps > steps);
-    QCOMPARE(parse(window->statusLabel->text()).status, QStringLiteral("Post Man"));
+    QCOMPARE(parse(window->statusLabel->text()).status, QStringLiteral("Frozen"));
 }
 
 void TestSimulatorWindow::experimentChangeDuringRunShowsLoaded()

@@ -6,6 +6,7 @@
 #include "model/ModelMathML.h"
 #include "records/Individual.h"
 #include "sim/Evaluator.h"
+#include "sim/SearchSimulator.h"
 #include "tests/tools/cli/CliFixture.h"
 #include "tools/cli/Cli.h"
 #include "tools/cli/CliDataset.h"
@@ -66,6 +67,10 @@ private slots:
     void evaluateGivenModel();
     void runWritesPhasesImagesAndCsv();
     void runSelectsExperimentByNameOrNumber();
+    void runRefusesWhatCannotRun_data();
+    void runRefusesWhatCannotRun();
+    void damagedDatasetsNeverCrash_data();
+    void damagedDatasetsNeverCrash();
     void progressOnlyWhenAsked();
     void formulaIsTheCopiedMathML();
     void graphIsTheDotText();
@@ -368,6 +373,92 @@ void TestCli::runSelectsExperimentByNameOrNumber()
     QVERIFY(QString(intact.out).replace(sps, QString()) != QString(byName.out).replace(sps, QString()));
 }
 
+void TestCli::runRefusesWhatCannotRun_data()
+{
+    QTest::addColumn<QStringList>("damage");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("experiment without manipulation")
+        << QStringList{QStringLiteral("UPDATE Experiment SET Manipulation = NULL WHERE Id = 1")} << QStringList()
+        << QStringLiteral("The experiment \"Intact\" has no starting morphology.");
+    QTest::newRow("negative step count")
+        << QStringList{QStringLiteral("UPDATE SimParams SET PostManNumSteps = -1")} << QStringList()
+        << QStringLiteral("The simulation parameters of search 1 have a negative step count.");
+    QTest::newRow("model breaking the invariants")
+        << QStringList{QStringLiteral("UPDATE Individual SET Model = '(0 -1 1 1 0*)'")} << QStringList()
+        << QStringLiteral("Individual 1's model cannot be simulated: The model has no product 1.");
+    QTest::newRow("search without experiments")
+        << QStringList{QStringLiteral("DELETE FROM SearchExperiment")} << QStringList()
+        << QStringLiteral("Search 1 of the dataset has no experiment to run.");
+    QTest::newRow("output folder is a file")
+        << QStringList() << QStringList{QStringLiteral("--out"), QStringLiteral("notes.txt")}
+        << QStringLiteral("The folder \"notes.txt\" cannot be made.");
+}
+
+void TestCli::runRefusesWhatCannotRun()
+{
+    QFETCH(QStringList, damage);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    const QString path = QStringLiteral("refused.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dataset, path));
+    QVERIFY(CliFixture::damage(path, damage));
+    const QByteArray before = CliFixture::fileHash(path);
+    const CliOutcome outcome = runCli(QStringList{QStringLiteral("run"), path} + options);
+    QCOMPARE(outcome.status, 2);
+    QCOMPARE(outcome.err, QStringLiteral("vermalia-cli: ") + message + QLatin1Char('\n'));
+    QCOMPARE(CliFixture::fileHash(path), before);
+}
+
+void TestCli::damagedDatasetsNeverCrash_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("action cycle") << QStringLiteral(
+        "UPDATE JoinAction SET FromAction1 = (SELECT m.Id FROM ManipulationAction m WHERE m.JoinAction = JoinAction.Id)");
+    QTest::newRow("shared subtree") << QStringLiteral("UPDATE JoinAction SET FromAction2 = FromAction1");
+    QTest::newRow("missing input") << QStringLiteral("UPDATE CropAction SET FromAction = NULL");
+    QTest::newRow("action without kind") << QStringLiteral("UPDATE ManipulationAction SET MorphologyAction = NULL");
+    QTest::newRow("link to a missing region") << QStringLiteral("UPDATE RegionsLink SET ToRegion = 99");
+    QTest::newRow("link across morphologies") << QStringLiteral("UPDATE RegionsLink SET ToRegion = 4 WHERE Id = 1");
+    QTest::newRow("types outside the catalogue") << QStringLiteral("UPDATE Region SET Type = 9");
+    QTest::newRow("no result sets") << QStringLiteral("DELETE FROM ResultSet");
+    QTest::newRow("missing result morphology") << QStringLiteral("UPDATE ResultantMorphology SET Morphology = 77");
+    QTest::newRow("empty model text") << QStringLiteral("UPDATE Individual SET Model = ''");
+    QTest::newRow("copy of a missing field")
+        << QStringLiteral("UPDATE Individual SET Model = '(0 -9 1 1 0|1 -2 1 1 0|2 -3 1 1 0|3 0 0 1 0*)'");
+    QTest::newRow("grid without cells") << QStringLiteral("UPDATE SimParams SET DimX = -5, DimY = 0");
+    QTest::newRow("many morphogens") << QStringLiteral("UPDATE SimParams SET NumMorphogens = 40");
+    QTest::newRow("missing simulation parameters") << QStringLiteral("UPDATE Search SET SimParams = 99");
+    QTest::newRow("missing experiment") << QStringLiteral("UPDATE SearchExperiment SET Experiment = 99");
+    QTest::newRow("huge radii") << QStringLiteral("UPDATE RegionParam SET Value = 1e308");
+    QTest::newRow("huge link distances") << QStringLiteral("UPDATE RegionsLink SET Dist = 1e300");
+    QTest::newRow("huge area points") << QStringLiteral("UPDATE CropActionAreaPoint SET PointX = 1e308");
+    QTest::newRow("huge join shift") << QStringLiteral("UPDATE JoinAction SET VectX = 1e300, Rot = 1e300");
+    QTest::newRow("no regions") << QStringLiteral("DELETE FROM Region");
+}
+
+void TestCli::damagedDatasetsNeverCrash()
+{
+    QFETCH(QString, damage);
+    const QString path = QStringLiteral("damaged.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dataset, path));
+    QVERIFY(CliFixture::damage(path, {damage}));
+    const QByteArray before = CliFixture::fileHash(path);
+    for (const QStringList& command :
+         {QStringList{QStringLiteral("info")}, QStringList{QStringLiteral("check")},
+          QStringList{QStringLiteral("evaluate"), QStringLiteral("--threads=2")},
+          QStringList{QStringLiteral("run"), QStringLiteral("--out=run-out/damaged")},
+          QStringList{QStringLiteral("formula")}, QStringList{QStringLiteral("graph")}}) {
+        const CliOutcome outcome = runCli(command + QStringList{path});
+        QVERIFY2(outcome.status >= 0 && outcome.status <= 2, qPrintable(command.first()));
+        if (outcome.status == 2)
+            QCOMPARE(outcome.err.count(QLatin1Char('\n')), 1);
+    }
+    QCOMPARE(CliFixture::fileHash(path), before);
+}
+
 void TestCli::progressOnlyWhenAsked()
 {
     const CliOutcome quiet = runCli({QStringLiteral("run"), dataset, QStringLiteral("--out=run-out/quiet")});
@@ -428,6 +519,10 @@ void TestCli::executableRunsWithoutDisplay()
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Under the leak checker, its summary of used suppressions would land on stderr.
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), {QStringLiteral("run"), dataset, QStringLiteral("--out"),

@@ -1,0 +1,295 @@
+// The three concentration plots: curves per product, the row and column they
+// show, the time series, the zero-limited zoom and saving.
+
+#include "gui/simulator/ConcentPlotWidget.h"
+#include "model/Model.h"
+#include "model/ProductColours.h"
+#include "sim/Simulator.h"
+#include "sim/Worm.h"
+#include "tests/support/ModalDialogWatcher.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QSettings>
+#include <QtTest>
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_scale_div.h>
+
+#include <memory>
+
+using namespace Vermalia;
+
+namespace {
+
+// Head, trunk and tail keep themselves up; extra products 4, 5, ... each
+// regulate the head, so they are used as well.
+QString modelText(int extraProducts)
+{
+    QString products = QStringLiteral("0 -1 1 1 0|1 -2 1 1 0|2 -3 1 1 0|3 0 0 1 0");
+    QString links = QStringLiteral("0 0 0.5 8 0|1 1 0.5 8 0|2 2 0.5 8 0");
+    for (int i = 0; i < extraProducts; ++i) {
+        products += QStringLiteral("|%1 0.1 1 0.5 0").arg(4 + i);
+        links += QStringLiteral("|%1 0 0.5 2 0").arg(4 + i);
+    }
+    return QStringLiteral("(") + products + QStringLiteral("*") + links + QStringLiteral(")");
+}
+
+// A compiled network on a dimX x dimY grid whose displayed worm is the
+// (manipulated, empty) result worm, with field p at (x, y) = p + x / 100 + y / 10000.
+struct PlotFixture
+{
+    PlotFixture(int dimX, int dimY, int extraProducts)
+        : simulator(nullptr, dimX, dimY, 3, 0.1, 1.0, QList<Drug*>(), QList<RNAi*>())
+    {
+        model.fromString(modelText(extraProducts));
+        simulator.loadModel(model);
+        simulator.manipulate();
+        Worm* worm = simulator.resultWorm();
+        for (int p = 0; p < worm->fieldCount; ++p) {
+            for (int y = 0; y < dimY; ++y) {
+                for (int x = 0; x < dimX; ++x)
+                    worm->fields[std::size_t(p)](x, y) = value(p, x, y);
+            }
+        }
+    }
+
+    static double value(int p, int x, int y) { return p + x / 100.0 + y / 10000.0; }
+
+    Model model;
+    Simulator simulator;
+};
+
+} // namespace
+
+class TestConcentPlotWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startsInTheMiddleOfTheGrid();
+    void curvesPerProduct_data();
+    void curvesPerProduct();
+    void rowAndColumnAreShiftedByOne();
+    void deferredRowIsFilledByTheNextUpdate();
+    void timePlotFillsFromTheRight();
+    void zoomKeepsZero();
+    void documentSizeIsAFifthInMillimetres();
+    void rendersEveryFormat_data();
+    void rendersEveryFormat();
+    void saveImageOnlyOverAPlot();
+};
+
+void TestConcentPlotWidget::initTestCase()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::currentPath());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::currentPath());
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("VermalianModels"));
+}
+
+void TestConcentPlotWidget::startsInTheMiddleOfTheGrid()
+{
+    PlotFixture fixture(50, 80, 0);
+    ConcentPlotWidget plots;
+    QCOMPARE(plots.sizeHint(), QSize(10, 10));
+    QCOMPARE(plots.minimumSizeHint(), QSize(10, 10));
+    plots.setSimulator(&fixture.simulator);
+    QCOMPARE(plots.row(), 40);
+    QCOMPARE(plots.column(), 25);
+    plots.updatePlots();
+    QCOMPARE(plots.lateralCurves.first()->dataSize(), size_t(50));
+    QCOMPARE(plots.apCurves.first()->dataSize(), size_t(80));
+    QCOMPARE(plots.timeCurves.first()->dataSize(), size_t(1000));
+    QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::xBottom).upperBound(), 1000.0);
+    QCOMPARE(plots.lateralPlot->axisScaleDiv(QwtPlot::yLeft).upperBound(), 1.0);
+    QVERIFY(!plots.lateralPlot->axisEnabled(QwtPlot::xBottom));
+}
+
+void TestConcentPlotWidget::curvesPerProduct_data()
+{
+    QTest::addColumn<int>("extraProducts");
+    QTest::addColumn<QList<int>>("widths");
+    // The anchors 0 to 3 are always compiled.
+    QTest::newRow("anchors only: the wound signal under three 4-pixel curves") << 0 << QList<int>{3, 4, 4, 4};
+    QTest::newRow("7 products: four 3-pixel curves under three 4-pixel ones")
+        << 3 << QList<int>{3, 3, 3, 3, 4, 4, 4};
+}
+
+void TestConcentPlotWidget::curvesPerProduct()
+{
+    QFETCH(int, extraProducts);
+    QFETCH(QList<int>, widths);
+    PlotFixture fixture(6, 8, extraProducts);
+    const int n = fixture.simulator.network().productIds().size();
+    QCOMPARE(n, widths.size());
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    for (const QList<QwtPlotCurve*>* curves : {&plots.lateralCurves, &plots.apCurves, &plots.timeCurves}) {
+        QCOMPARE(curves->size(), n);
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(curves->at(i)->pen().width(), widths[i]);
+            // Curve i shows product n - 1 - i, so product 0 is attached last, on top.
+            QCOMPARE(curves->at(i)->pen().color().rgb(), QColor::fromRgb(productColour(n - 1 - i)).rgb());
+            QVERIFY(curves->at(i)->testRenderHint(QwtPlotItem::RenderAntialiased));
+        }
+    }
+    QCOMPARE(plots.lateralPlot->itemList(QwtPlotItem::Rtti_PlotCurve).size(), n);
+    // A new simulation replaces every curve.
+    PlotFixture other(6, 8, 0);
+    plots.setSimulator(&other.simulator);
+    QCOMPARE(plots.lateralPlot->itemList(QwtPlotItem::Rtti_PlotCurve).size(), 4);
+    plots.setSimulator(nullptr);
+    QCOMPARE(plots.timePlot->itemList(QwtPlotItem::Rtti_PlotCurve).size(), 0);
+}
+
+void TestConcentPlotWidget::rowAndColumnAreShiftedByOne()
+{
+    PlotFixture fixture(50, 80, 0);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    plots.setRow(7);
+    plots.setColumn(3);
+    const int n = fixture.simulator.network().productIds().size();
+    QCOMPARE(plots.lateralCurves.size(), n);
+    for (int i = 0; i < n; ++i) {
+        const int p = n - 1 - i;
+        const QwtPlotCurve* lateral = plots.lateralCurves[i];
+        QCOMPARE(lateral->sample(0).y(), PlotFixture::value(p, 0, 7));
+        QCOMPARE(lateral->sample(1).y(), PlotFixture::value(p, 0, 7));
+        QCOMPARE(lateral->sample(49).y(), PlotFixture::value(p, 48, 7));
+        QCOMPARE(lateral->sample(49).x(), 49.0);
+        const QwtPlotCurve* ap = plots.apCurves[i];
+        QCOMPARE(ap->sample(0).y(), PlotFixture::value(p, 3, 0));
+        QCOMPARE(ap->sample(10).y(), PlotFixture::value(p, 3, 9));
+        QCOMPARE(ap->sample(79).y(), PlotFixture::value(p, 3, 78));
+    }
+}
+
+void TestConcentPlotWidget::deferredRowIsFilledByTheNextUpdate()
+{
+    PlotFixture fixture(10, 12, 0);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    plots.updatePlots();
+    plots.setRow(2, false);
+    QCOMPARE(plots.row(), 2);
+    QCOMPARE(plots.lateralCurves.last()->sample(5).y(), PlotFixture::value(0, 4, 6));
+    plots.updatePlots();
+    QCOMPARE(plots.lateralCurves.last()->sample(5).y(), PlotFixture::value(0, 4, 2));
+}
+
+void TestConcentPlotWidget::timePlotFillsFromTheRight()
+{
+    PlotFixture fixture(10, 12, 0);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    Worm* worm = fixture.simulator.resultWorm();
+    const QwtPlotCurve* head = plots.timeCurves.last();
+    for (int update = 1; update <= 3; ++update) {
+        worm->fields[0](plots.column(), plots.row()) = 0.1 * update;
+        plots.updatePlots();
+    }
+    // Each sample is shown one update after it was taken.
+    QCOMPARE(head->sample(999).y(), 0.2);
+    QCOMPARE(head->sample(998).y(), 0.1);
+    QCOMPARE(head->sample(997).y(), 0.0);
+    QCOMPARE(head->sample(0).y(), 0.0);
+}
+
+void TestConcentPlotWidget::zoomKeepsZero()
+{
+    PlotFixture fixture(10, 12, 0);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    plots.resize(600, 400);
+    plots.show();
+    plots.updatePlots();
+    QWidget* canvas = plots.timePlot->canvas();
+    const QPoint centre = canvas->rect().center();
+    QWheelEvent out(centre, canvas->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &out);
+    QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::yLeft).lowerBound(), 0.0);
+    QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::yLeft).upperBound(), 0.9);
+    // The time axis is left alone.
+    QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::xBottom).lowerBound(), 0.0);
+    QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::xBottom).upperBound(), 1000.0);
+    QWheelEvent in(centre, canvas->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &in);
+    QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::yLeft).lowerBound(), 0.0);
+    QVERIFY(qAbs(plots.timePlot->axisScaleDiv(QwtPlot::yLeft).upperBound() - 1.0) < 1e-12);
+    // The other plots keep their ranges.
+    QCOMPARE(plots.lateralPlot->axisScaleDiv(QwtPlot::yLeft).upperBound(), 1.0);
+}
+
+void TestConcentPlotWidget::documentSizeIsAFifthInMillimetres()
+{
+    QCOMPARE(ConcentPlotWidget::documentSize(QSize(500, 300)), QSizeF(100, 60));
+    QCOMPARE(ConcentPlotWidget::documentSize(QSize(503, 302)), QSizeF(101, 60));
+}
+
+void TestConcentPlotWidget::rendersEveryFormat_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("svg") << QStringLiteral("plot.svg") << QByteArray("<?xml");
+    QTest::newRow("pdf") << QStringLiteral("plot.pdf") << QByteArray("%PDF");
+    QTest::newRow("ps (a bitmap in EPS)") << QStringLiteral("plot.ps") << QByteArray("%!PS");
+    QTest::newRow("png") << QStringLiteral("plot.png") << QByteArray("\x89PNG");
+    QTest::newRow("jpg") << QStringLiteral("plot.jpg") << QByteArray("\xff\xd8");
+    QTest::newRow("bmp") << QStringLiteral("plot.bmp") << QByteArray("BM");
+}
+
+void TestConcentPlotWidget::rendersEveryFormat()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, start);
+    PlotFixture fixture(10, 12, 0);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    plots.updatePlots();
+    plots.resize(800, 600);
+    plots.show();
+    QFile::remove(fileName);
+    ConcentPlotWidget::renderPlot(plots.apPlot, fileName);
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.size() > 100);
+    QCOMPARE(file.read(start.size()), start);
+}
+
+void TestConcentPlotWidget::saveImageOnlyOverAPlot()
+{
+    PlotFixture fixture(10, 12, 0);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    plots.resize(800, 600);
+    plots.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plots));
+
+    int dialogs = 0;
+    test::ModalDialogWatcher watcher([&dialogs](QDialog* dialog) {
+        ++dialogs;
+        dialog->reject();
+    });
+    QLabel* label = plots.findChild<QLabel*>();
+    QCursor::setPos(label->mapToGlobal(label->rect().center()));
+    plots.saveImage();
+    QCOMPARE(dialogs, 0);
+
+    QWidget* canvas = plots.lateralPlot->canvas();
+    QCursor::setPos(canvas->mapToGlobal(canvas->rect().center()));
+    if (plots.childAt(plots.mapFromGlobal(QCursor::pos())) != canvas)
+        QSKIP("the platform does not move the cursor");
+    plots.saveImage();
+    QCOMPARE(dialogs, 1);
+}
+
+QTEST_MAIN(TestConcentPlotWidget)
+#include "tst_concentplotwidget.moc"
