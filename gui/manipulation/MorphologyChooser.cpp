@@ -13,9 +13,9 @@
 
 namespace Vermalia {
 
-MorphologyChooser::MorphologyChooser(DB* db_, QWidget* parent, Arrangement arrangement)
+MorphologyChooser::MorphologyChooser(DB* db_, QWidget* parent, Arrangement arrangement, QComboBox* combo)
     : QWidget(parent)
-    , comboBox(new QComboBox)
+    , comboBox(combo ? combo : new QComboBox)
     , editButton(new QPushButton(tr("Edit")))
     , copyButton(new QPushButton(tr("Copy")))
     , newButton(new QPushButton(tr("New")))
@@ -119,6 +119,16 @@ void MorphologyChooser::refreshList()
     db->refreshModel(model);
     selectRowOf(morphology_ ? morphology_->id() : 0);
     updating = false;
+}
+
+void MorphologyChooser::morphologyStored(int id)
+{
+    refreshList();
+    if (!db || !morphology_ || morphology_->id() != id || id == 0)
+        return;
+    Morphology* reloaded = new Morphology(id, db);
+    adopt(reloaded);
+    view->setMorphology(reloaded);
 }
 
 void MorphologyChooser::runForm(Morphology* morphology)

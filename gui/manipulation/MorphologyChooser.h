@@ -40,8 +40,10 @@ public:
         ViewBesideButtons,
     };
 
+    // combo, when given, is used (and owned) instead of a plain combo box,
+    // e.g. one that lets wheel events pass to a scroll area.
     explicit MorphologyChooser(DB* db, QWidget* parent = nullptr,
-                               Arrangement arrangement = Arrangement::Stacked);
+                               Arrangement arrangement = Arrangement::Stacked, QComboBox* combo = nullptr);
     ~MorphologyChooser() override;
 
     // Receives (and then owns) every morphology the chooser loads or stores.
@@ -80,6 +82,9 @@ public slots:
     void morphologyComboBoxChanged(int row);
     // Reruns the list query and selects the shown morphology's row again.
     void refreshList();
+    // A morphology with this id was stored elsewhere: refreshes the list and,
+    // when it is the one shown, reloads it from the database and adopts it.
+    void morphologyStored(int id);
 
 private:
     // Runs the form on morphology (owned); on acceptance stores it, refreshes

@@ -13,8 +13,8 @@ namespace Vermalia {
 
 RecordForm::RecordForm(const Texts& texts, DB* db, int recordId_, const QString& name, QWidget* parent)
     : QDialog(parent, Qt::Window)
-    , nameEdit(new QLineEdit(name))
-    , buttonBox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel))
+    , nameEdit(new QLineEdit(name, this))
+    , buttonBox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
     , db_(db)
     , texts_(texts)
     , recordId(recordId_)

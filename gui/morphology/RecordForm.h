@@ -53,7 +53,7 @@ public:
     // The record's name when the dialog opened (edit case; empty for a new record).
     const QString& openingName() const { return openingName_; }
 
-    // Made by the base: the name field shows the opening name, its
+    // Made by the base as children of the dialog: the name field shows the opening name, its
     // editingFinished() runs nameChanged(); OK runs formAccepted(), Cancel rejects.
     QLineEdit* nameEdit;
     QDialogButtonBox* buttonBox;

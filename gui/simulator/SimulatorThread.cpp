@@ -101,10 +101,11 @@ void SimulatorThread::setStepsPerCycle(int steps)
 
 void SimulatorThread::run()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    imagesDone = 0;
+    // The renderers' locks are never taken while holding this one (they hold
+    // theirs when they report); imagesDone was reset by start().
     cellThread_->start();
     concentThread_->start();
+    std::unique_lock<std::mutex> lock(mutex);
     imagesDoneCondition.wait(lock, [this] { return imagesDone >= 2; });
 
     for (;;) {

@@ -708,8 +708,9 @@ int Cli::runExperiment(const Arguments& arguments)
                 save(QStringLiteral("end-worm.csv"), run.displayedWormCsv().toUtf8());
             } else if (worm) {
                 const QString stem = phaseFileStem(phase);
-                save(stem + QStringLiteral("-cells.png"), png(enlargedForViewing(wormCellImage(*worm))));
-                save(stem + QStringLiteral("-concentrations.png"), png(enlargedForViewing(wormConcentrationImage(*worm))));
+                const WormImages images = drawWormImages(run.simulator());
+                save(stem + QStringLiteral("-cells.png"), png(enlargedForViewing(images.cells)));
+                save(stem + QStringLiteral("-concentrations.png"), png(enlargedForViewing(images.concentrations)));
             }
             out << run.statusLine(phase.status, phase.stepsPerSecond, phase.change) << '\n';
             out.flush();

@@ -1,5 +1,6 @@
 #include "tools/cli/ExperimentRun.h"
 
+#include "gui/simulator/SimulatorWindow.h"
 #include "model/Model.h"
 #include "records/Search.h"
 #include "records/SimParams.h"
@@ -161,19 +162,13 @@ void ExperimentRun::finishPhase()
 QString ExperimentRun::statusLine(const QString& status_, double stepsPerSecond, double change) const
 {
     const Worm* worm = displayedWorm();
-    const double distance = worm && target ? alignedGridDistance(*worm, *target) : std::nan("");
     const int steps = simulator_ ? simulator_->stepCount() : 0;
-    return formatStatusLine(status_, distance, steps * paramsOf(search).dt, steps, stepsPerSecond, change);
-}
-
-QString ExperimentRun::formatStatusLine(const QString& status, double distance, double time, int steps,
-                                        double stepsPerSecond, double change)
-{
-    const QString dist = std::isnan(distance) ? QStringLiteral("n/a") : QString::number(distance, 'f', 2);
-    return QStringLiteral("%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6")
-        .arg(status, dist, QString::number(time, 'f', 2), QString::number(steps))
-        .arg(stepsPerSecond, 7, 'f', 2, QLatin1Char('0'))
-        .arg(QString::number(change, 'e', 1));
+    const double time = steps * paramsOf(search).dt;
+    if (worm && target) {
+        const double distance = alignedGridDistance(*worm, *target);
+        return SimulatorWindow::statusLine(status_, &distance, time, steps, stepsPerSecond, change);
+    }
+    return SimulatorWindow::statusLine(status_, nullptr, time, steps, stepsPerSecond, change);
 }
 
 QString ExperimentRun::displayedWormCsv() const

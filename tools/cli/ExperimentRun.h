@@ -55,10 +55,8 @@ public:
              const std::function<void(int done, int total)>& progress = {});
 
     // The simulator window's status line for the displayed worm:
-    // "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6".
+    // "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6", made by the window's own function.
     QString statusLine(const QString& status, double stepsPerSecond, double change) const;
-    static QString formatStatusLine(const QString& status, double distance, double time, int steps,
-                                    double stepsPerSecond, double change);
 
     // The displayed worm's fields as CSV: a header "x,y,alive," + one column
     // per compiled product id, then one line per cell (y outer, x inner).

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QWheelEvent>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace Vermalia;
 using namespace Vermalia::test;
@@ -197,6 +198,11 @@ private slots:
             const QPoint at(target->width() / 2, target->height() / 2);
             QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
+            // Only a wheel event from the window system travels on to the parents.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            struct F : QObject { bool eventFilter(QObject* o, QEvent* e) override { if (e->type()==QEvent::Wheel) qDebug() << "WHEEL" << o << e->isAccepted(); return false; } } f;
+            qApp->installEventFilter(&f); qDebug() << "SPONT" << wheel.spontaneous() << QApplication::activePopupWidget() << QApplication::activeModalWidget();
+            for (QWidget* w = target; w; w = w->parentWidget()) qDebug() << "CHAIN" << w << w->testAttribute(Qt::WA_NoMousePropagation) << w->isWindow();
             QApplication::sendEvent(target, &wheel);
             QVERIFY2(bar->value() > before, target->metaObject()->className());
         }

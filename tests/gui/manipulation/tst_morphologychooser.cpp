@@ -74,6 +74,7 @@ private slots:
     void acceptedCopyAndNewAreNewRows();
     void chooserWithoutAdopterKeepsWhatItStores();
     void sideArrangementOffersAColumn();
+    void morphologyStoredElsewhereIsReloaded();
 
 private:
     std::unique_ptr<DB> db;
@@ -291,6 +292,34 @@ void TestMorphologyChooser::sideArrangementOffersAColumn()
     QVERIFY(side.sideColumn());
     QCOMPARE(side.sideColumn()->indexOf(side.editButton), 0);
     QCOMPARE(side.sideColumn()->indexOf(side.newButton), 2);
+}
+
+void TestMorphologyChooser::morphologyStoredElsewhereIsReloaded()
+{
+    // Two choosers on morphology 1: one stores an edit, the other follows.
+    MorphologyActionDesigner designer(db.get());
+    designer.setMorphologyAction(action);
+    Morphology* before = action->morphology();
+    std::unique_ptr<Morphology> other(new Morphology(1, db.get()));
+    QComboBox* ownCombo = new QComboBox;
+    MorphologyChooser elsewhere(db.get(), nullptr, MorphologyChooser::Arrangement::ViewBesideButtons, ownCombo);
+    QCOMPARE(elsewhere.comboBox, ownCombo);
+    elsewhere.setMorphology(other.get());
+    connect(&elsewhere, &MorphologyChooser::morphologyChanged, &designer, &MorphologyChooser::morphologyStored);
+
+    test::ModalDialogWatcher watcher(answerForm(true, QStringLiteral("Zebra")));
+    elsewhere.editMorphology();
+
+    QVERIFY(action->morphology() != before);
+    QCOMPARE(action->morphology()->name(), QStringLiteral("Zebra"));
+    QCOMPARE(designer.view->morphology(), action->morphology());
+    QCOMPARE(designer.comboBox->currentText(), QStringLiteral("Zebra"));
+    QCOMPARE(designer.comboBox->currentIndex(), 2); // Alpha, Beta, Zebra
+
+    // Another morphology stored: only the list is read again.
+    Morphology* zebra = action->morphology();
+    designer.morphologyStored(3);
+    QCOMPARE(action->morphology(), zebra);
 }
 
 QTEST_MAIN(TestMorphologyChooser)
