@@ -17,24 +17,17 @@ namespace Vermalia {
 
 ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology* resultant_, DB* db_, QWidget* parent)
     : QGroupBox(parent)
-    , chooser(new MorphologyChooser(db_, nullptr, MorphologyChooser::Arrangement::ViewBesideButtons))
+    // A no-wheel combo box, so that wheeling over it scrolls the list of result sets.
+    , chooser(new MorphologyChooser(db_, nullptr, MorphologyChooser::Arrangement::ViewBesideButtons,
+                                    new ComboBoxNoWheel))
     , frequencySpin(new DoubleSpinBoxNoWheel)
     , removeButton(new QPushButton(tr("Remove")))
     , resultant(resultant_)
     , db(db_)
 {
-    // The chooser's combo box gives way to a no-wheel one over the same list,
-    // so that wheeling over it scrolls the list of result sets.
-    QComboBox* plain = chooser->comboBox;
-    auto* combo = new ComboBoxNoWheel;
-    combo->setModel(chooser->listModel());
-    combo->setModelColumn(1);
+    QComboBox* combo = chooser->comboBox;
     combo->setMinimumContentsLength(5);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setCurrentIndex(-1);
-    delete chooser->layout()->replaceWidget(plain, combo);
-    chooser->comboBox = combo;
-    delete plain;
     chooser->view->setMinimumHeight(100);
     chooser->setAdopter([this](Morphology* morphology) { resultant->setMorphology(morphology); });
 
@@ -50,7 +43,9 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology* result
 
     chooser->setMorphology(resultant->morphology());
 
-    // The buttons run this widget's slots, which hand over to the chooser.
+    // The buttons and the combo box run this widget's slots, which hand over
+    // to the chooser.
+    combo->disconnect(chooser);
     chooser->editButton->disconnect(chooser);
     chooser->copyButton->disconnect(chooser);
     chooser->newButton->disconnect(chooser);
@@ -72,13 +67,7 @@ void ResultantMorphologyWidget::morphologyHasChanged(int id)
     if (relaying || !db)
         return;
     relaying = true;
-    chooser->refreshList();
-    Morphology* current = resultant->morphology();
-    if (current && current->id() == id) {
-        Morphology* reloaded = new Morphology(id, db);
-        resultant->setMorphology(reloaded);
-        chooser->setMorphology(reloaded);
-    }
+    chooser->morphologyStored(id);
     relaying = false;
 }
 

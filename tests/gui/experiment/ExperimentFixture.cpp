@@ -17,6 +17,9 @@
 #include "records/Species.h"
 #include "records/TypeCatalogue.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
 #include <QSqlQuery>
 
 namespace Vermalia {
@@ -49,6 +52,15 @@ Publication* publication(const QString& title, const QString& url, int year)
 }
 
 } // namespace
+
+void useScratchSettings()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("VermalianModels"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::currentPath() + QStringLiteral("/settings"));
+    QSettings().clear();
+}
 
 ExperimentFixture::ExperimentFixture(const QString& path)
 {

@@ -16,6 +16,10 @@ class Experiment;
 
 namespace test {
 
+// Settings of the program's identity, written below the working directory
+// and emptied.
+void useScratchSettings();
+
 struct ExperimentFixture
 {
     // Writes path (replacing any file) and opens it. ok is false on failure.

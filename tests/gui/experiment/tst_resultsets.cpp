@@ -48,6 +48,7 @@ private:
 private slots:
     void init()
     {
+        useScratchSettings();
         fixture = std::make_unique<ExperimentFixture>();
         QVERIFY(fixture->ok);
     }
@@ -194,17 +195,16 @@ private slots:
         const double frequency = resultant->frequencySpin->value();
         const int row = resultant->chooser->comboBox->currentIndex();
         for (QWidget* target : targets) {
-            const int before = bar->value();
-            const QPoint at(target->width() / 2, target->height() / 2);
-            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            bar->setValue(0);
+            // Delivered as the window system does: to the window, which finds the
+            // widget under the pointer and lets the event travel up from there.
+            const QPoint at = target->mapTo(&list, QPoint(target->width() / 2, target->height() / 2));
+            QWheelEvent wheel(at, list.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
-            // Only a wheel event from the window system travels on to the parents.
             QSpontaneKeyEvent::setSpontaneous(&wheel);
-            struct F : QObject { bool eventFilter(QObject* o, QEvent* e) override { if (e->type()==QEvent::Wheel) qDebug() << "WHEEL" << o << e->isAccepted(); return false; } } f;
-            qApp->installEventFilter(&f); qDebug() << "SPONT" << wheel.spontaneous() << QApplication::activePopupWidget() << QApplication::activeModalWidget();
-            for (QWidget* w = target; w; w = w->parentWidget()) qDebug() << "CHAIN" << w << w->testAttribute(Qt::WA_NoMousePropagation) << w->isWindow();
-            QApplication::sendEvent(target, &wheel);
-            QVERIFY2(bar->value() > before, target->metaObject()->className());
+            // notify() directly: sendEvent() would clear the spontaneous mark.
+            qApp->notify(list.windowHandle(), &wheel);
+            QVERIFY2(bar->value() > 0, target->metaObject()->className());
         }
         QCOMPARE(first->numSpin->value(), num);
         QCOMPARE(first->periodSpin->value(), period);

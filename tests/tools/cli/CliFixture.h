@@ -12,6 +12,7 @@
 #include "records/Individual.h"
 #include "records/Manipulation.h"
 #include "records/ManipulationAction.h"
+#include "records/Organ.h"
 #include "records/Morphology.h"
 #include "records/RNAi.h"
 #include "records/Region.h"
@@ -151,6 +152,9 @@ private:
         Region* tail = morphology.addRegion(types.at(2));
         morphology.addLink(head, trunk, 120, 4.71238898038469, 0.5);
         morphology.addLink(trunk, tail, 120, 4.71238898038469, 0.5);
+        const TypeCatalogue* catalogue = TypeCatalogue::instance();
+        head->addSpotOrgan(catalogue->spotOrganTypes().at(0), QPointF(20, 20), 0);
+        trunk->addLineOrgan(catalogue->lineOrganTypes().at(0), QPointF(30, 0), QPointF(0, 50), QPointF(0, -50));
         return morphology.submit(&db);
     }
 

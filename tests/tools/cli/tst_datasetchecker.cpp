@@ -98,6 +98,15 @@ void TestDatasetChecker::damaged_data()
     QTest::newRow("region type not a number")
         << QStringList{QStringLiteral("UPDATE Region SET Type = 'Head' WHERE Id = 1")}
         << QStringList{QStringLiteral("^Region 1: Type Head is not in the catalogue of region types \\(1 to 3\\)\\.$")};
+    QTest::newRow("spot organ type outside the catalogue")
+        << QStringList{QStringLiteral("UPDATE SpotOrgan SET Type = 4")}
+        << QStringList{QStringLiteral("^SpotOrgan 1: Type 4 is not in the catalogue of spot organ types \\(1 to 3\\)\\.$")};
+    QTest::newRow("line organ type with an empty catalogue")
+        << QStringList{QStringLiteral("DELETE FROM LineOrganType")}
+        << QStringList{QStringLiteral("^LineOrgan 1: Type 1 is not in the catalogue, which has no line organ types\\.$")};
+    QTest::newRow("organ of both kinds")
+        << QStringList{QStringLiteral("UPDATE Organ SET LineOrgan = 1 WHERE SpotOrgan IS NOT NULL")}
+        << QStringList{QStringLiteral("^Organ \\d+: the row names 2 organ kinds at once\\.$")};
     QTest::newRow("link across morphologies")
         << QStringList{QStringLiteral("UPDATE RegionsLink SET ToRegion = 4 WHERE Id = 1")}
         << QStringList{QStringLiteral("^RegionsLink 1: it joins a region of morphology 1 to a region of morphology 2\\.$")};

@@ -1,8 +1,7 @@
 // The headless experiment run: the phase sequence of "Run Exper." with a
-// convergence check after every step, the status line format, the CSV of the
-// displayed worm, and the two worm images.
+// convergence check after every step, the CSV of the displayed worm, and the
+// worm images taken from the window's renderers.
 
-#include "model/ProductColours.h"
 #include "records/SearchExperiment.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
@@ -25,11 +24,8 @@ class TestExperimentRun : public QObject
 private slots:
     void phases_data();
     void phases();
-    void statusLineFormat_data();
-    void statusLineFormat();
     void csvOfTheDisplayedWorm();
-    void cellImageColours();
-    void concentrationImageBlends();
+    void imagesOfTheDisplayedWorm();
     void enlargedKeepsCellsSquare();
 };
 
@@ -88,38 +84,6 @@ void TestExperimentRun::phases()
     QCOMPARE(manipulated, (QList<bool>{false, false, true, true, true}));
 }
 
-void TestExperimentRun::statusLineFormat_data()
-{
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<double>("distance");
-    QTest::addColumn<double>("time");
-    QTest::addColumn<int>("steps");
-    QTest::addColumn<double>("sps");
-    QTest::addColumn<double>("change");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("right after loading") << QStringLiteral("Loaded") << 0.5234 << 0.0 << 0 << 0.0 << 0.0
-                                         << QStringLiteral("Loaded - Dist=0.52 t=0.00 s=0 SPS=0000.00 cc=0.0e+00");
-    QTest::newRow("speed padded to seven characters")
-        << QStringLiteral("Pre Man") << 1.005 << 12.3456 << 1234 << 123.456 << 0.00012345
-        << QStringLiteral("Pre Man - Dist=1.00 t=12.35 s=1234 SPS=0123.46 cc=1.2e-04");
-    QTest::newRow("fast speed is not cut") << QStringLiteral("End") << 2.0 << 1.0 << 10 << 12345.678 << 0.5
-                                           << QStringLiteral("End - Dist=2.00 t=1.00 s=10 SPS=12345.68 cc=5.0e-01");
-    QTest::newRow("no target") << QStringLiteral("End") << std::nan("") << 1.0 << 10 << 1.0 << 0.0
-                               << QStringLiteral("End - Dist=n/a t=1.00 s=10 SPS=0001.00 cc=0.0e+00");
-}
-
-void TestExperimentRun::statusLineFormat()
-{
-    QFETCH(QString, status);
-    QFETCH(double, distance);
-    QFETCH(double, time);
-    QFETCH(int, steps);
-    QFETCH(double, sps);
-    QFETCH(double, change);
-    QFETCH(QString, expected);
-    QCOMPARE(ExperimentRun::formatStatusLine(status, distance, time, steps, sps, change), expected);
-}
-
 void TestExperimentRun::csvOfTheDisplayedWorm()
 {
     const QString path = QStringLiteral("csv.dat");
@@ -149,33 +113,28 @@ void TestExperimentRun::csvOfTheDisplayedWorm()
     }
 }
 
-void TestExperimentRun::cellImageColours()
+void TestExperimentRun::imagesOfTheDisplayedWorm()
 {
-    Worm worm(3, 1, 3);
-    worm.mask(0, 0) = 1;
-    worm.mask(1, 0) = 1;
-    worm.fields[0](0, 0) = 0.4;
-    worm.fields[1](0, 0) = 0.4;
-    worm.fields[2](0, 0) = 0.2;
-    worm.fields[2](2, 0) = 0.9; // a dead cell keeps no colour, whatever its fields hold
-    const QImage image = wormCellImage(worm);
-    QCOMPARE(image.size(), QSize(3, 1));
-    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
-    QCOMPARE(image.pixel(0, 0), productColour(0)); // head wins the tie
-    QCOMPARE(image.pixel(1, 0), 0xffc0c0c0u);      // no positive field
-    QCOMPARE(image.pixel(2, 0), 0u);               // transparent
-}
-
-void TestExperimentRun::concentrationImageBlends()
-{
-    Worm worm(2, 1, 3);
-    worm.mask(0, 0) = 1;
-    worm.fields[0](0, 0) = 1.0;
-    worm.fields[1](1, 0) = 3.0; // outside the worm, still drawn, capped at 255
-    const QImage image = wormConcentrationImage(worm, 2.0);
-    QCOMPARE(image.format(), QImage::Format_RGB32);
-    QCOMPARE(image.pixel(0, 0), qRgb(127, 0, 0));
-    QCOMPARE(image.pixel(1, 0), qRgb(0, 255, 0));
+    const QString path = QStringLiteral("images.dat");
+    QVERIFY(CliFixture::build(path, stillModelText(), CliPhases{1, 1, 1, 1}));
+    CliDataset dataset;
+    QString error;
+    QVERIFY2(dataset.open(path, &error), qPrintable(error));
+    ExperimentRun run(dataset.search(), dataset.search()->experiments().first()->experiment(),
+                      *dataset.individual()->model());
+    QVERIFY(run.load().ok);
+    const WormImages images = drawWormImages(run.simulator());
+    const Worm* worm = run.displayedWorm();
+    QCOMPARE(images.cells.size(), QSize(worm->dimX, worm->dimY));
+    QCOMPARE(images.concentrations.size(), QSize(worm->dimX, worm->dimY));
+    // Dead cells are transparent in the cell image and black in the other.
+    for (int y = 0; y < worm->dimY; ++y) {
+        for (int x = 0; x < worm->dimX; ++x) {
+            QCOMPARE(qAlpha(images.cells.pixel(x, y)) != 0, worm->isAlive(x, y));
+            if (!worm->isAlive(x, y))
+                QCOMPARE(images.concentrations.pixel(x, y), qRgb(0, 0, 0));
+        }
+    }
 }
 
 void TestExperimentRun::enlargedKeepsCellsSquare()

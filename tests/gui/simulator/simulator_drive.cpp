@@ -1,0 +1,150 @@
+// Drives the simulator window on a bundled model, outside the test suite:
+//   simulator_drive speed <name> [seconds]  steps per second of a bare
+//       Simulator::step loop against those the window shows at MAX speed;
+//   simulator_drive run <name> [seconds]    "Run Exper." until "End", then
+//       keeps the window open for a screenshot (e.g. under Xvfb).
+// Reads datasets/<name>.dat from the working directory.
+
+#include "db/DB.h"
+#include "gui/simulator/SimulatorThread.h"
+#include "gui/simulator/SimulatorWindow.h"
+#include "model/Model.h"
+#include "records/Individual.h"
+#include "records/Search.h"
+#include "records/SearchExperiment.h"
+#include "records/TypeCatalogue.h"
+#include "sim/Simulator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTest>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+
+using namespace Vermalia;
+
+namespace {
+
+QTextStream out(stdout);
+
+double bareRate(Search* search, Individual* individual, double seconds)
+{
+    Simulator simulator(search->experiments().first()->experiment(), *search);
+    simulator.loadModel(*individual->model());
+    QElapsedTimer timer;
+    timer.start();
+    int steps = 0;
+    while (timer.elapsed() < seconds * 1000.0) {
+        for (int i = 0; i < 10; ++i)
+            simulator.step();
+        steps += 10;
+    }
+    return steps * 1000.0 / double(timer.elapsed());
+}
+
+void waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QTest::qWait(5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QCoreApplication::setApplicationName(QStringLiteral("VermalianModels"));
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: simulator_drive speed|run <name> [seconds]\n");
+        return 2;
+    }
+    const QString mode = args.at(1);
+    const QString name = args.at(2);
+    const double seconds = args.size() > 3 ? args.at(3).toDouble() : 5.0;
+
+    auto* db = new DB;
+    if (db->open(QStringLiteral("datasets/") + name + QStringLiteral(".dat"), false) != DB::Opened) {
+        std::fprintf(stderr, "cannot open the dataset\n");
+        return 1;
+    }
+    TypeCatalogue::reload(db);
+    auto* individual = new Individual(1, db);
+    auto* search = new Search(1, db, false);
+    int result = 0;
+    {
+        SimulatorWindow window(name, individual, search, db);
+        window.show();
+        waitUntil([&window] { return window.currentSimulator() != nullptr; }, 10000);
+
+        if (mode == QLatin1String("speed")) {
+            // Alternating rounds, so that both see the same machine load.
+            window.speedSlider->setValue(4000);
+            static const QRegularExpression spsField(QStringLiteral(" s=(\\d+) SPS=([0-9.]+) "));
+            double bareSum = 0.0;
+            double shownSum = 0.0;
+            double madeSum = 0.0;
+            const int rounds = 3;
+            for (int round = 0; round < rounds; ++round) {
+                const double bare = bareRate(search, individual, seconds);
+                QTest::mouseClick(window.startButton, Qt::LeftButton);
+                QTest::qWait(300); // the cycle size settles
+                QElapsedTimer timer;
+                timer.start();
+                const QRegularExpressionMatch start = spsField.match(window.statusLabel->text());
+                double shown = 0.0;
+                int samples = 0;
+                QString last;
+                while (timer.elapsed() < seconds * 1000.0) {
+                    QTest::qWait(20);
+                    const QString text = window.statusLabel->text();
+                    if (text == last)
+                        continue;
+                    last = text;
+                    const QRegularExpressionMatch match = spsField.match(text);
+                    if (match.hasMatch()) {
+                        shown += match.captured(2).toDouble();
+                        ++samples;
+                    }
+                }
+                const QRegularExpressionMatch end = spsField.match(window.statusLabel->text());
+                const double elapsed = timer.elapsed() / 1000.0;
+                QTest::mouseClick(window.startButton, Qt::LeftButton);
+                const double made = (end.captured(1).toDouble() - start.captured(1).toDouble()) / elapsed;
+                shown = samples ? shown / samples : 0.0;
+                out << "round " << round + 1 << ": bare " << bare << " steps/s, shown " << shown << " ("
+                    << 100.0 * shown / bare << " %), made " << made << " (" << 100.0 * made / bare << " %)\n";
+                out.flush();
+                bareSum += bare;
+                shownSum += shown;
+                madeSum += made;
+            }
+            out << "model " << name << ", experiment \"" << window.experimentCombo->currentText() << "\": "
+                << "bare " << bareSum / rounds << " steps/s, window at MAX shows " << shownSum / rounds << " ("
+                << 100.0 * shownSum / bareSum << " %), makes " << madeSum / rounds << " ("
+                << 100.0 * madeSum / bareSum << " %)\n";
+        } else {
+            QTest::mouseClick(window.testButton, Qt::LeftButton);
+            waitUntil([&window] { return window.statusText() == QLatin1String("End"); }, 600000);
+            out << window.statusLabel->text() << '\n';
+            out.flush();
+            QTest::qWait(int(seconds * 1000.0));
+            result = window.statusText() == QLatin1String("End") ? 0 : 1;
+        }
+        out.flush();
+    }
+    delete individual;
+    delete search;
+    delete db;
+    return result;
+}
