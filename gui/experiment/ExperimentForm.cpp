@@ -153,7 +153,7 @@ ExperimentForm::~ExperimentForm() = default;
 
 QUrl ExperimentForm::safeLink(const QString& url)
 {
-    const QUrl link(url.trimmed(), QUrl::StrictMode);
+    const QUrl link(url.trimmed(), QUrl::TolerantMode);
     if (!link.isValid() || link.host().isEmpty())
         return QUrl();
     const QString scheme = link.scheme().toLower();

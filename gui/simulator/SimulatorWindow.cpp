@@ -432,15 +432,10 @@ void SimulatorWindow::simCycleDone(double change)
         }
     }
 
-    QElapsedTimer prof; prof.start();
     cellsView->update();
     concentView->update();
     plots->updatePlots();
-    const qint64 tPlots = prof.nsecsElapsed();
     updateStatusLine(sps, change);
-    const qint64 tStatus = prof.nsecsElapsed() - tPlots;
-    static int count = 0;
-    if (++count % 30 == 0) qWarning("plots %.2f ms status %.2f ms n=%d b=%lld", tPlots/1e6, tStatus/1e6, n, b);
 
     const CyclePacing::Decision next = CyclePacing::nextCycle(
         speedSlider->value(), n, b, experimentMode, remainingSteps, pacingCarry);

@@ -13,8 +13,10 @@
 #include <QString>
 #include <QTimer>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QSlider;
 class QWheelEvent;
@@ -97,6 +99,12 @@ public:
     QLabel* statusLabel;
     QLabel* speedLabel;
     QSlider* speedSlider;
+    // The editors' menu above the command row: "Edit model...",
+    // "Edit experiment..." and "Score result...".
+    QMenuBar* menuBar;
+    QAction* editModelAction;
+    QAction* editExperimentAction;
+    QAction* scoreResultAction;
 
 public slots:
     void loadWorms();
@@ -113,6 +121,11 @@ public slots:
     void simNextCycle();
     // Opens the model form (created on first use, kept, not modal).
     void editModel();
+    // Runs the experiment form on the current experiment (pausing a running
+    // simulation first); once it is accepted, asks whether to store it.
+    void editExperiment();
+    // Compares the displayed worm with the experiment's first result.
+    void scoreResult();
 
     // Declared for the window's controls; they have no effect.
     void cellsRectDrawed(QRect rect, Qt::MouseButton button);
@@ -125,6 +138,7 @@ public slots:
 
 private:
     void buildLayout(const QString& name);
+    void buildMenu();
     void readSettings();
     void writeSettings();
     void phaseUpdate();

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -49,12 +51,21 @@ double bareRate(Search* search, Individual* individual, double seconds)
     return steps * 1000.0 / double(timer.elapsed());
 }
 
+// Runs the event loop for ms milliseconds (QTest::qWait sleeps between its
+// event rounds, which would delay every cycle the window handles).
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs)
-        QTest::qWait(5);
+        spin(5);
 }
 
 } // namespace
@@ -98,7 +109,7 @@ int main(int argc, char** argv)
             for (int round = 0; round < rounds; ++round) {
                 const double bare = bareRate(search, individual, seconds);
                 QTest::mouseClick(window.startButton, Qt::LeftButton);
-                QTest::qWait(300); // the cycle size settles
+                spin(300); // the cycle size settles
                 QElapsedTimer timer;
                 timer.start();
                 const QRegularExpressionMatch start = spsField.match(window.statusLabel->text());
@@ -106,7 +117,7 @@ int main(int argc, char** argv)
                 int samples = 0;
                 QString last;
                 while (timer.elapsed() < seconds * 1000.0) {
-                    QTest::qWait(20);
+                    spin(20);
                     const QString text = window.statusLabel->text();
                     if (text == last)
                         continue;
@@ -138,7 +149,7 @@ int main(int argc, char** argv)
             waitUntil([&window] { return window.statusText() == QLatin1String("End"); }, 600000);
             out << window.statusLabel->text() << '\n';
             out.flush();
-            QTest::qWait(int(seconds * 1000.0));
+            spin(int(seconds * 1000.0));
             result = window.statusText() == QLatin1String("End") ? 0 : 1;
         }
         out.flush();
