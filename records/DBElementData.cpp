@@ -150,15 +150,20 @@ bool DBElementData::storeRow(const ColumnRefs& refs, const ColumnValues& values)
 {
     ColumnValues all = values;
     bool ok = true;
-    for (auto it = refs.cbegin(); it != refs.cend(); ++it) {
-        if (!it.value()) {
+    // Referenced records are written in column-name order rather than in the
+    // hash's per-process order, so the ids a tree receives are reproducible.
+    QStringList columns = refs.keys();
+    columns.sort();
+    for (const QString& column : columns) {
+        DBElement* referenced = refs.value(column);
+        if (!referenced) {
             // A missing reference is stored as NULL.
-            all.insert(it.key(), QVariant(QVariant::Int));
+            all.insert(column, QVariant(QVariant::Int));
             continue;
         }
-        const int refId = it.value()->submit(db);
+        const int refId = referenced->submit(db);
         ok = refId > 0 && ok;
-        all.insert(it.key(), refId);
+        all.insert(column, refId);
     }
     return storeRow(all) && ok;
 }

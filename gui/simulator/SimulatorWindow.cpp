@@ -2,7 +2,9 @@
 
 #include "db/DB.h"
 #include "gui/common/ZoomGraphicsView.h"
+#include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
+#include "gui/morphology/ScoreForm.h"
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "gui/simulator/CyclePacing.h"
 #include "gui/simulator/ImageThread.h"
@@ -22,6 +24,7 @@
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -29,7 +32,10 @@
 #include <QGraphicsSvgItem>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -190,6 +196,7 @@ void SimulatorWindow::buildLayout(const QString& name)
     layout->addWidget(panel, 1);
     layout->addLayout(statusRow);
     setLayout(layout);
+    buildMenu();
 
     connect(testButton, &QPushButton::clicked, this, &SimulatorWindow::testModel);
     connect(errorButton, &QPushButton::clicked, this, &SimulatorWindow::calcError);
@@ -203,6 +210,23 @@ void SimulatorWindow::buildLayout(const QString& name)
     connect(concentView, &ImageView::mouseWheel, this, &SimulatorWindow::concentWheeled);
     connect(concentView, &ImageView::lineHmoved, this, &SimulatorWindow::concentLineHMoved);
     connect(concentView, &ImageView::lineVmoved, this, &SimulatorWindow::concentLineVMoved);
+}
+
+void SimulatorWindow::buildMenu()
+{
+    menuBar = new QMenuBar(this);
+    QMenu* editors = menuBar->addMenu(tr("&Editors"));
+    editModelAction = editors->addAction(tr("Edit model..."), this, &SimulatorWindow::editModel);
+    editModelAction->setShortcut(QKeySequence(tr("Ctrl+M")));
+    editModelAction->setStatusTip(tr("Show the model as equations, as a graph and as text."));
+    editExperimentAction = editors->addAction(tr("Edit experiment..."), this, &SimulatorWindow::editExperiment);
+    editExperimentAction->setShortcut(QKeySequence(tr("Ctrl+E")));
+    editExperimentAction->setStatusTip(tr("Edit the selected experiment."));
+    editExperimentAction->setEnabled(experiment != nullptr);
+    scoreResultAction = editors->addAction(tr("Score result..."), this, &SimulatorWindow::scoreResult);
+    scoreResultAction->setShortcut(QKeySequence(tr("Ctrl+R")));
+    scoreResultAction->setStatusTip(tr("Compare the simulated worm with the experiment's result."));
+    layout()->setMenuBar(menuBar);
 }
 
 void SimulatorWindow::readSettings()
@@ -536,6 +560,36 @@ void SimulatorWindow::editModel()
     modelForm->show();
     modelForm->raise();
     modelForm->activateWindow();
+}
+
+void SimulatorWindow::editExperiment()
+{
+    if (!experiment)
+        return;
+    if (running)
+        startStopSim();
+    auto* form = new ExperimentForm(experiment, db, this);
+    const int result = form->exec();
+    delete form;
+    // The form edits the experiment in place; the combo box follows its name.
+    experimentCombo->setItemText(experimentCombo->currentIndex(), experiment->name());
+    if (result != QDialog::Accepted)
+        return;
+    if (QMessageBox::question(this, tr("Store experiment"),
+                              tr("Do you want to store the changes of this experiment in the database?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    if (!db || experiment->submit(db) == 0)
+        QMessageBox::critical(this, tr("Cannot store experiment"),
+                              tr("The experiment could not be stored in the database. The error is written "
+                                 "to the log file."),
+                              QMessageBox::Ok);
+}
+
+void SimulatorWindow::scoreResult()
+{
+    ScoreForm::scoreExperimentResult(displayedWorm(), experiment, this);
 }
 
 QString SimulatorWindow::statusLine(const QString& status, const double* distance, double time,
