@@ -133,20 +133,24 @@ private slots:
                 dialog->reject();
                 return;
             }
-            form->publicationCombo->setCurrentIndex(0);
-            form->speciesCombo->setCurrentIndex(0);
-            form->manipulationCombo->setCurrentIndex(form->manipulationCombo->findText(QStringLiteral("None")));
-            form->rnaiWidget->newButton->click();
-            // The stored set had no frequency; the new set observes the wild type after 21 days.
-            ResultSetWidget* first = form->resultSetsWidget->resultSetWidgets().first();
-            first->resultantWidgets().first()->frequencySpin->setValue(1.0);
-            first->newButton->click();
-            ResultSetWidget* added = form->resultSetsWidget->resultSetWidgets().last();
-            added->numSpin->setValue(12);
-            added->periodSpin->setValue(21.0);
-            added->addMorphButton->click();
-            added->resultantWidgets().first()->frequencySpin->setValue(1.0);
-            form->formAccepted();
+            // Later, outside the watcher's own call, so that the dialogs the
+            // form opens are answered too.
+            QTimer::singleShot(0, form, [form] {
+                form->publicationCombo->setCurrentIndex(0);
+                form->speciesCombo->setCurrentIndex(0);
+                form->manipulationCombo->setCurrentIndex(form->manipulationCombo->findText(QStringLiteral("None")));
+                form->rnaiWidget->newButton->click();
+                // The stored set had no frequency; the new set observes the wild type after 21 days.
+                ResultSetWidget* first = form->resultSetsWidget->resultSetWidgets().first();
+                first->resultantWidgets().first()->frequencySpin->setValue(1.0);
+                first->newButton->click();
+                ResultSetWidget* added = form->resultSetsWidget->resultSetWidgets().last();
+                added->numSpin->setValue(12);
+                added->periodSpin->setValue(21.0);
+                added->addMorphButton->click();
+                added->resultantWidgets().first()->frequencySpin->setValue(1.0);
+                form->formAccepted();
+            });
         });
         window.editExperimentAction->trigger();
         QCOMPARE(watcher.handled(), 3);
