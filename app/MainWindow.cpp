@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "records/TypeCatalogue.h"
+#include "gui/common/WindowSettings.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/simulator/SimulatorWindow.h"
 #include "resources/Resources.h"
@@ -20,7 +21,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #ifndef VERMALIA_VERSION
@@ -136,30 +136,16 @@ void MainWindow::createActions()
     helpMenu->addAction(aboutAction);
 }
 
+// Only the maximized state is set here; the window appears maximized when shown.
+// A maximized window keeps the last normal size and position in the store.
 void MainWindow::readSettings()
 {
-    QSettings settings;
-    settings.beginGroup(settingsGroup);
-    resize(settings.value(QStringLiteral("size"), QSize(800, 600)).toSize());
-    if (settings.contains(QStringLiteral("pos")))
-        move(settings.value(QStringLiteral("pos")).toPoint());
-    // Only the state is set here; the window appears maximized when shown.
-    if (settings.value(QStringLiteral("maximized"), false).toBool())
-        setWindowState(windowState() | Qt::WindowMaximized);
+    WindowSettings::restore(this, settingsGroup, true, std::nullopt, QSize(800, 600));
 }
 
 void MainWindow::writeSettings()
 {
-    QSettings settings;
-    settings.beginGroup(settingsGroup);
-    if (isMaximized()) {
-        // The maximized geometry is not worth keeping: the last normal one stays.
-        settings.setValue(QStringLiteral("maximized"), true);
-        return;
-    }
-    settings.setValue(QStringLiteral("maximized"), false);
-    settings.setValue(QStringLiteral("size"), size());
-    settings.setValue(QStringLiteral("pos"), pos());
+    WindowSettings::save(this, settingsGroup, true);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event)

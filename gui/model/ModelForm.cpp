@@ -1,5 +1,7 @@
 #include "gui/model/ModelForm.h"
 
+#include "gui/common/WindowSettings.h"
+
 #include "gui/model/ModelFormulaWidget.h"
 #include "gui/model/ModelGraphView.h"
 #include "gui/model/ModelProdListWidget.h"
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -207,25 +208,12 @@ void ModelForm::updateCounts()
 
 void ModelForm::readSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("ModelForm"));
-    resize(settings.value(QStringLiteral("size"), QSize(450, 600)).toSize());
-    move(settings.value(QStringLiteral("pos"), pos()).toPoint());
-    if (settings.value(QStringLiteral("maximized"), false).toBool())
-        setWindowState(windowState() | Qt::WindowMaximized);
+    WindowSettings::restore(this, QStringLiteral("ModelForm"), true, std::nullopt, QSize(450, 600));
 }
 
 void ModelForm::writeSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("ModelForm"));
-    if (isMaximized()) {
-        settings.setValue(QStringLiteral("maximized"), true);
-        return;
-    }
-    settings.setValue(QStringLiteral("maximized"), false);
-    settings.setValue(QStringLiteral("size"), size());
-    settings.setValue(QStringLiteral("pos"), pos());
+    WindowSettings::save(this, QStringLiteral("ModelForm"), true);
 }
 
 } // namespace Vermalia

@@ -1,7 +1,7 @@
 #include "gui/morphology/RecordForm.h"
 
 #include "db/DB.h"
-#include "gui/morphology/WindowSettings.h"
+#include "gui/common/WindowSettings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "gui/morphology/MorphoGraphView.h"
 #include "gui/morphology/MorphologyView.h"
-#include "gui/morphology/WindowSettings.h"
+#include "gui/common/WindowSettings.h"
 #include "records/Experiment.h"
 #include "records/Morphology.h"
 #include "records/ResultSet.h"

@@ -9,6 +9,5 @@ list(APPEND GUI_MORPHOLOGY_SOURCES
   MorphologyImageWidget.cpp MorphologyImageWidget.h
   RecordForm.cpp RecordForm.h
   ScoreForm.cpp ScoreForm.h
-  WindowSettings.cpp WindowSettings.h
 )
 list(APPEND GUI_MORPHOLOGY_PUBLIC_LIBS vermalia_db vermalia_records vermalia_resources Qt5::Sql)

@@ -1,4 +1,4 @@
-#include "gui/morphology/WindowSettings.h"
+#include "gui/common/WindowSettings.h"
 
 #include <QSettings>
 #include <QSize>
@@ -6,13 +6,19 @@
 
 namespace Vermalia {
 
-void WindowSettings::restore(QWidget* window, const QString& group, bool withPos, const QPoint& defaultPos)
+void WindowSettings::restore(QWidget* window, const QString& group, bool withPos,
+                             const std::optional<QPoint>& defaultPos, const QSize& defaultSize)
 {
     QSettings settings;
     settings.beginGroup(group);
-    window->resize(settings.value(QStringLiteral("size"), window->size()).toSize());
-    if (withPos)
-        window->move(settings.value(QStringLiteral("pos"), defaultPos).toPoint());
+    const QSize fallback = defaultSize.isEmpty() ? window->size() : defaultSize;
+    window->resize(settings.value(QStringLiteral("size"), fallback).toSize());
+    if (withPos) {
+        if (settings.contains(QStringLiteral("pos")))
+            window->move(settings.value(QStringLiteral("pos")).toPoint());
+        else if (defaultPos)
+            window->move(*defaultPos);
+    }
     if (settings.value(QStringLiteral("maximized"), false).toBool())
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
