@@ -1,8 +1,10 @@
 // Drives the simulator window on a bundled model, outside the test suite:
 //   simulator_drive speed <name> [seconds]  steps per second of a bare
 //       Simulator::step loop against those the window shows at MAX speed;
-//   simulator_drive run <name> [seconds]    "Run Exper." until "End", then
-//       keeps the window open for a screenshot (e.g. under Xvfb).
+//   simulator_drive run <name> [seconds] [experiment]  "Run Exper." on the
+//       experiment (index in the combo box, default 0) until "End", then keeps
+//       the window open for a screenshot (e.g. under Xvfb) and prints its
+//       geometry on the screen.
 // Reads datasets/<name>.dat from the working directory.
 
 #include "db/DB.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -75,6 +79,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QCoreApplication::setApplicationName(QStringLiteral("VermalianModels"));
+    // Settings of a scratch store: the driver leaves the user's alone.
+    const QString settingsDir = QDir::tempPath() + QStringLiteral("/vermalia-simulator-drive");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: simulator_drive speed|run <name> [seconds]\n");
@@ -145,9 +153,14 @@ int main(int argc, char** argv)
                 << 100.0 * shownSum / bareSum << " %), makes " << madeSum / rounds << " ("
                 << 100.0 * madeSum / bareSum << " %)\n";
         } else {
+            window.speedSlider->setValue(4000);
+            if (args.size() > 4)
+                window.experimentCombo->setCurrentIndex(args.at(4).toInt());
             QTest::mouseClick(window.testButton, Qt::LeftButton);
             waitUntil([&window] { return window.statusText() == QLatin1String("End"); }, 600000);
-            out << window.statusLabel->text() << '\n';
+            const QRect frame = window.frameGeometry();
+            out << window.statusLabel->text() << '\n'
+                << "geometry " << frame.width() << 'x' << frame.height() << '+' << frame.x() << '+' << frame.y() << '\n';
             out.flush();
             spin(int(seconds * 1000.0));
             result = window.statusText() == QLatin1String("End") ? 0 : 1;

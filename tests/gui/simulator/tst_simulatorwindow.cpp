@@ -29,6 +29,8 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <qwt_plot_curve.h>
+
 #include <memory>
 
 using namespace Vermalia;
@@ -109,6 +111,7 @@ private slots:
     void refusedModelIsReportedAndNotStarted();
     void wheelScalesTheConcentrationImage();
     void linesChooseThePlottedRowAndColumn();
+    void linesMovedWhileRunningFillAtTheNextCycle();
     void settingsRoundTrip();
     void editModelOpensOneForm();
 
@@ -467,6 +470,29 @@ void TestSimulatorWindow::linesChooseThePlottedRowAndColumn()
     window->concentLineVMoved();
     QCOMPARE(window->plots->row(), 49);
     QCOMPARE(window->plots->column(), 0);
+}
+
+void TestSimulatorWindow::linesMovedWhileRunningFillAtTheNextCycle()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QVERIFY(window->isRunning());
+    window->concentView->lineH = 0.3;
+    window->concentLineHMoved();
+    QCOMPARE(window->plots->row(), 15);
+    const int steps = parse(window->statusLabel->text()).steps;
+    QTRY_VERIFY(parse(window->statusLabel->text()).steps > steps + 1);
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QVERIFY(!window->isRunning());
+
+    // The lateral plot shows row 15 of the worm as the last cycle left it.
+    const Worm* worm = window->displayedWorm();
+    const QwtPlotCurve* head = window->plots->lateralCurves.last();
+    QCOMPARE(head->dataSize(), size_t(worm->dimX));
+    QVERIFY(worm->fields[0].col(15) != worm->fields[0].col(25)); // the rows differ
+    for (int x = 0; x + 1 < worm->dimX; ++x)
+        QCOMPARE(head->sample(x + 1).y(), worm->fields[0](x, 15));
 }
 
 void TestSimulatorWindow::settingsRoundTrip()
