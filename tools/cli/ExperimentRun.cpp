@@ -5,6 +5,7 @@
 #include "records/Search.h"
 #include "records/SimParams.h"
 #include "sim/Evaluator.h"
+#include "sim/ExperimentPhases.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 
@@ -101,37 +102,19 @@ void ExperimentRun::run(const std::function<void(const PhaseEnd&)>& phaseEnded,
 
 void ExperimentRun::phaseUpdate()
 {
-    const SimParams& params = paramsOf(search);
-    const qint64 f = params.frozenNumSteps;
-    const qint64 p = params.preManNumSteps;
-    const qint64 q = params.postManNumSteps;
-    const qint64 g = params.finalGrowthNumSteps;
-    const qint64 a = qint64(skippedSteps) + simulator_->stepCount();
-    // Tested one after the other, so phases of 0 steps are passed at once.
-    if (a == 0)
-        enter(QStringLiteral("Frozen"), 1, int(f));
-    if (a - f == 0) {
+    const qint64 done = qint64(skippedSteps) + simulator_->stepCount();
+    for (const PhaseEntry& entry : phasesEnteredAt(done, paramsOf(search))) {
         finishPhase();
-        enter(QStringLiteral("Pre Man"), 2, int(p));
-    }
-    if (a - f - p == 0) {
-        finishPhase();
-        simulator_->manipulate();
-        enter(QStringLiteral("Post Man"), 3, int(q));
-    }
-    if (a - f - p - q == 0) {
-        finishPhase();
-        enter(QStringLiteral("Final Growth"), 4, int(g));
-    }
-    if (a - f - p - q - g == 0) {
-        finishPhase();
-        enter(QStringLiteral("End"), 5, 0);
-        PhaseEnd end;
-        end.status = status;
-        end.number = phaseNumber;
-        end.change = lastChange;
-        if (onPhaseEnd)
+        if (entry.manipulates)
+            simulator_->manipulate();
+        enter(entry.label(), int(entry.phase), entry.steps);
+        if (entry.phase == ExperimentPhase::End && onPhaseEnd) {
+            PhaseEnd end;
+            end.status = status;
+            end.number = phaseNumber;
+            end.change = lastChange;
             onPhaseEnd(end);
+        }
     }
 }
 
