@@ -2,3 +2,4 @@
 # evaluator.
 vermalia_test(tst_simulator SOURCES tst_simulator.cpp SimulationFixture.h LIBS vermalia_sim)
 vermalia_test(tst_evaluator SOURCES tst_evaluator.cpp SimulationFixture.h LIBS vermalia_sim)
+vermalia_test(tst_experimentphases SOURCES tst_experimentphases.cpp LIBS vermalia_sim)
