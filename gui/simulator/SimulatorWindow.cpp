@@ -21,6 +21,7 @@
 #include "records/SimParams.h"
 #include "resources/Resources.h"
 #include "sim/Evaluator.h"
+#include "sim/ExperimentPhases.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 
@@ -394,32 +395,14 @@ void SimulatorWindow::testModel()
 
 void SimulatorWindow::phaseUpdate()
 {
-    const qint64 a = qint64(skippedSteps) + simulator->stepCount();
-    const qint64 f = simParams->frozenNumSteps;
-    const qint64 p = simParams->preManNumSteps;
-    const qint64 q = simParams->postManNumSteps;
-    const qint64 g = simParams->finalGrowthNumSteps;
-    if (a == 0) {
-        status = QStringLiteral("Frozen");
-        remainingSteps = int(f);
-    }
-    if (a - f == 0) {
-        status = QStringLiteral("Pre Man");
-        remainingSteps = int(p);
-    }
-    if (a - f - p == 0) {
-        simulator->manipulate();
-        thread->renderAll();
-        status = QStringLiteral("Post Man");
-        remainingSteps = int(q);
-    }
-    if (a - f - p - q == 0) {
-        status = QStringLiteral("Final Growth");
-        remainingSteps = int(g);
-    }
-    if (a - f - p - q - g == 0) {
-        status = QStringLiteral("End");
-        remainingSteps = 0;
+    const qint64 done = qint64(skippedSteps) + simulator->stepCount();
+    for (const PhaseEntry& entry : phasesEnteredAt(done, *simParams)) {
+        if (entry.manipulates) {
+            simulator->manipulate();
+            thread->renderAll();
+        }
+        status = entry.label();
+        remainingSteps = entry.steps;
     }
 }
 
