@@ -100,13 +100,7 @@ SimNetwork::CompileResult SearchSimulator::loadModel(const Model& model)
         else
             experimentNetwork->compile(Model()); // refused as well: left empty
     }
-    const QList<int> productIds = network.productIds();
-    for (int i = 0; i < worms_.size(); ++i) {
-        if (loaded)
-            worms_[i]->startFrom(*morphologyWorms_[i], productIds, model);
-        else
-            worms_[i]->assign(*morphologyWorms_[i]);
-    }
+    Simulator::startWorms(worms_, morphologyWorms_, network.productIds(), model, loaded);
     return result;
 }
 

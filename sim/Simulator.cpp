@@ -122,14 +122,19 @@ SimNetwork::CompileResult Simulator::loadModel(const Model& model)
     manipulated_ = false;
     blocks = TreatmentBlocks();
     problems.clear();
-    const QList<int> productIds = network_.productIds();
-    for (int i = 0; i < worms_.size(); ++i) {
-        if (loaded)
-            worms_[i]->startFrom(*morphologyWorms_[i], productIds, model);
-        else
-            worms_[i]->assign(*morphologyWorms_[i]);
-    }
+    startWorms(worms_, morphologyWorms_, network_.productIds(), model, loaded);
     return result;
+}
+
+void Simulator::startWorms(const QList<Worm*>& worms, const QList<Worm*>& morphologyWorms,
+                           const QList<int>& productIds, const Model& model, bool compiled)
+{
+    for (int i = 0; i < worms.size(); ++i) {
+        if (compiled)
+            worms[i]->startFrom(*morphologyWorms[i], productIds, model);
+        else
+            worms[i]->assign(*morphologyWorms[i]);
+    }
 }
 
 double Simulator::step()

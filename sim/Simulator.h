@@ -100,6 +100,10 @@ public:
     // The morphologies of the morphology actions of manipulation, depth first
     // from the root, a join's first input before its second. Not owned.
     static QList<Morphology*> startingMorphologies(const Manipulation* manipulation);
+    // Starts every simulated worm from its morphology worm after a compile; when
+    // the model was refused the worms become plain copies of their morphologies.
+    static void startWorms(const QList<Worm*>& worms, const QList<Worm*>& morphologyWorms,
+                           const QList<int>& productIds, const Model& model, bool compiled);
 
 private:
     void build(const QStringList& drugNames, const QStringList& rnaiNames);
