@@ -32,7 +32,8 @@ endfunction()
 
 # vermalia_test(<name> SOURCES ... LIBS ... [LABELS quick|slow|gui] [TIMEOUT s])
 # One QtTest executable per class under test; runs headless and in its own
-# scratch working directory so tests that write "out.log" never collide.
+# scratch working directory (with its own settings store) so tests that write
+# "out.log" or settings never collide with each other or with the user's.
 function(vermalia_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -49,5 +50,5 @@ function(vermalia_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VERMALIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VERMALIA_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/asan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${workdir}/config;VERMALIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VERMALIA_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/asan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
