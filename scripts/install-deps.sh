@@ -3,7 +3,7 @@
 # through sudo when not run as root.
 set -e
 PACKAGES="cmake g++ make pkg-config qtbase5-dev libqt5svg5-dev libqt5sql5-sqlite \
-libqwt-qt5-dev libqwtmathml-qt5-dev libeigen3-dev graphviz libbenchmark-dev \
+libqt5opengl5-dev libqwt-qt5-dev libqwtmathml-qt5-dev libeigen3-dev graphviz libbenchmark-dev \
 fonts-dejavu-core"
 missing=""
 for p in $PACKAGES; do
