@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -488,6 +489,9 @@ void SimulatorWindow::calcError()
     QElapsedTimer timer;
     {
         Evaluator evaluator(search);
+        // The window waits for the result as before; the independent terms are
+        // computed on all cores meanwhile, with a result bit-identical to one thread.
+        evaluator.setThreadCount(qBound(1, QThread::idealThreadCount(), 64));
         timer.start();
         if (model)
             error = evaluator.calcError(*model, 1000.0);
