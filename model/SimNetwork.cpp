@@ -155,21 +155,21 @@ void SimNetwork::buildLanes()
         double* conc = lane->conc.data();
         double* rate = lane->rate.data();
         double* scratch = &lane->scratch;
-        for (const OpSpec& spec : program) {
-            double* out = spec.first ? rate + spec.product : scratch;
-            if (spec.regulator < 0) {
+        for (const OpSpec& entry : program) {
+            double* out = entry.first ? rate + entry.product : scratch;
+            if (entry.regulator < 0) {
                 lane->ops.push_back(std::make_unique<SimOpOne>(out));
                 continue;
             }
-            if (spec.repress)
-                lane->ops.push_back(std::make_unique<SimOpHillRep>(conc + spec.regulator, out, spec.k, spec.n));
+            if (entry.repress)
+                lane->ops.push_back(std::make_unique<SimOpHillRep>(conc + entry.regulator, out, entry.k, entry.n));
             else
-                lane->ops.push_back(std::make_unique<SimOpHillAct>(conc + spec.regulator, out, spec.k, spec.n));
-            if (!spec.first) {
-                if (spec.isAnd)
-                    lane->ops.push_back(std::make_unique<SimOpAnd>(scratch, rate + spec.product));
+                lane->ops.push_back(std::make_unique<SimOpHillAct>(conc + entry.regulator, out, entry.k, entry.n));
+            if (!entry.first) {
+                if (entry.isAnd)
+                    lane->ops.push_back(std::make_unique<SimOpAnd>(scratch, rate + entry.product));
                 else
-                    lane->ops.push_back(std::make_unique<SimOpOr>(scratch, rate + spec.product));
+                    lane->ops.push_back(std::make_unique<SimOpOr>(scratch, rate + entry.product));
             }
         }
         for (const auto& op : lane->ops)

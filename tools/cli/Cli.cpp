@@ -91,9 +91,9 @@ const QList<CommandSpec>& commandSpecs()
 
 const CommandSpec* findSpec(const QString& name)
 {
-    for (const CommandSpec& spec : commandSpecs()) {
-        if (spec.name == name)
-            return &spec;
+    for (const CommandSpec& command : commandSpecs()) {
+        if (command.name == name)
+            return &command;
     }
     return nullptr;
 }
@@ -320,18 +320,18 @@ int Cli::run(const QStringList& arguments)
         out.flush();
         return Success;
     }
-    const CommandSpec* spec = findSpec(first);
-    if (!spec)
+    const CommandSpec* command = findSpec(first);
+    if (!command)
         return fail(QStringLiteral("\"%1\" is not a command; \"vermalia-cli --help\" lists the commands.").arg(first));
 
     Arguments parsed;
-    parsed.command = spec->name;
+    parsed.command = command->name;
     QStringList positional;
     bool optionsEnded = false;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (!optionsEnded && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
-            out << commandUsage(spec->name);
+            out << commandUsage(command->name);
             out.flush();
             return Success;
         }
@@ -352,36 +352,36 @@ int Cli::run(const QStringList& arguments)
             value = argument.mid(equals + 1);
             hasValue = true;
         }
-        if (spec->valueOptions.contains(option)) {
+        if (command->valueOptions.contains(option)) {
             if (!hasValue) {
                 if (i + 1 >= arguments.size())
                     return fail(QStringLiteral("The option %1 needs a value.").arg(option));
                 value = arguments.at(++i);
             }
             parsed.values.insert(option, value);
-        } else if (spec->flagOptions.contains(option) && !hasValue) {
+        } else if (command->flagOptions.contains(option) && !hasValue) {
             parsed.flags.insert(option);
         } else {
             return fail(QStringLiteral("The %1 command has no option \"%2\"; see \"vermalia-cli %1 --help\".")
-                            .arg(spec->name, argument));
+                            .arg(command->name, argument));
         }
     }
     if (positional.isEmpty())
-        return fail(QStringLiteral("The %1 command needs a dataset FILE; see \"vermalia-cli %1 --help\".").arg(spec->name));
+        return fail(QStringLiteral("The %1 command needs a dataset FILE; see \"vermalia-cli %1 --help\".").arg(command->name));
     if (positional.size() > 1)
         return fail(QStringLiteral("The %1 command takes one dataset FILE, but \"%2\" follows it.")
-                        .arg(spec->name, positional.at(1)));
+                        .arg(command->name, positional.at(1)));
     parsed.file = positional.first();
 
-    if (spec->name == QLatin1String("info"))
+    if (command->name == QLatin1String("info"))
         return info(parsed);
-    if (spec->name == QLatin1String("check"))
+    if (command->name == QLatin1String("check"))
         return check(parsed);
-    if (spec->name == QLatin1String("evaluate"))
+    if (command->name == QLatin1String("evaluate"))
         return evaluate(parsed);
-    if (spec->name == QLatin1String("run"))
+    if (command->name == QLatin1String("run"))
         return runExperiment(parsed);
-    if (spec->name == QLatin1String("formula"))
+    if (command->name == QLatin1String("formula"))
         return formula(parsed);
     return graph(parsed);
 }

@@ -116,14 +116,14 @@ void DatasetChecker::readFileTables()
     if (tablesRead)
         return;
     tablesRead = true;
-    for (const TableSpec& spec : schema()) {
+    for (const TableSpec& expected : schema()) {
         FileTable table;
-        std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(spec.name))));
+        std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(expected.name))));
         while (query && query->next()) {
             table.present = true;
             table.columns.append(query->value(1).toString());
         }
-        fileTables.append(qMakePair(spec.name, table));
+        fileTables.append(qMakePair(expected.name, table));
     }
 }
 
@@ -141,24 +141,24 @@ QStringList DatasetChecker::schemaProblems()
     readFileTables();
     QStringList result;
     for (int t = 0; t < schema().size(); ++t) {
-        const TableSpec& spec = schema().at(t);
+        const TableSpec& expected = schema().at(t);
         const FileTable& file = fileTables.at(t).second;
         if (!file.present) {
-            result.append(QStringLiteral("%1: the table is missing.").arg(spec.name));
+            result.append(QStringLiteral("%1: the table is missing.").arg(expected.name));
             continue;
         }
-        for (int c = 0; c < spec.columns.size(); ++c) {
-            const QString& column = spec.columns.at(c);
+        for (int c = 0; c < expected.columns.size(); ++c) {
+            const QString& column = expected.columns.at(c);
             int at = -1;
             for (int k = 0; k < file.columns.size() && at < 0; ++k) {
                 if (file.columns.at(k).compare(column, Qt::CaseInsensitive) == 0)
                     at = k;
             }
             if (at < 0)
-                result.append(QStringLiteral("%1: the column %2 is missing.").arg(spec.name, column));
+                result.append(QStringLiteral("%1: the column %2 is missing.").arg(expected.name, column));
             else if (at != c)
                 result.append(QStringLiteral("%1: the column %2 is at position %3 instead of %4.")
-                                  .arg(spec.name, column)
+                                  .arg(expected.name, column)
                                   .arg(at)
                                   .arg(c));
         }
@@ -211,10 +211,10 @@ QStringList DatasetChecker::check()
 
 void DatasetChecker::checkReferences()
 {
-    for (const TableSpec& spec : schema()) {
-        if (!usable(spec.name))
+    for (const TableSpec& expected : schema()) {
+        if (!usable(expected.name))
             continue;
-        for (const auto& reference : spec.references) {
+        for (const auto& reference : expected.references) {
             const QString& column = reference.first;
             const QString& target = reference.second;
             if (!usable(target))
@@ -222,19 +222,19 @@ void DatasetChecker::checkReferences()
             std::unique_ptr<QSqlQuery> query(db->exec(
                 QStringLiteral("SELECT t.Id, t.%2 FROM %1 t WHERE t.%2 IS NOT NULL AND NOT EXISTS "
                                "(SELECT 1 FROM %3 r WHERE r.Id = t.%2) ORDER BY t.Id")
-                    .arg(quoted(spec.name), quoted(column), quoted(target))));
+                    .arg(quoted(expected.name), quoted(column), quoted(target))));
             while (query && query->next()) {
                 const int id = query->value(0).toInt();
-                if (reportedTypeRows.contains(QStringLiteral("%1:%2").arg(spec.name).arg(id)))
+                if (reportedTypeRows.contains(QStringLiteral("%1:%2").arg(expected.name).arg(id)))
                     continue;
                 const QString value = query->value(1).toString();
-                if (isParentLink(spec.name, column))
-                    add(spec.name, id, QStringLiteral("its parent %1 %2 does not exist.").arg(target, value));
-                else if (isInputColumn(spec.name, column))
-                    add(spec.name, id, QStringLiteral("its input %1 names ManipulationAction %2, which does not exist.")
+                if (isParentLink(expected.name, column))
+                    add(expected.name, id, QStringLiteral("its parent %1 %2 does not exist.").arg(target, value));
+                else if (isInputColumn(expected.name, column))
+                    add(expected.name, id, QStringLiteral("its input %1 names ManipulationAction %2, which does not exist.")
                                            .arg(column, value));
                 else
-                    add(spec.name, id, QStringLiteral("the column %1 names %2 %3, which does not exist.")
+                    add(expected.name, id, QStringLiteral("the column %1 names %2 %3, which does not exist.")
                                            .arg(column, target, value));
             }
         }

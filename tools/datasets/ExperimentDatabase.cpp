@@ -335,25 +335,25 @@ QList<int> writeExperiments(DB* db)
     };
 
     QList<int> ids;
-    for (const ExperimentSpec& spec : specs) {
+    for (const ExperimentSpec& entry : specs) {
         Experiment experiment;
-        experiment.setName(QString::fromUtf8(spec.name));
-        experiment.setManipulation(makeManipulation(catalogue, QString::fromUtf8(spec.name), spec.cut));
-        experiment.setPublication(catalogue.publication(QString::fromLatin1(spec.publication)));
-        experiment.setSpecies(catalogue.speciesCopy(QString::fromLatin1(spec.species)));
-        if (*spec.rnai) {
-            const RNAi* source = QLatin1String(spec.rnai) == QLatin1String("APC-1") ? apc.get() : bcatenin.get();
+        experiment.setName(QString::fromUtf8(entry.name));
+        experiment.setManipulation(makeManipulation(catalogue, QString::fromUtf8(entry.name), entry.cut));
+        experiment.setPublication(catalogue.publication(QString::fromLatin1(entry.publication)));
+        experiment.setSpecies(catalogue.speciesCopy(QString::fromLatin1(entry.species)));
+        if (*entry.rnai) {
+            const RNAi* source = QLatin1String(entry.rnai) == QLatin1String("APC-1") ? apc.get() : bcatenin.get();
             experiment.addRNAi(new RNAi(*source, true));
         }
-        if (*spec.drug) {
+        if (*entry.drug) {
             ExperimentDrug* treatment = experiment.addDrug(new Drug(*octanol, true));
             treatment->setStartTime(0.0);
             treatment->setEndTime(3.0);
         }
         ResultSet* set = experiment.addResultSet();
-        set->setNum(spec.num);
-        set->setRegenPeriod(spec.regenPeriod);
-        for (const Outcome& outcome : spec.outcomes) {
+        set->setNum(entry.num);
+        set->setRegenPeriod(entry.regenPeriod);
+        for (const Outcome& outcome : entry.outcomes) {
             ResultantMorphology* result =
                 set->addResultantMorphology(catalogue.morphology(QString::fromLatin1(outcome.morphology)));
             result->setFrequency(outcome.frequency);
