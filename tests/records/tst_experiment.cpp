@@ -23,6 +23,8 @@
 #include <memory>
 
 using namespace Vermalia;
+using test::count;
+using test::scalar;
 
 namespace {
 
@@ -48,17 +50,6 @@ std::unique_ptr<DB> reopen(const QString& path)
 {
     auto db = std::make_unique<DB>();
     return db->open(path) == DB::Opened ? std::move(db) : nullptr;
-}
-
-QVariant scalar(DB* db, const QString& sql)
-{
-    std::unique_ptr<QSqlQuery> q(db->exec(sql));
-    return q->next() ? q->value(0) : QVariant();
-}
-
-int count(DB* db, const QString& table)
-{
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
 
 QHash<QString, int> rowCounts(DB* db)

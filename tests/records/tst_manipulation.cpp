@@ -14,6 +14,8 @@
 #include <memory>
 
 using namespace Vermalia;
+using test::count;
+using test::scalar;
 
 namespace {
 
@@ -44,17 +46,6 @@ std::unique_ptr<DB> reopen(const QString& path, bool bulk = false)
     if (db->open(path, bulk) != DB::Opened)
         return nullptr;
     return db;
-}
-
-QVariant scalar(DB* db, const QString& sql)
-{
-    std::unique_ptr<QSqlQuery> q(db->exec(sql));
-    return q->next() ? q->value(0) : QVariant();
-}
-
-int count(DB* db, const QString& table)
-{
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
 
 QHash<QString, int> rowCounts(DB* db)

@@ -19,6 +19,8 @@
 #include <memory>
 
 using namespace Vermalia;
+using test::count;
+using test::scalar;
 
 namespace {
 
@@ -34,19 +36,6 @@ QByteArray pngBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-int count(DB* db, const QString& table, const QString& where = QString())
-{
-    std::unique_ptr<QSqlQuery> q(db->exec(QStringLiteral("SELECT COUNT(*) FROM ") + table
-                                          + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)));
-    return q->next() ? q->value(0).toInt() : -1;
-}
-
-QVariant scalar(DB* db, const QString& sql)
-{
-    std::unique_ptr<QSqlQuery> q(db->exec(sql));
-    return q->next() ? q->value(0) : QVariant();
 }
 
 QHash<QString, int> rowCounts(DB* db)

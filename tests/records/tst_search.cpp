@@ -24,6 +24,8 @@
 #include <memory>
 
 using namespace Vermalia;
+using test::count;
+using test::scalar;
 
 namespace {
 
@@ -46,17 +48,6 @@ std::unique_ptr<DB> reopen(const QString& path, bool bulk = false)
 {
     auto db = std::make_unique<DB>();
     return db->open(path, bulk) == DB::Opened ? std::move(db) : nullptr;
-}
-
-QVariant scalar(DB* db, const QString& sql)
-{
-    std::unique_ptr<QSqlQuery> q(db->exec(sql));
-    return q->next() ? q->value(0) : QVariant();
-}
-
-int count(DB* db, const QString& table)
-{
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
 
 // A model of `complexity` non-diffusing products and no links.

@@ -3,6 +3,9 @@
 #include "db/DB.h"
 #include "db/Schema.h"
 
+#include <QSqlQuery>
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -72,6 +75,19 @@ QStringList logLines()
     while (!in.atEnd())
         lines.append(in.readLine());
     return lines;
+}
+
+QVariant scalar(DB* db, const QString& sql)
+{
+    std::unique_ptr<QSqlQuery> query(db->exec(sql));
+    return query->next() ? query->value(0) : QVariant();
+}
+
+int count(DB* db, const QString& table, const QString& where)
+{
+    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT COUNT(*) FROM ") + table
+                                              + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)));
+    return query->next() ? query->value(0).toInt() : -1;
 }
 
 } // namespace test

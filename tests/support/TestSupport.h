@@ -4,9 +4,13 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 namespace Vermalia {
+
+class DB;
+
 namespace test {
 
 // The repository root (env VERMALIA_SOURCE_DIR); empty when unset.
@@ -23,6 +27,12 @@ bool createScratchDataset(const QString& path, bool withDefaultTypes = false);
 
 // The lines of "out.log" in the working directory (empty when there is none).
 QStringList logLines();
+
+// Column 0 of the first row of sql, or an invalid value when there is no row.
+QVariant scalar(DB* db, const QString& sql);
+// Rows of table (matching where, an SQL condition, when given); -1 when the
+// query fails.
+int count(DB* db, const QString& table, const QString& where = QString());
 
 } // namespace test
 } // namespace Vermalia
