@@ -108,6 +108,21 @@ int dominantLabel(const Worm& w, int x, int y)
     return signal ? label : unsignalled;
 }
 
+// Calls visit with the index (x + y * dimX) of each 4-neighbour of cell
+// inside the grid, in the order left, right, below, above.
+template <typename Visit>
+void forEachNeighbour(int cell, int dimX, int dimY, Visit visit)
+{
+    const int cx = cell % dimX;
+    const int cy = cell / dimX;
+    const int nx[4] = {cx - 1, cx + 1, cx, cx};
+    const int ny[4] = {cy, cy, cy - 1, cy + 1};
+    for (int k = 0; k < 4; ++k) {
+        if (nx[k] >= 0 && ny[k] >= 0 && nx[k] < dimX && ny[k] < dimY)
+            visit(nx[k] + ny[k] * dimX);
+    }
+}
+
 // Unsignalled cells join the region they lie in: each takes the label of the
 // neighbour that reaches it first when labels grow outwards one cell per
 // round, in scan order. Cells out of reach of any signal count as Head.
@@ -122,19 +137,12 @@ void fillUnsignalled(std::vector<int>& label, int dimX, int dimY)
         }
     for (std::size_t next = 0; next < front.size(); ++next) {
         const int cell = front[next];
-        const int cx = cell % dimX;
-        const int cy = cell / dimX;
-        const int nx[4] = {cx - 1, cx + 1, cx, cx};
-        const int ny[4] = {cy, cy, cy - 1, cy + 1};
-        for (int k = 0; k < 4; ++k) {
-            if (nx[k] < 0 || ny[k] < 0 || nx[k] >= dimX || ny[k] >= dimY)
-                continue;
-            const int n = nx[k] + ny[k] * dimX;
+        forEachNeighbour(cell, dimX, dimY, [&](int n) {
             if (label[n] == unsignalled) {
                 label[n] = label[cell];
                 front.push_back(n);
             }
-        }
+        });
     }
     for (int& l : label)
         if (l == unsignalled)
@@ -184,17 +192,12 @@ Morphology* MorphologyTranslator::wormToMorphology(const Worm& w)
                     const int cx = cell % dimX;
                     const int cy = cell / dimX;
                     patch.points.push_back(Point{double(cx), double(cy)});
-                    const int nx[4] = {cx - 1, cx + 1, cx, cx};
-                    const int ny[4] = {cy, cy, cy - 1, cy + 1};
-                    for (int k = 0; k < 4; ++k) {
-                        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= dimX || ny[k] >= dimY)
-                            continue;
-                        const int n = nx[k] + ny[k] * dimX;
+                    forEachNeighbour(cell, dimX, dimY, [&](int n) {
                         if (label[n] == l && patchOf[n] < 0) {
                             patchOf[n] = index;
                             stack.push_back(n);
                         }
-                    }
+                    });
                 }
                 double su = 0.0;
                 double sv = 0.0;
