@@ -82,12 +82,16 @@ public:
     int submit(DB* target, const ParentLink& link, const ColumnRefs& refs,
                const ColumnValues& values);
 
-    // Submits every element (null entries skipped) to this storage's db.
+    // Submits every element (null entries skipped) to this storage's db. Stops
+    // once a failure below has rolled the tree's transaction back: the rest
+    // could only fail too, each logging again.
     template <typename T>
     bool submitAll(const QList<T*>& list)
     {
         bool ok = true;
         for (T* element : list) {
+            if (db && db->transactionAbandoned())
+                return false;
             if (element)
                 ok = (element->submit(db) > 0) && ok;
         }

@@ -3,7 +3,6 @@
 #include "records/MorphologyImage.h"
 #include "records/Region.h"
 #include "records/RegionsLink.h"
-#include "records/TreeSubmit.h"
 
 #include <QHash>
 
@@ -96,10 +95,10 @@ int Morphology::submit(DB* db)
     values.insert(QStringLiteral("Name"), name_);
     ok = storage.storeRow(values) && ok;
     // Regions first: the link rows hold the regions' ids.
-    ok = ok && internal::submitWhileOpen(storage, regions_);
-    ok = ok && internal::submitWhileOpen(storage, links_);
+    ok = ok && storage.submitAll(regions_);
+    ok = ok && storage.submitAll(links_);
     if (imagesLoaded_)
-        ok = ok && internal::submitWhileOpen(storage, images_);
+        ok = ok && storage.submitAll(images_);
     return storage.endSubmit(ok) ? storage.id : 0;
 }
 

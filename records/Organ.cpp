@@ -2,7 +2,6 @@
 
 #include "records/ElementType.h"
 #include "records/Region.h"
-#include "records/TreeSubmit.h"
 #include "records/TypeCatalogue.h"
 
 #include <cmath>
@@ -72,9 +71,7 @@ int Organ::submitOrganRow(DB* db, int ownId, bool spot)
     values.insert(QStringLiteral("VecY"), vecY);
     values.insert(QStringLiteral("SpotOrgan"), spot ? own : none);
     values.insert(QStringLiteral("LineOrgan"), spot ? none : own);
-    const bool nested = internal::transactionOpen(db);
-    const int organId = organStorage.submit(db, ParentLink(QStringLiteral("Region"), region_), values);
-    return (nested && !internal::transactionOpen(db)) ? 0 : organId;
+    return organStorage.submit(db, ParentLink(QStringLiteral("Region"), region_), values);
 }
 
 bool Organ::eraseWithOwnRow(DBElementData& own)
@@ -121,11 +118,9 @@ int SpotOrgan::submit(DB* db)
         refs.insert(QStringLiteral("Type"), type);
     else
         values.insert(QStringLiteral("Type"), ElementType::storedUnknownType(db, "SpotOrganType", rawType));
-    const bool nested = internal::transactionOpen(db);
     const int ownId = spotStorage.submit(db, refs, values);
-    // Without its own row the organ row would name nothing; inside an outer
-    // transaction, a rollback below means the own write failed.
-    if (ownId <= 0 || (nested && !internal::transactionOpen(db)))
+    // Without its own row the organ row would name nothing.
+    if (ownId <= 0)
         return 0;
     return submitOrganRow(db, ownId, true);
 }
@@ -187,9 +182,8 @@ int LineOrgan::submit(DB* db)
         refs.insert(QStringLiteral("Type"), type);
     else
         values.insert(QStringLiteral("Type"), ElementType::storedUnknownType(db, "LineOrganType", rawType));
-    const bool nested = internal::transactionOpen(db);
     const int ownId = lineStorage.submit(db, refs, values);
-    if (ownId <= 0 || (nested && !internal::transactionOpen(db)))
+    if (ownId <= 0)
         return 0;
     return submitOrganRow(db, ownId, false);
 }

@@ -5,7 +5,6 @@
 #include "records/Organ.h"
 #include "records/RegionParam.h"
 #include "records/RegionsLink.h"
-#include "records/TreeSubmit.h"
 #include "records/TypeCatalogue.h"
 
 #include <cmath>
@@ -116,8 +115,8 @@ int Region::submit(DB* db)
         values.insert(QStringLiteral("Type"),
                       ElementType::storedUnknownType(storage.db, "RegionType", rawType));
     ok = storage.storeRow(ParentLink(QStringLiteral("Morphology"), morphology_), values) && ok;
-    ok = ok && internal::submitWhileOpen(storage, params_);
-    ok = ok && internal::submitWhileOpen(storage, organs_);
+    ok = ok && storage.submitAll(params_);
+    ok = ok && storage.submitAll(organs_);
     return storage.endSubmit(ok) ? storage.id : 0;
 }
 

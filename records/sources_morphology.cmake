@@ -7,5 +7,4 @@ list(APPEND RECORDS_SOURCES
   Region.cpp Region.h
   RegionParam.cpp RegionParam.h
   RegionsLink.cpp RegionsLink.h
-  TreeSubmit.h
   TypeCatalogue.cpp TypeCatalogue.h)
