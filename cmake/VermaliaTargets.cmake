@@ -30,10 +30,26 @@ function(vermalia_library name)
   target_link_libraries(vermalia_${name} PUBLIC vermalia_warnings ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
-# vermalia_test(<name> SOURCES ... LIBS ... [LABELS quick|slow|gui] [TIMEOUT s])
+# Time limits of one test executable, by label, in seconds: a hang fails in
+# about a minute, names the test, and the rest of the run goes on. Sanitizer
+# builds run several times slower, so their limits are scaled.
+set(VERMALIA_TIMEOUT_QUICK 60 CACHE STRING "CTest timeout (s) of tests labelled quick")
+set(VERMALIA_TIMEOUT_SLOW 240 CACHE STRING "CTest timeout (s) of tests labelled slow")
+if(VERMALIA_TSAN)
+  set(VERMALIA_TIMEOUT_SCALE 5 CACHE STRING "Factor on every test timeout")
+elseif(VERMALIA_SANITIZE)
+  set(VERMALIA_TIMEOUT_SCALE 3 CACHE STRING "Factor on every test timeout")
+else()
+  set(VERMALIA_TIMEOUT_SCALE 1 CACHE STRING "Factor on every test timeout")
+endif()
+
+# vermalia_test(<name> SOURCES ... LIBS ... [LABELS quick|slow] [TIMEOUT s])
 # One QtTest executable per class under test; runs headless and in its own
 # scratch working directory (with its own settings store) so tests that write
 # "out.log" or settings never collide with each other or with the user's.
+# Tests under tests/gui and tests/app also get the label "gui". TIMEOUT
+# replaces the label's limit; QtTest's own watchdog ends a single test
+# function a little earlier, so a hang names the function that hung.
 function(vermalia_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -44,11 +60,22 @@ function(vermalia_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS quick)
   endif()
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "^(gui|app)(/|$)")
+    list(APPEND ARG_LABELS gui)
   endif()
+  if(NOT ARG_TIMEOUT)
+    if("slow" IN_LIST ARG_LABELS)
+      set(ARG_TIMEOUT ${VERMALIA_TIMEOUT_SLOW})
+    else()
+      set(ARG_TIMEOUT ${VERMALIA_TIMEOUT_QUICK})
+    endif()
+  endif()
+  math(EXPR timeout "${ARG_TIMEOUT} * ${VERMALIA_TIMEOUT_SCALE}")
+  math(EXPR functionTimeoutMs "${timeout} * 900")
+  set(tsan "TSAN_OPTIONS=second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
-    TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${workdir}/config;VERMALIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VERMALIA_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/asan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    TIMEOUT ${timeout}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${workdir}/config;VERMALIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VERMALIA_BINARY_DIR=${PROJECT_BINARY_DIR};QTEST_FUNCTION_TIMEOUT=${functionTimeoutMs};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/asan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;${tsan}")
 endfunction()

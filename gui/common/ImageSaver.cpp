@@ -1,7 +1,8 @@
 #include "gui/common/ImageSaver.h"
 
+#include "gui/common/FileChooser.h"
+
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -26,8 +27,8 @@ QString askImageFileName(QWidget* parent)
     settings.beginGroup(settingsGroup);
     const QString lastDir = settings.value(lastDirKey).toString();
 
-    const QString fileName = QFileDialog::getSaveFileName(
-        parent, QObject::tr("Save image"), lastDir, QObject::tr("Images (*.png *.jpg *.bmp)"));
+    const QString fileName
+        = chooseSaveFile(parent, QObject::tr("Save image"), lastDir, QObject::tr("Images (*.png *.jpg *.bmp)"));
     if (fileName.isEmpty())
         return QString();
 

@@ -1,4 +1,5 @@
 #include "gui/morphology/MorphologyForm.h"
+#include "gui/common/FileChooser.h"
 
 #include "gui/morphology/MorphoGraphView.h"
 #include "gui/morphology/MorphologyImageWidget.h"
@@ -11,7 +12,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -141,8 +141,8 @@ MorphologyImageWidget* MorphologyForm::addImageWidget(MorphologyImage* image)
 
 void MorphologyForm::addImage()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Add image"), QDir::currentPath(),
-                                                          tr("Images (*.bmp *.jpg *.jpeg *.png)"));
+    const QString fileName
+        = chooseOpenFile(this, tr("Add image"), QDir::currentPath(), tr("Images (*.bmp *.jpg *.jpeg *.png)"));
     if (fileName.isEmpty())
         return;
     addImageFile(fileName);

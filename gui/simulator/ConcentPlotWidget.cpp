@@ -1,4 +1,5 @@
 #include "gui/simulator/ConcentPlotWidget.h"
+#include "gui/common/FileChooser.h"
 
 #include "model/ProductColours.h"
 #include "sim/Simulator.h"
@@ -7,7 +8,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QtMath>
@@ -337,8 +337,8 @@ void ConcentPlotWidget::saveImage()
     QSettings settings;
     settings.beginGroup(settingsGroup);
     const QString lastDir = settings.value(QStringLiteral("lastDir"), QString()).toString();
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save image"), lastDir,
-                                                          tr("Images (*.svg *.pdf *.ps *.png *.jpg *.bmp)"));
+    const QString fileName
+        = chooseSaveFile(this, tr("Save image"), lastDir, tr("Images (*.svg *.pdf *.ps *.png *.jpg *.bmp)"));
     if (fileName.isEmpty())
         return;
     const QString dir = QFileInfo(fileName).absolutePath();

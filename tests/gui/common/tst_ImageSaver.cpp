@@ -1,9 +1,8 @@
 #include "gui/common/ImageSaver.h"
 
-#include "tests/support/ModalDialogWatcher.h"
+#include "tests/support/FileChoices.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -36,16 +35,15 @@ QString lastDir()
     return settings.value(QStringLiteral("ImageSaver/lastDir")).toString();
 }
 
-// Answers the save dialog with a file name, or cancels it when empty.
-void answerSaveDialog(QDialog* dialog, const QString& fileName)
+// The one request both saving operations make, starting in dir.
+void checkSaveRequest(const test::FileChoices& choices, const QString& dir)
 {
-    QFileDialog* fileDialog = qobject_cast<QFileDialog*>(dialog);
-    if (!fileDialog || fileName.isEmpty()) {
-        dialog->reject();
-        return;
-    }
-    fileDialog->selectFile(fileName);
-    dialog->accept();
+    QCOMPARE(choices.count(), 1);
+    const FileRequest request = choices.last();
+    QCOMPARE(request.kind, FileRequest::Kind::Save);
+    QCOMPARE(request.caption, QStringLiteral("Save image"));
+    QCOMPARE(request.dir, dir);
+    QCOMPARE(request.filter, QStringLiteral("Images (*.png *.jpg *.bmp)"));
 }
 
 } // namespace
@@ -241,13 +239,19 @@ void TestImageSaver::saveSceneImageRemembersDirectory()
 
     QGraphicsScene scene;
     fillTwoSquares(scene);
-    test::ModalDialogWatcher watcher([&](QDialog* d) { answerSaveDialog(d, target); });
-    saveSceneImage(&scene, false, nullptr);
-
-    QCOMPARE(watcher.handled(), 1);
+    {
+        test::FileChoices choices({target});
+        saveSceneImage(&scene, false, nullptr);
+        checkSaveRequest(choices, QString());
+    }
     QVERIFY(QFileInfo::exists(target));
     QCOMPARE(QImage(target).size(), QSize(160, 160));
     QCOMPARE(lastDir(), QFileInfo(target).absolutePath());
+
+    // The next choice starts in the remembered folder.
+    test::FileChoices again;
+    saveSceneImage(&scene, false, nullptr);
+    checkSaveRequest(again, QFileInfo(target).absolutePath());
 }
 
 void TestImageSaver::cancelledSaveWritesNothing()
@@ -255,11 +259,11 @@ void TestImageSaver::cancelledSaveWritesNothing()
     QSettings().setValue(QStringLiteral("ImageSaver/lastDir"), QStringLiteral("/nowhere/kept"));
     QGraphicsScene scene;
     fillTwoSquares(scene);
-    test::ModalDialogWatcher watcher([&](QDialog* d) { answerSaveDialog(d, QString()); });
+    test::FileChoices choices; // answers every choice by cancelling
     const QStringList before = QDir::current().entryList(QDir::Files);
     saveSceneImage(&scene, false, nullptr);
 
-    QCOMPARE(watcher.handled(), 1);
+    checkSaveRequest(choices, QStringLiteral("/nowhere/kept"));
     QCOMPARE(lastDir(), QStringLiteral("/nowhere/kept"));
     QCOMPARE(QDir::current().entryList(QDir::Files), before);
 }
@@ -275,8 +279,9 @@ void TestImageSaver::savePixmapImageCrops()
     const QString target = QDir::current().absoluteFilePath(QStringLiteral("pixmap.bmp"));
     QFile::remove(target);
 
-    test::ModalDialogWatcher watcher([&](QDialog* d) { answerSaveDialog(d, target); });
+    test::FileChoices choices({target});
     savePixmapImage(pixmap, nullptr);
+    checkSaveRequest(choices, QString());
 
     const QImage saved = QImage(target).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(saved.size(), QSize(10, 8));

@@ -17,6 +17,7 @@
 #include "records/RegionParam.h"
 #include "records/RegionsLink.h"
 #include "records/TypeCatalogue.h"
+#include "tests/support/FileChoices.h"
 #include "tests/support/ModalDialogWatcher.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QBuffer>
 #include <QFile>
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineEdit>
@@ -111,7 +111,8 @@ private slots:
 
     void refusedFiles_data();
     void refusedFiles();
-    void addImageThroughTheFileDialog();
+    void addImageThroughTheFileChoice_data();
+    void addImageThroughTheFileChoice();
     void undecodableBytesShowRedSquare();
     void imagesPanelShowsAndHides();
 
@@ -282,28 +283,38 @@ void TestMorphologyForm::refusedFiles()
     QVERIFY(form.imagesPanel->isHidden());
 }
 
-void TestMorphologyForm::addImageThroughTheFileDialog()
+void TestMorphologyForm::addImageThroughTheFileChoice_data()
 {
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("chosen file is added") << true;
+    QTest::newRow("cancelled choice adds nothing") << false;
+}
+
+void TestMorphologyForm::addImageThroughTheFileChoice()
+{
+    QFETCH(bool, chosen);
     const QByteArray png = pngBytes(QSize(40, 20), Qt::blue);
     QVERIFY(writeFile(QStringLiteral("photo.png"), png));
     Morphology m;
     MorphologyForm form(&m, db.get());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QString dialogTitle;
-    test::ModalDialogWatcher watcher([&](QDialog* dialog) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
-        if (!fileDialog) {
-            dialog->reject();
-            return;
-        }
-        dialogTitle = fileDialog->windowTitle();
-        fileDialog->selectFile(QDir::current().absoluteFilePath(QStringLiteral("photo.png")));
-        // QFileDialog's accept() is protected; through QDialog it still runs its own.
-        static_cast<QDialog*>(fileDialog)->accept();
-    });
+    test::MessageBoxCatcher catcher;
+    test::FileChoices choices({chosen ? QDir::current().absoluteFilePath(QStringLiteral("photo.png")) : QString()});
     form.addImageButton->click();
-    QCOMPARE(dialogTitle, QStringLiteral("Add image"));
+    QCOMPARE(choices.count(), 1);
+    const FileRequest request = choices.last();
+    QCOMPARE(request.kind, FileRequest::Kind::Open);
+    QCOMPARE(request.parent, &form);
+    QCOMPARE(request.caption, QStringLiteral("Add image"));
+    QCOMPARE(request.dir, QDir::currentPath());
+    QCOMPARE(request.filter, QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    QVERIFY(catcher.boxes().isEmpty());
+    if (!chosen) {
+        QCOMPARE(m.imageCount(), 0);
+        QVERIFY(form.imagesPanel->isHidden());
+        return;
+    }
     QCOMPARE(m.imageCount(), 1);
     // The raw file bytes are kept, not re-encoded pixels.
     QCOMPARE(m.image(0)->data(), png);

@@ -6,10 +6,9 @@
 #include "model/ProductColours.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
-#include "tests/support/ModalDialogWatcher.h"
+#include "tests/support/FileChoices.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QSettings>
 #include <QtTest>
@@ -273,22 +272,26 @@ void TestConcentPlotWidget::saveImageOnlyOverAPlot()
     plots.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plots));
 
-    int dialogs = 0;
-    test::ModalDialogWatcher watcher([&dialogs](QDialog* dialog) {
-        ++dialogs;
-        dialog->reject();
-    });
+    QSettings().setValue(QStringLiteral("ConcentPlotWidget/lastDir"), QStringLiteral("/plots/kept"));
+    test::FileChoices choices; // cancels every choice
     QLabel* label = plots.findChild<QLabel*>();
     QCursor::setPos(label->mapToGlobal(label->rect().center()));
     plots.saveImage();
-    QCOMPARE(dialogs, 0);
+    QCOMPARE(choices.count(), 0);
 
     QWidget* canvas = plots.lateralPlot->canvas();
     QCursor::setPos(canvas->mapToGlobal(canvas->rect().center()));
     if (plots.childAt(plots.mapFromGlobal(QCursor::pos())) != canvas)
         QSKIP("the platform does not move the cursor");
     plots.saveImage();
-    QCOMPARE(dialogs, 1);
+    QCOMPARE(choices.count(), 1);
+    const FileRequest request = choices.last();
+    QCOMPARE(request.kind, FileRequest::Kind::Save);
+    QCOMPARE(request.parent, &plots);
+    QCOMPARE(request.caption, QStringLiteral("Save image"));
+    QCOMPARE(request.dir, QStringLiteral("/plots/kept"));
+    QCOMPARE(request.filter, QStringLiteral("Images (*.svg *.pdf *.ps *.png *.jpg *.bmp)"));
+    QCOMPARE(QSettings().value(QStringLiteral("ConcentPlotWidget/lastDir")).toString(), QStringLiteral("/plots/kept"));
 }
 
 QTEST_MAIN(TestConcentPlotWidget)

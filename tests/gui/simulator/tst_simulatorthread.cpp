@@ -12,7 +12,6 @@
 #include "sim/Worm.h"
 #include "tests/gui/simulator/SimulatorFixture.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -22,6 +21,24 @@ using namespace Vermalia;
 namespace {
 
 const QString datasetPath = QStringLiteral("thread.dat");
+
+// Counts the worker's simCycleDone signals on the test's thread (through a
+// queued connection), so a test waits for a count that it can see, including
+// cycles that ended before the wait began.
+class CycleCounter : public QObject
+{
+public:
+    explicit CycleCounter(SimulatorThread* thread)
+    {
+        connect(thread, &SimulatorThread::simCycleDone, this, [this](double change) {
+            ++count;
+            lastChange = change;
+        }, Qt::QueuedConnection);
+    }
+
+    int count = 0;
+    double lastChange = 0.0;
+};
 
 } // namespace
 
@@ -67,37 +84,37 @@ void TestSimulatorThread::cleanup()
 void TestSimulatorThread::oneReportPerCycle()
 {
     SimulatorThread thread(simulator.get(), 1.0, nullptr);
-    QSignalSpy cycles(&thread, &SimulatorThread::simCycleDone);
+    CycleCounter cycles(&thread);
     QVERIFY(!thread.takeCycleReport());
     thread.setStepsPerCycle(5);
     thread.start();
     QVERIFY(thread.isRunning());
-    QVERIFY(cycles.wait(5000));
+    QTRY_COMPARE(cycles.count, 1);
     QVERIFY(thread.takeCycleReport());
     QVERIFY(!thread.takeCycleReport()); // a late signal would find no report
     QCOMPARE(thread.cycleSteps(), 5);
     // Parked: nothing moves until woken.
     QTest::qWait(50);
-    QCOMPARE(cycles.count(), 1);
+    QCOMPARE(cycles.count, 1);
     QCOMPARE(simulator->stepCount(), 5);
 
     thread.setStepsPerCycle(3);
     thread.wake();
-    QVERIFY(cycles.wait(5000));
+    QTRY_COMPARE(cycles.count, 2);
     QVERIFY(thread.takeCycleReport());
     QCOMPARE(thread.cycleSteps(), 3);
     QCOMPARE(simulator->stepCount(), 8);
     // change is the last step's value.
-    QVERIFY(cycles.last().at(0).toDouble() > 0.0);
+    QVERIFY(cycles.lastChange > 0.0);
 
     thread.stop();
     QVERIFY(!thread.isRunning());
     QCoreApplication::processEvents();
-    QCOMPARE(cycles.count(), 2);
+    QCOMPARE(cycles.count, 2);
 
     // A finished worker starts again, renderers included.
     thread.start();
-    QVERIFY(cycles.wait(5000));
+    QTRY_COMPARE(cycles.count, 3);
     QVERIFY(thread.takeCycleReport());
     QCOMPARE(simulator->stepCount(), 11);
     thread.stop();
@@ -106,10 +123,10 @@ void TestSimulatorThread::oneReportPerCycle()
 void TestSimulatorThread::aCycleMakesAtLeastOneStep()
 {
     SimulatorThread thread(simulator.get(), 1.0, nullptr);
-    QSignalSpy cycles(&thread, &SimulatorThread::simCycleDone);
+    CycleCounter cycles(&thread);
     thread.setStepsPerCycle(0);
     thread.start();
-    QVERIFY(cycles.wait(5000));
+    QTRY_COMPARE(cycles.count, 1);
     QVERIFY(thread.takeCycleReport());
     QCOMPARE(thread.cycleSteps(), 1);
     QCOMPARE(simulator->stepCount(), 1);
@@ -133,7 +150,7 @@ void TestSimulatorThread::renderAllDrawsTheChangedWorm()
 void TestSimulatorThread::stopRightAfterStartNeverHangs()
 {
     SimulatorThread thread(simulator.get(), 1.0, nullptr);
-    QSignalSpy cycles(&thread, &SimulatorThread::simCycleDone);
+    CycleCounter cycles(&thread);
     for (int i = 0; i < 200; ++i) {
         thread.start();
         thread.stop();
@@ -141,7 +158,7 @@ void TestSimulatorThread::stopRightAfterStartNeverHangs()
     }
     QCoreApplication::processEvents();
     // Each start makes at most one cycle before its stop is seen.
-    QVERIFY(cycles.count() <= 200);
+    QVERIFY(cycles.count <= 200);
     QVERIFY(simulator->stepCount() <= 200);
 }
 
