@@ -37,8 +37,18 @@ public:
         : handler_(std::move(handler))
         , giveUpMs_(giveUpMs)
     {
+        ++live();
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start(10);
+    }
+    ~ModalDialogWatcher() override { --live(); }
+
+    // Watchers that exist now; while there are none, the guard that every
+    // test links (DialogGuard.cpp) closes a modal dialog left open.
+    static int& live()
+    {
+        static int count = 0;
+        return count;
     }
 
     // Dialogs answered (a dialog answered several times counts once).

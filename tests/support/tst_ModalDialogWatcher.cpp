@@ -3,6 +3,7 @@
 
 #include "tests/support/ModalDialogWatcher.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -45,6 +46,7 @@ private slots:
     void nestedBoxInsideAnAnswerIsAnswered();
     void dialogLeftOpenFailsAndIsClosed();
     void catcherRecordsEachBoxOnce();
+    void unwatchedDialogFailsAndIsClosed();
 };
 
 void TestModalDialogWatcher::answersUntilTheDialogIsGone_data()
@@ -128,6 +130,20 @@ void TestModalDialogWatcher::catcherRecordsEachBoxOnce()
     QCOMPARE(catcher.boxes().at(0).title, QStringLiteral("One"));
     QCOMPARE(catcher.boxes().at(1).text, QStringLiteral("Second."));
     QCOMPARE(catcher.boxes().at(1).icon, QMessageBox::Critical);
+}
+
+void TestModalDialogWatcher::unwatchedDialogFailsAndIsClosed()
+{
+    // No watcher: the guard linked into every test closes it after five seconds.
+    QCOMPARE(test::ModalDialogWatcher::live(), 0);
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Unwatched"));
+    QElapsedTimer open;
+    open.start();
+    QEXPECT_FAIL("", "the guard reports the dialog it had to close", Continue);
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(open.elapsed() >= 5000);
 }
 
 QTEST_MAIN(TestModalDialogWatcher)
