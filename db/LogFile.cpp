@@ -1,7 +1,6 @@
 #include "db/LogFile.h"
 
 #include <QDateTime>
-#include <QMutexLocker>
 
 namespace Vermalia {
 
@@ -24,7 +23,7 @@ QString LogFile::timeStamp()
 
 bool LogFile::ensureOpen()
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     if (file.isOpen())
         return true;
     // A log that cannot be opened drops its entries; the next entry tries again.
@@ -38,13 +37,13 @@ bool LogFile::ensureOpen()
 
 bool LogFile::isOpen() const
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     return file.isOpen();
 }
 
 LogFile& LogFile::operator<<(const QString& piece)
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     if (file.isOpen())
         stream << piece;
     return *this;
@@ -67,7 +66,7 @@ LogFile& LogFile::operator<<(double piece)
 
 LogFile& LogFile::operator<<(QTextStreamFunction function)
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     if (file.isOpen())
         stream << function;
     return *this;

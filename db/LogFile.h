@@ -4,9 +4,10 @@
 #pragma once
 
 #include <QFile>
-#include <QMutex>
 #include <QString>
 #include <QTextStream>
+
+#include <mutex>
 
 namespace Vermalia {
 
@@ -35,7 +36,9 @@ private:
 
     QFile file;
     QTextStream stream;
-    mutable QMutex lock;
+    // A standard mutex rather than QMutex: ThreadSanitizer cannot see the
+    // contended path of QMutex inside the uninstrumented Qt library.
+    mutable std::mutex lock;
 };
 
 // Starts a log entry: writes the time stamp and returns the log for the pieces,

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
 #include <QTextStream>
 
 namespace Vermalia {
@@ -88,6 +89,21 @@ int count(DB* db, const QString& table, const QString& where)
     std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT COUNT(*) FROM ") + table
                                               + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)));
     return query->next() ? query->value(0).toInt() : -1;
+}
+
+namespace {
+// A data key of QGraphicsItem that the program itself does not use.
+constexpr int markKey = 0x7e57;
+} // namespace
+
+void markItem(QGraphicsItem* item)
+{
+    item->setData(markKey, true);
+}
+
+bool isMarked(const QGraphicsItem* item)
+{
+    return item && item->data(markKey).toBool();
 }
 
 } // namespace test

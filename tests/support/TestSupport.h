@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QStringList>
 
+class QGraphicsItem;
+
 namespace Vermalia {
 
 class DB;
@@ -33,6 +35,13 @@ QVariant scalar(DB* db, const QString& sql);
 // Rows of table (matching where, an SQL condition, when given); -1 when the
 // query fails.
 int count(DB* db, const QString& table, const QString& where = QString());
+
+// Marks a graphics item, so that a test can tell it from an item made later
+// at the same address (the memory of a deleted item is often reused at once,
+// so comparing pointers cannot prove that an item was replaced).
+void markItem(QGraphicsItem* item);
+// Whether item carries the mark of markItem(); false for null.
+bool isMarked(const QGraphicsItem* item);
 
 } // namespace test
 } // namespace Vermalia

@@ -1,5 +1,7 @@
+#include "drawing/MorphologyItem.h"
 #include "tests/gui/experiment/ExperimentFixture.h"
 #include "tests/support/ModalDialogWatcher.h"
+#include "tests/support/TestSupport.h"
 
 #include "db/DB.h"
 #include "gui/experiment/NoWheelWidgets.h"
@@ -260,7 +262,7 @@ private slots:
             resets << std::make_shared<QSignalSpy>(widget->chooser->listModel(), &QAbstractItemModel::modelReset);
         QSignalSpy relayed(&list, &ResultSetsWidget::morphologyChanged);
         const MorphologyItem* otherItem = other->chooser->view->morphologyItem();
-        const MorphologyItem* sameItem = sameMorphology->chooser->view->morphologyItem();
+        test::markItem(sameMorphology->chooser->view->morphologyItem());
 
         ModalDialogWatcher watcher([](QDialog* dialog) {
             auto* form = qobject_cast<MorphologyForm*>(dialog);
@@ -285,7 +287,8 @@ private slots:
         }
         // Those that show the edited morphology reload and redraw it; the other keeps its drawing.
         QCOMPARE(sameMorphology->resultantMorphology()->morphology()->name(), QStringLiteral("Wild type, renamed"));
-        QVERIFY(sameMorphology->chooser->view->morphologyItem() != sameItem);
+        QVERIFY(sameMorphology->chooser->view->morphologyItem());
+        QVERIFY(!test::isMarked(sameMorphology->chooser->view->morphologyItem()));
         QCOMPARE(sameMorphology->chooser->comboBox->currentText(), QStringLiteral("Wild type, renamed"));
         QCOMPARE(other->chooser->view->morphologyItem(), otherItem);
         QCOMPARE(other->chooser->comboBox->currentText(), QStringLiteral("Short"));

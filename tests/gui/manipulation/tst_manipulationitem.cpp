@@ -7,6 +7,7 @@
 #include "records/Manipulation.h"
 #include "records/ManipulationAction.h"
 #include "records/TypeCatalogue.h"
+#include "tests/support/TestSupport.h"
 
 #include <QGraphicsItemGroup>
 #include <QGraphicsPathItem>
@@ -202,11 +203,12 @@ void TestManipulationItem::viewShowsAndForgets()
     QVERIFY(view.transform().m22() < 0);
     QVERIFY(qAbs(view.transform().m11()) < 1.0);
 
-    ManipulationItem* before = view.manipulationItem();
+    test::markItem(view.manipulationItem());
     CropAction* crop = m.insertCropAfter(m.root());
     setSquare(crop, QPointF(0, 0), 50);
     view.updateManipulation();
-    QVERIFY(view.manipulationItem() != before);
+    QVERIFY(view.manipulationItem());
+    QVERIFY(!test::isMarked(view.manipulationItem()));
     QVERIFY(dynamic_cast<ClipPathItem*>(view.manipulationItem()->contentItem()));
 
     view.clear();

@@ -425,11 +425,13 @@ void TestMorphologyForm::graphEditRedrawsWorm()
     form.resize(1400, 900);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const MorphologyItem* before = form.drawing->morphologyItem();
+    MorphologyItem* before = form.drawing->morphologyItem();
     const QRectF drawnBefore = before->boundingRect();
+    test::markItem(before);
     MGRegion* tail = form.graph->nodeFor(m.regions()[2]);
     QVERIFY(test::dragItem(form.graph, tail, tail->scenePos() + QPointF(120, 0)));
-    QVERIFY(form.drawing->morphologyItem() != before);
+    QVERIFY(form.drawing->morphologyItem());
+    QVERIFY(!test::isMarked(form.drawing->morphologyItem()));
     QVERIFY(form.drawing->morphologyItem()->boundingRect().width() > drawnBefore.width() + 50);
 }
 
