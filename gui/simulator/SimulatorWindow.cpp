@@ -23,6 +23,7 @@
 #include "sim/Evaluator.h"
 #include "sim/ExperimentPhases.h"
 #include "sim/Simulator.h"
+#include "sim/StatusLine.h"
 #include "sim/Worm.h"
 
 #include <QAction>
@@ -582,12 +583,7 @@ void SimulatorWindow::scoreResult()
 QString SimulatorWindow::statusLine(const QString& status, const double* distance, double time,
                                     int steps, double sps, double change)
 {
-    return QStringLiteral("%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6")
-        .arg(status,
-             distance ? QString::number(*distance, 'f', 2) : QStringLiteral("none"),
-             QString::number(time, 'f', 2), QString::number(steps),
-             QStringLiteral("%1").arg(sps, 7, 'f', 2, QLatin1Char('0')),
-             QString::number(change, 'e', 1));
+    return formatStatusLine(status, distance, time, steps, sps, change);
 }
 
 void SimulatorWindow::updateStatusLine(double sps, double change)

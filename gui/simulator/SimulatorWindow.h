@@ -82,7 +82,7 @@ public:
     int remaining() const { return remainingSteps; }
 
     // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
-    // distance (no target or no displayed worm) reads "none".
+    // distance (no target or no displayed worm) reads "none" (formatStatusLine).
     static QString statusLine(const QString& status, const double* distance, double time, int steps,
                               double sps, double change);
 

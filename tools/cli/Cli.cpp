@@ -26,7 +26,7 @@
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/DatasetChecker.h"
 #include "tools/cli/ExperimentRun.h"
-#include "tools/cli/WormImages.h"
+#include "sim/WormImages.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "tools/cli/ExperimentRun.h"
 
-#include "gui/simulator/SimulatorWindow.h"
+#include "sim/StatusLine.h"
 #include "model/Model.h"
 #include "records/Search.h"
 #include "records/SimParams.h"
@@ -149,9 +149,9 @@ QString ExperimentRun::statusLine(const QString& status_, double stepsPerSecond,
     const double time = steps * paramsOf(search).dt;
     if (worm && target) {
         const double distance = alignedGridDistance(*worm, *target);
-        return SimulatorWindow::statusLine(status_, &distance, time, steps, stepsPerSecond, change);
+        return formatStatusLine(status_, &distance, time, steps, stepsPerSecond, change);
     }
-    return SimulatorWindow::statusLine(status_, nullptr, time, steps, stepsPerSecond, change);
+    return formatStatusLine(status_, nullptr, time, steps, stepsPerSecond, change);
 }
 
 QString ExperimentRun::displayedWormCsv() const

@@ -55,7 +55,7 @@ public:
              const std::function<void(int done, int total)>& progress = {});
 
     // The simulator window's status line for the displayed worm:
-    // "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6", made by the window's own function.
+    // "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6" (formatStatusLine).
     QString statusLine(const QString& status, double stepsPerSecond, double change) const;
 
     // The displayed worm's fields as CSV: a header "x,y,alive," + one column

@@ -8,7 +8,7 @@
 #include "tests/tools/cli/CliFixture.h"
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/ExperimentRun.h"
-#include "tools/cli/WormImages.h"
+#include "sim/WormImages.h"
 
 #include <QtTest>
 
