@@ -25,7 +25,7 @@
 #include "sim/Simulator.h"
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/DatasetChecker.h"
-#include "tools/cli/ExperimentRun.h"
+#include "sim/ExperimentRun.h"
 #include "sim/WormImages.h"
 
 #include <QBuffer>
