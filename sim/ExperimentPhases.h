@@ -1,15 +1,15 @@
 #pragma once
 
 // The phase sequence of one experiment run (Frozen, Pre Man, manipulation,
-// Post Man, Final Growth, End), shared by the simulator window and the
-// command line so both walk the phases the same way.
+// Post Man, Final Growth, End), walked by ExperimentRun for the simulator
+// window and the command line alike.
 
 #include <QList>
 #include <QString>
 
 namespace Vermalia {
 
-struct SimParams;
+class SimParams;
 
 enum class ExperimentPhase { Frozen = 1, PreMan, PostMan, FinalGrowth, End };
 

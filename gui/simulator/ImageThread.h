@@ -16,7 +16,6 @@ namespace Vermalia {
 
 class Simulator;
 class SimulatorThread;
-class Worm;
 
 // The frame shared by the two renderers: start() runs the thread, which draws
 // once, reports to its parent and parks; each wake() makes it draw and report
@@ -49,9 +48,6 @@ protected:
     // The parent (may be null) is the worker that the renderer reports to.
     ImageThread(Simulator* simulator, SimulatorThread* parent, QImage::Format format);
 
-    // Field k of the worm at a cell, 0 when the worm lacks that field or cell.
-    static double fieldAt(const Worm& worm, int k, int x, int y);
-
     Simulator* simulator;
     SimulatorThread* parent;
     QImage image_;
@@ -66,7 +62,8 @@ private:
     std::thread thread;
 };
 
-// Which of the head, trunk and tail products dominates each living cell.
+// Which of the head, trunk and tail products dominates each living cell
+// (drawCellImage).
 class CellImageThread : public ImageThread
 {
 public:
@@ -76,8 +73,8 @@ public:
     void draw() override;
 };
 
-// Every product blended by its blend colour; scale is the concentration that
-// gives the full colour.
+// Every product blended by its blend colour (drawConcentImage); scale is the
+// concentration that gives the full colour.
 class ConcentImageThread : public ImageThread
 {
 public:

@@ -87,6 +87,12 @@ int SimulatorThread::cycleSteps()
     return cycleSteps_;
 }
 
+double SimulatorThread::cycleChange()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return cycleChange_;
+}
+
 int SimulatorThread::stepsPerCycle()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -116,6 +122,7 @@ void SimulatorThread::run()
         for (int i = 0; i < steps; ++i)
             change = simulator_->step();
         cycleSteps_ = steps;
+        cycleChange_ = change;
 
         // The renderers lock their own mutexes; this one is free meanwhile so
         // that they can report.

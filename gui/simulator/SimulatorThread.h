@@ -53,8 +53,10 @@ public:
     // it and now parks (or has ended). A signal that arrives late, from a
     // cycle already handled or from a deleted thread, finds it false.
     bool takeCycleReport();
-    // Steps performed by the last reported cycle.
+    // Steps performed by the last reported cycle, and the change its last
+    // step returned (the value its simCycleDone carries).
     int cycleSteps();
+    double cycleChange();
     int stepsPerCycle();
     // Steps of the next cycle (values below 1 make one step).
     void setStepsPerCycle(int steps);
@@ -86,6 +88,7 @@ private:
     int imagesDone = 0;
     int stepsPerCycle_ = 1;
     int cycleSteps_ = 0;
+    double cycleChange_ = 0.0;
     std::thread worker;
 };
 

@@ -21,8 +21,9 @@
 #include "records/SimParams.h"
 #include "resources/Resources.h"
 #include "sim/Evaluator.h"
-#include "sim/ExperimentPhases.h"
+#include "sim/ExperimentRun.h"
 #include "sim/Simulator.h"
+#include "sim/StatusLine.h"
 #include "sim/Worm.h"
 
 #include <QAction>
@@ -53,9 +54,6 @@ namespace {
 
 const QString settingsGroup = QStringLiteral("SimulatorWindow");
 const QString pausedPrefix = QStringLiteral("Paused - ");
-
-// The carry of slow speeds: one for the whole program.
-int pacingCarry = 0;
 
 QPushButton* commandButton(const QString& text, const QString& toolTip)
 {
@@ -111,6 +109,8 @@ SimulatorWindow::SimulatorWindow(const QString& name, Individual* shownIndividua
     readSettings();
 
     pacingTimer.setSingleShot(true);
+    // Frames of a few milliseconds: the coarse default would stretch them.
+    pacingTimer.setTimerType(Qt::PreciseTimer);
     connect(&pacingTimer, &QTimer::timeout, this, &SimulatorWindow::simNextCycle);
     // The first simulation is built once the event loop runs (unless a
     // caller has loaded one already).
@@ -268,6 +268,7 @@ void SimulatorWindow::deleteSimulation()
     cellsView->setImage(nullptr);
     concentView->setImage(nullptr);
     plots->setSimulator(nullptr);
+    experimentRun.reset();
     delete thread;
     thread = nullptr;
     delete targetWorm;
@@ -287,7 +288,6 @@ void SimulatorWindow::loadWorms()
             scale = thread->concentThread()->scale();
     }
     deleteSimulation();
-    experimentMode = false;
     if (!simParams)
         return;
 
@@ -335,22 +335,24 @@ void SimulatorWindow::startStopSim()
         return;
     if (running) {
         startButton->setText(tr("Start"));
-        status = experimentMode ? pausedPrefix + status : QStringLiteral("Paused");
+        status = experimentRun ? pausedPrefix + status : QStringLiteral("Paused");
         thread->stop();
         running = false;
-        // The cycle the worker finished last is handled now, while it is ended.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         pacingTimer.stop();
-        // That handling may have entered a new phase (or ended the run).
-        if (experimentMode && !status.startsWith(pausedPrefix)) {
+        // The cycle the worker finished last is handled now, while it is
+        // ended; its queued report then finds nothing to take.
+        if (thread->takeCycleReport())
+            handleCycle(thread->cycleChange());
+        // That handling may have entered a new phase (or ended the run); a
+        // worker parked between cycles had nothing left to report.
+        if (experimentRun && !status.startsWith(pausedPrefix))
             status = pausedPrefix + status;
-            updateStatusLine(lastSps, lastChange);
-        }
+        updateStatusLine(lastSps, lastChange);
         return;
     }
     if (!simulator->isLoaded())
         return;
-    if (experimentMode) {
+    if (experimentRun) {
         if (status.startsWith(pausedPrefix))
             status.remove(0, pausedPrefix.size());
     } else {
@@ -367,15 +369,21 @@ void SimulatorWindow::manipulateWorms()
         return;
     if (running)
         startStopSim();
-    if (!simulator->manipulated()) {
-        simulator->manipulate();
+    // One manipulation per load, whoever asks first: during "Run Exper." the
+    // run applies it and goes on from Post Man.
+    const bool applied = experimentRun ? experimentRun->manipulate() : !simulator->manipulated();
+    if (applied) {
+        if (!experimentRun)
+            simulator->manipulate();
         thread->renderAll();
-        plots->updatePlots();
         cellsView->update();
         concentView->update();
         plots->updatePlots();
     }
-    updateStatusLine(0, 0);
+    if (experimentRun && applied)
+        followRun(0, 0);
+    else
+        updateStatusLine(0, 0);
 }
 
 void SimulatorWindow::testModel()
@@ -383,28 +391,42 @@ void SimulatorWindow::testModel()
     loadWorms();
     if (!simulator || !simulator->isLoaded())
         return;
-    skippedSteps = 0;
-    phaseUpdate();
+    experimentRun = std::make_unique<ExperimentRun>(simulator, *simParams);
+    const bool manipulatedBefore = simulator->manipulated();
+    experimentRun->begin();
+    if (simulator->manipulated() != manipulatedBefore)
+        thread->renderAll();
+    status = experimentRun->status();
     updateStatusLine(0, 0);
     // With every phase empty the run is over before it starts.
-    if (remainingSteps <= 0)
+    if (experimentRun->isOver()) {
+        experimentRun.reset();
         return;
+    }
     startButton->setText(tr("Stop"));
-    running = experimentMode = true;
+    running = true;
     startThread();
 }
 
-void SimulatorWindow::phaseUpdate()
+int SimulatorWindow::remaining() const
 {
-    const qint64 done = qint64(skippedSteps) + simulator->stepCount();
-    for (const PhaseEntry& entry : phasesEnteredAt(done, *simParams)) {
-        if (entry.manipulates) {
-            simulator->manipulate();
-            thread->renderAll();
-        }
-        status = entry.label();
-        remainingSteps = entry.steps;
+    return experimentRun ? experimentRun->remainingSteps() : 0;
+}
+
+void SimulatorWindow::followRun(double sps, double change)
+{
+    status = running ? experimentRun->status() : pausedPrefix + experimentRun->status();
+    if (!experimentRun->isOver()) {
+        updateStatusLine(sps, change);
+        return;
     }
+    thread->stop();
+    pacingTimer.stop();
+    startButton->setText(tr("Start"));
+    running = false;
+    status = experimentRun->status();
+    experimentRun.reset();
+    updateStatusLine(sps, change);
 }
 
 void SimulatorWindow::simCycleDone(double change)
@@ -413,53 +435,46 @@ void SimulatorWindow::simCycleDone(double change)
     // parked (or ended) until woken below.
     if (!thread || !thread->takeCycleReport())
         return;
+    handleCycle(change);
+}
+
+void SimulatorWindow::handleCycle(double change)
+{
     const int n = thread->cycleSteps();
-    remainingSteps -= n;
     const qint64 b = cycleTimer.restart();
     const double sps = CyclePacing::stepsPerSecond(n, b);
 
-    if (experimentMode) {
-        bool phaseCheck = false;
-        if (change < Simulator::threshold) {
-            // Settled: the rest of the phase counts as done.
-            skippedSteps += remainingSteps;
-            phaseCheck = true;
-        } else if (remainingSteps <= 0) {
-            phaseCheck = true;
+    if (experimentRun) {
+        const bool manipulatedBefore = simulator->manipulated();
+        experimentRun->cycleDone(n, change);
+        if (simulator->manipulated() != manipulatedBefore)
+            thread->renderAll();
+        if (experimentRun->isOver()) {
+            followRun(sps, change);
+            return;
         }
-        if (phaseCheck) {
-            phaseUpdate();
-            if (remainingSteps <= 0) {
-                thread->stop();
-                pacingTimer.stop();
-                startButton->setText(tr("Start"));
-                running = experimentMode = false;
-                updateStatusLine(sps, change);
-                return;
-            }
-        }
+        status = running ? experimentRun->status() : pausedPrefix + experimentRun->status();
     }
 
     cellsView->update();
     concentView->update();
     plots->updatePlots();
     updateStatusLine(sps, change);
+    // A cycle handled after a stop starts nothing.
+    if (!running)
+        return;
 
     const CyclePacing::Decision next = CyclePacing::nextCycle(
-        speedSlider->value(), n, b, experimentMode, remainingSteps, pacingCarry);
+        speedSlider->value(), n, b, experimentRun != nullptr, remaining(), pacingCarry);
     pacingCarry = next.carry;
-    if (next.delayMs > 0) {
-        thread->setStepsPerCycle(next.nextSteps);
-        pacingTimer.start(next.delayMs);
+    thread->setStepsPerCycle(next.nextSteps);
+    // The frame lasts at least minCycleMs: b before the restart, the handling
+    // since; the timer waits for the rest without holding the event loop.
+    const qint64 wait = next.delayMs > 0 ? next.delayMs : next.minCycleMs - (b + cycleTimer.elapsed());
+    if (wait > 0) {
+        pacingTimer.start(int(wait));
         return;
     }
-    if (next.minCycleMs > 0) {
-        // The frame lasts at least minCycleMs: b before the restart, the
-        // handling since.
-        while (b + cycleTimer.elapsed() < next.minCycleMs) {
-        }
-    }
-    thread->setStepsPerCycle(next.nextSteps);
     thread->wake();
 }
 
@@ -582,12 +597,7 @@ void SimulatorWindow::scoreResult()
 QString SimulatorWindow::statusLine(const QString& status, const double* distance, double time,
                                     int steps, double sps, double change)
 {
-    return QStringLiteral("%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6")
-        .arg(status,
-             distance ? QString::number(*distance, 'f', 2) : QStringLiteral("none"),
-             QString::number(time, 'f', 2), QString::number(steps),
-             QStringLiteral("%1").arg(sps, 7, 'f', 2, QLatin1Char('0')),
-             QString::number(change, 'e', 1));
+    return formatStatusLine(status, distance, time, steps, sps, change);
 }
 
 void SimulatorWindow::updateStatusLine(double sps, double change)

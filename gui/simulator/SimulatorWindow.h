@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -27,6 +29,7 @@ class ConcentPlotWidget;
 class DB;
 class Drug;
 class Experiment;
+class ExperimentRun;
 class ImageView;
 class Individual;
 class Model;
@@ -76,13 +79,14 @@ public:
     const QList<Drug*>& searchDrugs() const { return drugs; }
     const QList<RNAi*>& searchRnais() const { return rnais; }
     bool isRunning() const { return running; }
-    bool isExperimentRun() const { return experimentMode; }
+    bool isExperimentRun() const { return experimentRun != nullptr; }
     // The first item of the status line ("Loaded", a phase name, ...).
     const QString& statusText() const { return status; }
-    int remaining() const { return remainingSteps; }
+    // Steps left in the phase of a "Run Exper." (0 outside one).
+    int remaining() const;
 
     // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
-    // distance (no target or no displayed worm) reads "none".
+    // distance (no target or no displayed worm) reads "none" (formatStatusLine).
     static QString statusLine(const QString& status, const double* distance, double time, int steps,
                               double sps, double change);
 
@@ -141,7 +145,10 @@ private:
     void buildMenu();
     void readSettings();
     void writeSettings();
-    void phaseUpdate();
+    // Handles the cycle the worker reported last, while it is parked or ended.
+    void handleCycle(double change);
+    // Follows the run's phase in the status; ends the run once it is over.
+    void followRun(double sps, double change);
     void updateStatusLine(double sps, double change);
     void startThread();
     void deleteSimulation();
@@ -159,13 +166,14 @@ private:
     QList<RNAi*> rnais;
     ModelForm* modelForm = nullptr;
     bool running = false;
-    bool experimentMode = false;
     QElapsedTimer cycleTimer;
     // Delays the next cycle at speeds below one step per frame.
     QTimer pacingTimer;
     QString status;
-    int remainingSteps = 0;
-    int skippedSteps = 0;
+    // The phase walk of a "Run Exper." (null outside one); drives simulator.
+    std::unique_ptr<ExperimentRun> experimentRun;
+    // The carry of slow speeds between cycles (CyclePacing::Decision::carry).
+    int pacingCarry = 0;
     double lastSps = 0.0;
     double lastChange = 0.0;
 };

@@ -25,8 +25,8 @@
 #include "sim/Simulator.h"
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/DatasetChecker.h"
-#include "tools/cli/ExperimentRun.h"
-#include "tools/cli/WormImages.h"
+#include "sim/ExperimentRun.h"
+#include "sim/WormImages.h"
 
 #include <QBuffer>
 #include <QDateTime>

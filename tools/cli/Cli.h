@@ -1,5 +1,5 @@
 // The commands of vermalia-cli. A Cli writes results to out and failures and
-// progress to err; both streams stay the caller's. It needs a QApplication (the
+// progress to err; both streams stay the caller's. It needs a QGuiApplication (the
 // morphology rasteriser paints with Qt's painter) and runs on its thread.
 #pragma once
 

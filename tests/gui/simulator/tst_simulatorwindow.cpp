@@ -102,6 +102,7 @@ private slots:
     void runExperimentPassesThePhases();
     void manipulationEndsFrozenWithoutPreMan();
     void pausingARunKeepsItsPhase();
+    void manipulatingDuringPreManCutsOnce();
     void experimentChangeDuringRunShowsLoaded();
     void errorShowsTheEvaluatorBox();
     void speedLabel_data();
@@ -308,6 +309,49 @@ void TestSimulatorWindow::pausingARunKeepsItsPhase()
     QCOMPARE(window->startButton->text(), QStringLiteral("Stop"));
     QTRY_VERIFY(parse(window->statusLabel->text()).steps > steps);
     QCOMPARE(parse(window->statusLabel->text()).status, QStringLiteral("Frozen"));
+}
+
+void TestSimulatorWindow::manipulatingDuringPreManCutsOnce()
+{
+    test::SimulatorDatasetParams params;
+    params.preManNumSteps = 100000;
+    writeDataset(params);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    // 200 steps per second: "Pre Man" has just begun when "Manip." is pressed.
+    window->speedSlider->setValue(894);
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QTRY_COMPARE(window->statusText(), QStringLiteral("Pre Man"));
+
+    QTest::mouseClick(window->manipButton, Qt::LeftButton);
+    Simulator* simulator = window->currentSimulator();
+    QVERIFY(simulator->manipulated());
+    const Worm* result = simulator->resultWorm();
+    const int cut = result->livingCellCount();
+    const int stepsAtCut = simulator->stepCount();
+    QVERIFY(stepsAtCut >= params.frozenNumSteps);
+    // The rest of "Pre Man" is passed: the run waits paused in "Post Man".
+    QCOMPARE(window->statusText(), QStringLiteral("Paused - Post Man"));
+    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Paused - Post Man - Dist=")));
+    QCOMPARE(window->remaining(), params.postManNumSteps);
+    QVERIFY(window->isExperimentRun());
+    QVERIFY(!window->isRunning());
+    // A second press changes nothing.
+    QTest::mouseClick(window->manipButton, Qt::LeftButton);
+    QCOMPARE(window->displayedWorm(), result);
+    QCOMPARE(result->livingCellCount(), cut);
+    QCOMPARE(window->statusText(), QStringLiteral("Paused - Post Man"));
+
+    window->speedSlider->setValue(CyclePacing::sliderMaximum);
+    CycleRecorder recorder(*window);
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("End"), 30000);
+    // No second cut at the end of "Pre Man": the walk went on from Post Man,
+    // whose steps and Final Growth's were all made.
+    QCOMPARE(recorder.phases(),
+             (QStringList{QStringLiteral("Post Man"), QStringLiteral("Final Growth"), QStringLiteral("End")}));
+    QCOMPARE(simulator->stepCount(), stepsAtCut + params.postManNumSteps + params.finalGrowthNumSteps);
+    QCOMPARE(window->displayedWorm(), result);
 }
 
 void TestSimulatorWindow::experimentChangeDuringRunShowsLoaded()

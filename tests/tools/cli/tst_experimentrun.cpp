@@ -7,8 +7,8 @@
 #include "sim/Worm.h"
 #include "tests/tools/cli/CliFixture.h"
 #include "tools/cli/CliDataset.h"
-#include "tools/cli/ExperimentRun.h"
-#include "tools/cli/WormImages.h"
+#include "sim/ExperimentRun.h"
+#include "sim/WormImages.h"
 
 #include <QtTest>
 
@@ -24,6 +24,7 @@ class TestExperimentRun : public QObject
 private slots:
     void phases_data();
     void phases();
+    void manipulationAskedForFirstIsTheOnlyOne();
     void csvOfTheDisplayedWorm();
     void imagesOfTheDisplayedWorm();
     void enlargedKeepsCellsSquare();
@@ -82,6 +83,45 @@ void TestExperimentRun::phases()
     QCOMPARE(seen, statuses);
     QCOMPARE(counts, stepCounts);
     QCOMPARE(manipulated, (QList<bool>{false, false, true, true, true}));
+}
+
+void TestExperimentRun::manipulationAskedForFirstIsTheOnlyOne()
+{
+    const QString path = QStringLiteral("manipulate.dat");
+    QVERIFY(CliFixture::build(path, settlingModelText(), CliPhases{2, 3, 4, 1}));
+    CliDataset dataset;
+    QString error;
+    QVERIFY2(dataset.open(path, &error), qPrintable(error));
+    ExperimentRun run(dataset.search(), dataset.search()->experiments().at(1)->experiment(),
+                      *dataset.individual()->model());
+    QVERIFY(run.load().ok);
+    QStringList seen;
+    QList<int> counts;
+    run.begin([&](const ExperimentRun::PhaseEnd& end) {
+        seen.append(end.status);
+        counts.append(run.simulator()->stepCount());
+    });
+    Simulator* simulator = run.simulator();
+    // Frozen, then one step of Pre Man; the caller asks for the cut there.
+    for (int i = 0; i < 3; ++i)
+        run.cycleDone(1, simulator->step());
+    QCOMPARE(run.status(), QStringLiteral("Pre Man"));
+    QVERIFY(run.manipulate());
+    QVERIFY(simulator->manipulated());
+    const Worm* result = simulator->resultWorm();
+    QCOMPARE(run.status(), QStringLiteral("Post Man"));
+    QCOMPARE(run.remainingSteps(), 4);
+    QVERIFY(!run.manipulate());
+
+    // The walk goes on from Post Man and never cuts again.
+    for (int guard = 0; !run.isOver() && guard < 100; ++guard)
+        run.cycleDone(1, simulator->step());
+    QVERIFY(run.isOver());
+    QCOMPARE(seen, (QStringList{QStringLiteral("Frozen"), QStringLiteral("Pre Man"), QStringLiteral("Post Man"),
+                                QStringLiteral("Final Growth"), QStringLiteral("End")}));
+    QCOMPARE(counts, (QList<int>{2, 3, 7, 8, 8}));
+    QCOMPARE(simulator->resultWorm(), result);
+    QCOMPARE(run.displayedWorm(), result);
 }
 
 void TestExperimentRun::csvOfTheDisplayedWorm()

@@ -1,0 +1,110 @@
+# The layer check: every library target of the project is declared in
+# VERMALIA_LAYERS (root CMakeLists.txt) with a rank and a kind. A target may
+# link only targets of a lower rank; "engine" targets link only engine
+# targets, "gui" targets only engine and gui targets; an engine or "tool"
+# target never reaches (directly or through what it links) a GUI library of Qt
+# or Qwt. The graph is written to a file at configure time and checked there,
+# and the test suite checks the same file again (so a failing rule is visible
+# both when configuring and in ctest).
+#
+# Usable from a project (vermalia_write_link_graph) and in script mode:
+#   cmake -DGRAPH=<file> -P cmake/VermaliaLayers.cmake
+
+cmake_policy(VERSION 3.16)
+
+set(VERMALIA_GUI_LIBRARY_PATTERN "Qt5::Widgets|Qt5::Svg|Qt5::PrintSupport|PkgConfig::QWT|qwt")
+
+# Writes one line per declared target: "<target> <rank> <kind> <link>;<link>...".
+function(vermalia_write_link_graph file)
+  set(text "")
+  foreach(entry IN LISTS VERMALIA_LAYERS)
+    separate_arguments(fields UNIX_COMMAND "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 rank)
+    list(GET fields 2 kind)
+    if(NOT TARGET vermalia_${name})
+      message(FATAL_ERROR "Layer check: vermalia_${name} is declared but not built")
+    endif()
+    get_target_property(links vermalia_${name} LINK_LIBRARIES)
+    if(NOT links)
+      set(links "")
+    endif()
+    string(REPLACE ";" "," links "${links}")
+    string(APPEND text "vermalia_${name} ${rank} ${kind} ${links}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+endfunction()
+
+# Reads a graph file and returns the rule violations in out_var (empty: sound).
+function(vermalia_check_link_graph file out_var)
+  file(STRINGS ${file} lines)
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 rank)
+    list(GET fields 2 kind)
+    set(links "")
+    list(LENGTH fields count)
+    if(count GREATER 3)
+      list(GET fields 3 links)
+      string(REPLACE "," ";" links "${links}")
+    endif()
+    list(APPEND names ${name})
+    set(rank_${name} ${rank})
+    set(kind_${name} ${kind})
+    set(links_${name} "${links}")
+  endforeach()
+
+  set(errors "")
+  foreach(name IN LISTS names)
+    foreach(link IN LISTS links_${name})
+      if(link MATCHES "^vermalia_" AND NOT link STREQUAL "vermalia_warnings")
+        if(NOT DEFINED rank_${link})
+          list(APPEND errors "${name} links ${link}, which has no layer")
+          continue()
+        endif()
+        if(NOT rank_${link} LESS rank_${name})
+          list(APPEND errors "${name} (layer ${rank_${name}}) links ${link} (layer ${rank_${link}})")
+        endif()
+        if(kind_${name} STREQUAL "engine" AND NOT kind_${link} STREQUAL "engine")
+          list(APPEND errors "engine target ${name} links ${kind_${link}} target ${link}")
+        elseif(kind_${name} STREQUAL "gui" AND NOT kind_${link} MATCHES "^(engine|gui)$")
+          list(APPEND errors "gui target ${name} links ${kind_${link}} target ${link}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+
+  # Engine and tool targets: nothing they reach may be a GUI library.
+  foreach(name IN LISTS names)
+    if(kind_${name} MATCHES "^(engine|tool)$")
+      set(seen ${name})
+      set(queue ${name})
+      while(queue)
+        list(POP_FRONT queue current)
+        foreach(link IN LISTS links_${current})
+          if(link MATCHES "${VERMALIA_GUI_LIBRARY_PATTERN}")
+            list(APPEND errors "${kind_${name}} target ${name} reaches ${link} through ${current}")
+          elseif(DEFINED rank_${link} AND NOT link IN_LIST seen)
+            list(APPEND seen ${link})
+            list(APPEND queue ${link})
+          endif()
+        endforeach()
+      endwhile()
+    endif()
+  endforeach()
+  set(${out_var} "${errors}" PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  if(NOT GRAPH)
+    message(FATAL_ERROR "usage: cmake -DGRAPH=<file> -P VermaliaLayers.cmake")
+  endif()
+  vermalia_check_link_graph(${GRAPH} errors)
+  if(errors)
+    string(REPLACE ";" "\n  " errors "${errors}")
+    message(FATAL_ERROR "Layer check failed:\n  ${errors}")
+  endif()
+  message(STATUS "Layer check passed: ${GRAPH}")
+endif()

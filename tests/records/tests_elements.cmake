@@ -1,2 +1,0 @@
-vermalia_test(tst_dbelementdata SOURCES tst_dbelementdata.cpp
-  LIBS vermalia_records vermalia_schema Qt5::Sql)

@@ -1,2 +1,0 @@
-vermalia_test(tst_morphologyextraction SOURCES tst_morphologyextraction.cpp LIBS vermalia_sim)
-vermalia_test(tst_morphologydistance SOURCES tst_morphologydistance.cpp LIBS vermalia_sim)

@@ -1,1 +1,0 @@
-vermalia_test(tst_morphologytranslator SOURCES tst_morphologytranslator.cpp LIBS vermalia_sim)
