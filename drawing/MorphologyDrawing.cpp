@@ -22,7 +22,6 @@ using namespace Geometry;
 
 namespace {
 
-const double groupGap = 25.0;
 const double organHalfWidth = 4.0;
 
 // Radius k of a region; a missing parameter (a damaged row set) counts as 0.
@@ -227,7 +226,7 @@ MorphologyDrawing::MorphologyDrawing(const Morphology* morphology, bool flat_)
         const int first = unplaced.takeFirst();
         place(first, QPointF(x, -(g.height() / 2 + g.y())), unplaced);
         if (j + 1 < groups.size())
-            x += (g.x() + g.width()) - groups.at(j + 1).x() + groupGap;
+            x += (g.x() + g.width()) - groups.at(j + 1).x() + morphologyGroupGap;
     }
 
     if (!regions.isEmpty()) {
@@ -252,13 +251,13 @@ MorphologyDrawing::MorphologyDrawing(const Morphology* morphology, bool flat_)
                 Spot s;
                 s.pos = QPointF(spot->vecX, spot->vecY);
                 s.rotation = degrees(spot->rot);
-                if (typeId == 1) {
+                if (typeId == TypeId::eye) {
                     s.kind = SpotKind::Eye;
                     s.z = 2;
-                } else if (typeId == 2) {
+                } else if (typeId == TypeId::brain) {
                     s.kind = SpotKind::Brain;
                     s.z = 1;
-                } else if (typeId == 3) {
+                } else if (typeId == TypeId::pharynx) {
                     s.kind = SpotKind::Pharynx;
                     s.z = 1;
                 } else {
@@ -266,7 +265,7 @@ MorphologyDrawing::MorphologyDrawing(const Morphology* morphology, bool flat_)
                 }
                 shape.spots.append(s);
             } else if (const LineOrgan* line = dynamic_cast<const LineOrgan*>(organ)) {
-                if (!line->type || line->type->id() != 1)
+                if (!line->type || line->type->id() != TypeId::ventralNerveCord)
                     continue;
                 Band band;
                 band.path = bandPath(line->end1, line->end2);

@@ -19,6 +19,10 @@ class QTransform;
 
 namespace Vermalia {
 
+// The unconnected groups of regions of a morphology are laid out side by
+// side, this far apart (the drawing and the graph editor alike).
+constexpr double morphologyGroupGap = 25.0;
+
 class LineOrgan;
 class Morphology;
 class Region;

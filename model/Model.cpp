@@ -305,7 +305,7 @@ bool Model::checkInvariants(QString* message) const
             return fail(QStringLiteral("The model has more than one product with the id %1.").arg(p->id));
         ids.insert(p->id);
     }
-    for (int id = 0; id < 4; ++id) {
+    for (int id = 0; id < anchorProductCount; ++id) {
         if (!ids.contains(id))
             return fail(QStringLiteral("The model has no product %1.").arg(id));
     }

@@ -16,6 +16,10 @@ namespace Vermalia {
 class ModelLink;
 class ModelProd;
 
+// Products 0 to 3 are the anchors every model has (the head, trunk and tail
+// products and the wound signal); treatment products follow them.
+constexpr int anchorProductCount = 4;
+
 // One regulatory network: products and directed links, in the order of its
 // one-line text form "(prod|prod*link|link)".
 class Model

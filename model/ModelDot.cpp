@@ -27,7 +27,7 @@ QString modelDotText(const Model& model, const QStringList& drugNames, const QSt
     const QSet<int> productSet = model.productIds();
     QList<int> ids(productSet.begin(), productSet.end());
     std::sort(ids.begin(), ids.end());
-    const QSet<int> used = model.usedProducts(4);
+    const QSet<int> used = model.usedProducts(anchorProductCount);
 
     QStringList names = {QStringLiteral("head"), QStringLiteral("trunk"), quoted(QStringLiteral(" tail  ")),
                          quoted(QStringLiteral("wound\nsignal"))};

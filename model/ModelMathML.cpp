@@ -49,7 +49,7 @@ QString abbreviatedProductName(const QString& name)
 
 QString modelMathML(const Model& model, const QStringList& drugNames, const QStringList& rnaiNames)
 {
-    const QSet<int> used = model.usedProducts(4);
+    const QSet<int> used = model.usedProducts(anchorProductCount);
     QList<int> ids(used.begin(), used.end());
     std::sort(ids.begin(), ids.end());
 

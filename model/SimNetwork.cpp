@@ -87,7 +87,7 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
         return result;
     }
 
-    QList<int> ids = model.usedProducts(4).values();
+    QList<int> ids = model.usedProducts(anchorProductCount).values();
     std::sort(ids.begin(), ids.end());
     for (int i = 0; i < ids.size(); ++i) {
         const ModelProd* p = model.product(ids.at(i));

@@ -11,6 +11,18 @@
 namespace Vermalia {
 
 // Common part of the three type tables: Id and Name, never written or deleted.
+// The ids of the default types (TypeCatalogue::loadDefaults), which the
+// drawing and the bundled datasets rely on.
+namespace TypeId {
+constexpr int head = 1;
+constexpr int trunk = 2;
+constexpr int tail = 3;
+constexpr int eye = 1;
+constexpr int brain = 2;
+constexpr int pharynx = 3;
+constexpr int ventralNerveCord = 1;
+} // namespace TypeId
+
 class ElementType : public DBElement
 {
 public:

@@ -77,12 +77,13 @@ void TypeCatalogue::load(DB* db)
 void TypeCatalogue::loadDefaults()
 {
     clear();
-    regionTypes_ << new RegionType(1, QStringLiteral("Head")) << new RegionType(2, QStringLiteral("Trunk"))
-                 << new RegionType(3, QStringLiteral("Tail"));
-    spotOrganTypes_ << new SpotOrganType(1, QStringLiteral("Eye"))
-                    << new SpotOrganType(2, QStringLiteral("Brain"))
-                    << new SpotOrganType(3, QStringLiteral("Phar."));
-    lineOrganTypes_ << new LineOrganType(1, QStringLiteral("VNC"));
+    regionTypes_ << new RegionType(TypeId::head, QStringLiteral("Head"))
+                 << new RegionType(TypeId::trunk, QStringLiteral("Trunk"))
+                 << new RegionType(TypeId::tail, QStringLiteral("Tail"));
+    spotOrganTypes_ << new SpotOrganType(TypeId::eye, QStringLiteral("Eye"))
+                    << new SpotOrganType(TypeId::brain, QStringLiteral("Brain"))
+                    << new SpotOrganType(TypeId::pharynx, QStringLiteral("Phar."));
+    lineOrganTypes_ << new LineOrganType(TypeId::ventralNerveCord, QStringLiteral("VNC"));
 }
 
 void TypeCatalogue::clear()

@@ -44,6 +44,9 @@ public:
     static constexpr double threshold = convergenceThreshold;
     // The error reported when the bound is passed or the model is refused.
     static constexpr double boundError = 100.0;
+    // The bound the simulator window's "Error" and the command line pass to
+    // calcError() unless told otherwise.
+    static constexpr double defaultMaxError = 1000.0;
 
     explicit Evaluator(Search* search);
     ~Evaluator();
@@ -57,8 +60,9 @@ public:
     double calcError(const Model& model, double maxError, QList<EvaluationTerm>* terms = nullptr,
                      SimNetwork::CompileResult* compile = nullptr);
 
-    // Threads for independent terms, 1 (the default) to 64; the error is
-    // bit-identical whatever the count.
+    // Threads for independent terms, 1 (the default) to
+    // SearchSimulator::maxThreadCount; the error is bit-identical whatever
+    // the count.
     void setThreadCount(int count);
     int threadCount() const;
 

@@ -11,6 +11,8 @@
 #include "records/SimParams.h"
 #include "sim/Worm.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -164,9 +166,14 @@ double SearchSimulator::simulateExperiment(int j, int* steps)
     return r;
 }
 
+int SearchSimulator::defaultThreadCount()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, maxThreadCount);
+}
+
 void SearchSimulator::setThreadCount(int count)
 {
-    threads = std::max(1, std::min(64, count));
+    threads = std::clamp(count, 1, maxThreadCount);
 }
 
 void SearchSimulator::forEachItem(int count, int lanes, const std::function<void(int, int)>& work)

@@ -65,8 +65,14 @@ public:
     // its result worm; the last step value.
     double simulateExperiment(int j, int* steps = nullptr);
 
+    // The most threads a search simulation uses.
+    static constexpr int maxThreadCount = 64;
+    // The machine's cores, 1 to maxThreadCount: what the window and the
+    // command line use unless told otherwise.
+    static int defaultThreadCount();
+
     // Threads that runMorphologies() and runExperiments() use, 1 (the
-    // default) to 64. Takes effect at the next loadModel().
+    // default) to maxThreadCount. Takes effect at the next loadModel().
     void setThreadCount(int count);
     int threadCount() const { return threads; }
     // simulateMorphology for every i / simulateExperiment for every selected

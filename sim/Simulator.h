@@ -25,8 +25,6 @@ class Worm;
 // A phase ends when the dynamics change by less than this (window) or by no
 // more than this (evaluator).
 constexpr double convergenceThreshold = 1e-4;
-// Products 0 to 3 are the anchors; treatment products follow them.
-constexpr int anchorProductCount = 4;
 
 // The network products an experiment's treatments act on. The k-th drug of
 // the search blocks the diffusion of product 4 + k, the k-th RNAi the

@@ -201,9 +201,9 @@ void ModelForm::copyMathML()
 
 void ModelForm::updateCounts()
 {
-    productsLabel->setText(countText(model->usedProducts(4).size(), model->products.size()));
-    linksLabel->setText(countText(model->linksWithin(4).size(), model->links.size()));
-    complexityLabel->setText(countText(model->complexityWithin(4), model->complexity()));
+    productsLabel->setText(countText(model->usedProducts(anchorProductCount).size(), model->products.size()));
+    linksLabel->setText(countText(model->linksWithin(anchorProductCount).size(), model->links.size()));
+    complexityLabel->setText(countText(model->complexityWithin(anchorProductCount), model->complexity()));
 }
 
 void ModelForm::readSettings()

@@ -57,7 +57,7 @@ void ModelProdListWidget::refill()
     std::sort(ids.begin(), ids.end());
     if (ids.isEmpty())
         return;
-    const QSet<int> used = model->usedProducts(4);
+    const QSet<int> used = model->usedProducts(anchorProductCount);
     const bool wideIds = ids.last() > 9;
 
     QFont font(QStringLiteral("Monospace"));

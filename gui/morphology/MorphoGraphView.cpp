@@ -1,6 +1,7 @@
 #include "gui/morphology/MorphoGraphView.h"
 
 #include "drawing/Geometry.h"
+#include "drawing/MorphologyDrawing.h"
 #include "gui/morphology/MGLever.h"
 #include "gui/morphology/MGLink.h"
 #include "gui/morphology/MGNode.h"
@@ -48,7 +49,6 @@ QIcon iconAt(const char* const (&icons)[N], int i)
 // Distance between a new region and the region it is added to, straight below on screen.
 const double newLinkDistance = 200.0;
 const double newLinkAngle = 3.0 * pi / 2.0;
-const double groupGap = 25.0;
 const int fadeStepMs = 10;
 
 QPointF rotated(const QPointF& v, double a)
@@ -263,7 +263,7 @@ void MorphoGraphView::layoutNodes()
         Region* first = unplaced.takeFirst();
         placeNode(first, QPointF(x, -(g.height() / 2.0 + g.y())), unplaced);
         if (j + 1 < groups.size())
-            x += (g.x() + g.width()) - groups[j + 1].x() + groupGap;
+            x += (g.x() + g.width()) - groups[j + 1].x() + morphologyGroupGap;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "records/SimParams.h"
 #include "resources/Resources.h"
 #include "sim/Evaluator.h"
+#include "sim/SearchSimulator.h"
 #include "sim/ExperimentRun.h"
 #include "sim/Simulator.h"
 #include "sim/StatusLine.h"
@@ -42,7 +43,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -506,10 +506,10 @@ void SimulatorWindow::calcError()
         Evaluator evaluator(search);
         // The window waits for the result as before; the independent terms are
         // computed on all cores meanwhile, with a result bit-identical to one thread.
-        evaluator.setThreadCount(qBound(1, QThread::idealThreadCount(), 64));
+        evaluator.setThreadCount(SearchSimulator::defaultThreadCount());
         timer.start();
         if (model)
-            error = evaluator.calcError(*model, 1000.0);
+            error = evaluator.calcError(*model, Evaluator::defaultMaxError);
     }
     const qint64 elapsed = timer.elapsed();
     QApplication::restoreOverrideCursor();

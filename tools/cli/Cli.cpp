@@ -30,6 +30,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,7 +44,6 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -57,45 +57,15 @@ namespace Vermalia {
 namespace {
 
 const QString programName = QStringLiteral("vermalia-cli");
-constexpr int maxThreads = 64;
-constexpr double windowMaxError = 1000.0;
 constexpr int dotTimeoutMs = 30000;
 
-int defaultThreads()
+// The sentence for a model that is refused, Individual 1's or one given on
+// the command line, with the reason.
+QString cannotSimulate(bool individualsModel, const QString& reason)
 {
-    return std::clamp(QThread::idealThreadCount(), 1, maxThreads);
-}
-
-struct CommandSpec
-{
-    QString name;
-    QStringList valueOptions;
-    QStringList flagOptions;
-};
-
-const QList<CommandSpec>& commandSpecs()
-{
-    static const QList<CommandSpec> specs = {
-        {QStringLiteral("info"), {}, {}},
-        {QStringLiteral("check"), {}, {}},
-        {QStringLiteral("evaluate"),
-         {QStringLiteral("--model"), QStringLiteral("--model-file"), QStringLiteral("--max-error"),
-          QStringLiteral("--threads")},
-         {QStringLiteral("--json")}},
-        {QStringLiteral("run"), {QStringLiteral("--experiment"), QStringLiteral("--out")}, {}},
-        {QStringLiteral("formula"), {}, {}},
-        {QStringLiteral("graph"), {QStringLiteral("--svg")}, {QStringLiteral("--hide-unused")}},
-    };
-    return specs;
-}
-
-const CommandSpec* findSpec(const QString& name)
-{
-    for (const CommandSpec& command : commandSpecs()) {
-        if (command.name == name)
-            return &command;
-    }
-    return nullptr;
+    return (individualsModel ? QStringLiteral("Individual 1's model cannot be simulated: %1")
+                             : QStringLiteral("The given model cannot be simulated: %1"))
+        .arg(reason);
 }
 
 QString number17(double value)
@@ -189,110 +159,157 @@ struct Cli::Arguments
     QString value(const QString& option) const { return values.value(option); }
 };
 
+// One entry per command: the options (with their leading dashes) that take a
+// value and those that do not, its line in the program's usage, its own usage
+// and the member that runs it.
+struct Cli::Command
+{
+    QString name;
+    QStringList valueOptions;
+    QStringList flagOptions;
+    QStringList summary; // the lines after "  NAME FILE" in the program's usage
+    QString usage;
+    int (Cli::*handler)(const Arguments&);
+};
+
+const QList<Cli::Command>& Cli::commands()
+{
+    static const QList<Command> table = {
+        {QStringLiteral("info"), {}, {},
+         {QStringLiteral("the search, its simulation parameters, Individual 1's model"),
+          QStringLiteral("with its counts, and every experiment")},
+         QStringLiteral(
+         "Usage: vermalia-cli info FILE\n"
+         "\n"
+         "Prints the name of search 1, its simulation parameters, the model text of\n"
+         "Individual 1 with the counts the model form shows (\"Prod:\", \"Links:\",\n"
+         "\"Complex:\" as used (all)), and each experiment with its manipulation's\n"
+         "actions, its drug and RNAi treatments and its result sets.\n"),
+         &Cli::info},
+        {QStringLiteral("check"), {}, {},
+         {QStringLiteral("validates the dataset, one line per problem")},
+         QStringLiteral(
+         "Usage: vermalia-cli check FILE\n"
+         "\n"
+         "Validates a dataset: every table and column the program reads is present\n"
+         "at its position; references and parent links name existing rows; every\n"
+         "action tree is free of cycles and missing inputs; Type values lie in the\n"
+         "type catalogue; search 1 and its simulation parameters are usable;\n"
+         "Individual 1's model meets the model invariants; the frequencies of each\n"
+         "result set sum to 1 +- 0.001.\n"
+         "\n"
+         "Prints one line per problem, naming the table and the row Id. Exit status\n"
+         "1 when anything is wrong, 0 when the dataset is clean.\n"),
+         &Cli::check},
+        {QStringLiteral("evaluate"),
+         {QStringLiteral("--model"), QStringLiteral("--model-file"), QStringLiteral("--max-error"),
+          QStringLiteral("--threads")},
+         {QStringLiteral("--json")},
+         {QStringLiteral("the error of Individual 1's model (or of another model)")},
+         QStringLiteral(
+                "Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
+                "                             [--threads N] [--json]\n"
+                "\n"
+                "Computes the error of Individual 1's model over the experiments of search 1\n"
+                "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
+                "value with 17 significant digits, then one tab-separated row per term in\n"
+                "the order they are added up (kind, name, distance, last step value,\n"
+                "settling penalty, steps run), then \"seconds: \" and the elapsed time.\n"
+                "Experiments without a result morphology have no term.\n"
+                "\n"
+                "  --model TEXT     evaluate this model text instead of Individual 1's\n"
+                "  --model-file F   read the model text from the file F\n"
+                "  --max-error X    stop once the error passes X and report 100\n"
+                "                   (default 1000, as the simulator)\n"
+                "  --threads N      simulate independent terms on N threads, 1 to 64\n"
+                "                   (default: the machine's cores, here %1); every N\n"
+                "                   gives the same error, bit for bit\n"
+                "  --json           print one JSON object with the keys \"error\", \"terms\"\n"
+                "                   and \"seconds\" instead\n")
+         .arg(SearchSimulator::defaultThreadCount()),
+         &Cli::evaluate},
+        {QStringLiteral("run"), {QStringLiteral("--experiment"), QStringLiteral("--out")}, {},
+         {QStringLiteral("one experiment through its phases, with images and a CSV")},
+         QStringLiteral(
+         "Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR]\n"
+         "\n"
+         "Runs one experiment of search 1 through the phases Frozen, Pre Man, Post Man\n"
+         "and Final Growth as the simulator's \"Run Exper.\" does, checking convergence\n"
+         "after every step; the manipulation is applied at the end of Pre Man. At the\n"
+         "end of each phase it writes the cell image and the concentration image of\n"
+         "the displayed worm, enlarged (N-phase-cells.png, N-phase-concentrations.png),\n"
+         "and prints the simulator's status line; at End it writes the worm's fields\n"
+         "as end-worm.csv (x, y, alive, then one column per product id).\n"
+         "\n"
+         "  --experiment INDEX|NAME   the experiment's number as \"info\" lists it\n"
+         "                            (1 = the first, the default) or its name\n"
+         "  --out DIR                 the folder for the files (default: the current\n"
+         "                            folder; made when missing)\n"),
+         &Cli::runExperiment},
+        {QStringLiteral("formula"), {}, {},
+         {QStringLiteral("the MathML text of Individual 1's model")},
+         QStringLiteral(
+         "Usage: vermalia-cli formula FILE\n"
+         "\n"
+         "Prints the MathML text of Individual 1's model, one equation per used\n"
+         "product: exactly what the model form's \"Copy MathML\" copies.\n"),
+         &Cli::formula},
+        {QStringLiteral("graph"), {QStringLiteral("--svg")}, {QStringLiteral("--hide-unused")},
+         {QStringLiteral("the Graphviz dot text of Individual 1's model, or its SVG")},
+         QStringLiteral(
+         "Usage: vermalia-cli graph FILE [--hide-unused] [--svg OUT]\n"
+         "\n"
+         "Prints the Graphviz dot text of Individual 1's network as the model graph\n"
+         "draws it.\n"
+         "\n"
+         "  --hide-unused   leave out the products that are not used and their links\n"
+         "  --svg OUT       lay the graph out with Graphviz \"dot\" as the model graph\n"
+         "                  does and write the SVG to the file OUT instead\n"),
+         &Cli::graph},
+    };
+    return table;
+}
+
+const Cli::Command* Cli::findCommand(const QString& name)
+{
+    for (const Command& command : commands()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
 Cli::Cli(QTextStream& out_, QTextStream& err_, bool progress_) : out(out_), err(err_), progress(progress_) {}
 
 QString Cli::programUsage()
 {
-    return QStringLiteral(
+    QString text = QStringLiteral(
         "Usage: vermalia-cli COMMAND FILE [OPTIONS]\n"
         "\n"
         "Works on a Vermalia dataset file (.dat) without a window, with the same\n"
         "engine as the simulator, so its figures are the simulator's. The dataset\n"
         "file is only read, never written.\n"
         "\n"
-        "Commands:\n"
-        "  info FILE       the search, its simulation parameters, Individual 1's model\n"
-        "                  with its counts, and every experiment\n"
-        "  check FILE      validates the dataset, one line per problem\n"
-        "  evaluate FILE   the error of Individual 1's model (or of another model)\n"
-        "  run FILE        one experiment through its phases, with images and a CSV\n"
-        "  formula FILE    the MathML text of Individual 1's model\n"
-        "  graph FILE      the Graphviz dot text of Individual 1's model, or its SVG\n"
+        "Commands:\n");
+    // "  NAME FILE" in a column of 16, the summary after it, continued below.
+    const QString continuation = QLatin1Char('\n') + QString(18, QLatin1Char(' '));
+    for (const Command& command : commands()) {
+        text += QStringLiteral("  ") + (command.name + QStringLiteral(" FILE")).leftJustified(16)
+            + command.summary.join(continuation) + QLatin1Char('\n');
+    }
+    text += QStringLiteral(
         "\n"
         "Run \"vermalia-cli COMMAND --help\" for the options of a command.\n"
         "\n"
         "Exit status: 0 done, 1 check found problems, 2 failure (one sentence on\n"
         "standard error).\n");
+    return text;
 }
 
 QString Cli::commandUsage(const QString& command)
 {
-    if (command == QLatin1String("info"))
-        return QStringLiteral(
-            "Usage: vermalia-cli info FILE\n"
-            "\n"
-            "Prints the name of search 1, its simulation parameters, the model text of\n"
-            "Individual 1 with the counts the model form shows (\"Prod:\", \"Links:\",\n"
-            "\"Complex:\" as used (all)), and each experiment with its manipulation's\n"
-            "actions, its drug and RNAi treatments and its result sets.\n");
-    if (command == QLatin1String("check"))
-        return QStringLiteral(
-            "Usage: vermalia-cli check FILE\n"
-            "\n"
-            "Validates a dataset: every table and column the program reads is present\n"
-            "at its position; references and parent links name existing rows; every\n"
-            "action tree is free of cycles and missing inputs; Type values lie in the\n"
-            "type catalogue; search 1 and its simulation parameters are usable;\n"
-            "Individual 1's model meets the model invariants; the frequencies of each\n"
-            "result set sum to 1 +- 0.001.\n"
-            "\n"
-            "Prints one line per problem, naming the table and the row Id. Exit status\n"
-            "1 when anything is wrong, 0 when the dataset is clean.\n");
-    if (command == QLatin1String("evaluate"))
-        return QStringLiteral(
-                   "Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
-                   "                             [--threads N] [--json]\n"
-                   "\n"
-                   "Computes the error of Individual 1's model over the experiments of search 1\n"
-                   "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
-                   "value with 17 significant digits, then one tab-separated row per term in\n"
-                   "the order they are added up (kind, name, distance, last step value,\n"
-                   "settling penalty, steps run), then \"seconds: \" and the elapsed time.\n"
-                   "Experiments without a result morphology have no term.\n"
-                   "\n"
-                   "  --model TEXT     evaluate this model text instead of Individual 1's\n"
-                   "  --model-file F   read the model text from the file F\n"
-                   "  --max-error X    stop once the error passes X and report 100\n"
-                   "                   (default 1000, as the simulator)\n"
-                   "  --threads N      simulate independent terms on N threads, 1 to 64\n"
-                   "                   (default: the machine's cores, here %1); every N\n"
-                   "                   gives the same error, bit for bit\n"
-                   "  --json           print one JSON object with the keys \"error\", \"terms\"\n"
-                   "                   and \"seconds\" instead\n")
-            .arg(defaultThreads());
-    if (command == QLatin1String("run"))
-        return QStringLiteral(
-            "Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR]\n"
-            "\n"
-            "Runs one experiment of search 1 through the phases Frozen, Pre Man, Post Man\n"
-            "and Final Growth as the simulator's \"Run Exper.\" does, checking convergence\n"
-            "after every step; the manipulation is applied at the end of Pre Man. At the\n"
-            "end of each phase it writes the cell image and the concentration image of\n"
-            "the displayed worm, enlarged (N-phase-cells.png, N-phase-concentrations.png),\n"
-            "and prints the simulator's status line; at End it writes the worm's fields\n"
-            "as end-worm.csv (x, y, alive, then one column per product id).\n"
-            "\n"
-            "  --experiment INDEX|NAME   the experiment's number as \"info\" lists it\n"
-            "                            (1 = the first, the default) or its name\n"
-            "  --out DIR                 the folder for the files (default: the current\n"
-            "                            folder; made when missing)\n");
-    if (command == QLatin1String("formula"))
-        return QStringLiteral(
-            "Usage: vermalia-cli formula FILE\n"
-            "\n"
-            "Prints the MathML text of Individual 1's model, one equation per used\n"
-            "product: exactly what the model form's \"Copy MathML\" copies.\n");
-    if (command == QLatin1String("graph"))
-        return QStringLiteral(
-            "Usage: vermalia-cli graph FILE [--hide-unused] [--svg OUT]\n"
-            "\n"
-            "Prints the Graphviz dot text of Individual 1's network as the model graph\n"
-            "draws it.\n"
-            "\n"
-            "  --hide-unused   leave out the products that are not used and their links\n"
-            "  --svg OUT       lay the graph out with Graphviz \"dot\" as the model graph\n"
-            "                  does and write the SVG to the file OUT instead\n");
-    return QString();
+    const Command* found = findCommand(command);
+    return found ? found->usage : QString();
 }
 
 int Cli::fail(const QString& sentence)
@@ -304,6 +321,43 @@ int Cli::fail(const QString& sentence)
     return Failure;
 }
 
+namespace {
+
+bool isHelp(const QString& argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
+
+} // namespace
+
+QString Cli::parseFault(const Command& command, const QStringList& arguments)
+{
+    // The tokens in order, as the parser read them: the first help request
+    // wins (empty result), else the first option it refused.
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (isHelp(argument))
+            return QString();
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            continue;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        const QString option = equals > 0 ? argument.left(equals) : argument;
+        if (command.valueOptions.contains(option)) {
+            if (equals > 0)
+                continue;
+            if (i + 1 >= arguments.size())
+                return QStringLiteral("The option %1 needs a value.").arg(option);
+            ++i;
+        } else if (!command.flagOptions.contains(option) || equals > 0) {
+            return QStringLiteral("The %1 command has no option \"%2\"; see \"vermalia-cli %1 --help\".")
+                .arg(command.name, argument);
+        }
+    }
+    return QString();
+}
+
 int Cli::run(const QStringList& arguments)
 {
     if (arguments.isEmpty()) {
@@ -312,78 +366,63 @@ int Cli::run(const QStringList& arguments)
         return Failure;
     }
     const QString& first = arguments.first();
-    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
-        if (arguments.size() > 1 && findSpec(arguments.at(1)))
+    if (isHelp(first) || first == QLatin1String("help")) {
+        if (arguments.size() > 1 && findCommand(arguments.at(1)))
             out << commandUsage(arguments.at(1));
         else
             out << programUsage();
         out.flush();
         return Success;
     }
-    const CommandSpec* command = findSpec(first);
+    const Command* command = findCommand(first);
     if (!command)
         return fail(QStringLiteral("\"%1\" is not a command; \"vermalia-cli --help\" lists the commands.").arg(first));
 
+    // Long options only ("--name" or "--name=value"); "-h" is the one short
+    // one. A single dash with several letters reads as short options, none of
+    // which exist, so it is refused like any other unknown option.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    auto bare = [](const QString& option) { return option.mid(2); };
+    for (const QString& option : command->valueOptions)
+        parser.addOption(QCommandLineOption(bare(option), QString(), QStringLiteral("value")));
+    for (const QString& option : command->flagOptions)
+        parser.addOption(QCommandLineOption(bare(option)));
+    // The parser skips the first argument as the program's name.
+    if (!parser.parse(arguments)) {
+        const QString fault = parseFault(*command, arguments);
+        if (!fault.isEmpty())
+            return fail(fault);
+        if (!parser.isSet(help))
+            return fail(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        out << command->usage;
+        out.flush();
+        return Success;
+    }
+
     Arguments parsed;
     parsed.command = command->name;
-    QStringList positional;
-    bool optionsEnded = false;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (!optionsEnded && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
-            out << commandUsage(command->name);
-            out.flush();
-            return Success;
-        }
-        if (!optionsEnded && argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
-            positional.append(argument);
-            continue;
-        }
-        QString option = argument;
-        QString value;
-        bool hasValue = false;
-        const int equals = argument.indexOf(QLatin1Char('='));
-        if (equals > 0) {
-            option = argument.left(equals);
-            value = argument.mid(equals + 1);
-            hasValue = true;
-        }
-        if (command->valueOptions.contains(option)) {
-            if (!hasValue) {
-                if (i + 1 >= arguments.size())
-                    return fail(QStringLiteral("The option %1 needs a value.").arg(option));
-                value = arguments.at(++i);
-            }
-            parsed.values.insert(option, value);
-        } else if (command->flagOptions.contains(option) && !hasValue) {
-            parsed.flags.insert(option);
-        } else {
-            return fail(QStringLiteral("The %1 command has no option \"%2\"; see \"vermalia-cli %1 --help\".")
-                            .arg(command->name, argument));
-        }
+    for (const QString& option : command->valueOptions) {
+        if (parser.isSet(bare(option)))
+            parsed.values.insert(option, parser.value(bare(option)));
     }
+    for (const QString& option : command->flagOptions) {
+        if (parser.isSet(bare(option)))
+            parsed.flags.insert(option);
+    }
+    const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return fail(QStringLiteral("The %1 command needs a dataset FILE; see \"vermalia-cli %1 --help\".").arg(command->name));
     if (positional.size() > 1)
         return fail(QStringLiteral("The %1 command takes one dataset FILE, but \"%2\" follows it.")
                         .arg(command->name, positional.at(1)));
     parsed.file = positional.first();
-
-    if (command->name == QLatin1String("info"))
-        return info(parsed);
-    if (command->name == QLatin1String("check"))
-        return check(parsed);
-    if (command->name == QLatin1String("evaluate"))
-        return evaluate(parsed);
-    if (command->name == QLatin1String("run"))
-        return runExperiment(parsed);
-    if (command->name == QLatin1String("formula"))
-        return formula(parsed);
-    return graph(parsed);
+    return (this->*command->handler)(parsed);
 }
 
 bool Cli::openDataset(CliDataset& dataset, const QString& path)
@@ -446,9 +485,9 @@ int Cli::info(const Arguments& arguments)
     }
     const Model* model = dataset.individual()->model();
     out << "model: " << model->toString() << '\n';
-    out << "Prod: " << QStringLiteral("%1 (%2)").arg(model->usedProducts(4).size()).arg(model->products.size()) << '\n';
-    out << "Links: " << QStringLiteral("%1 (%2)").arg(model->linksWithin(4).size()).arg(model->links.size()) << '\n';
-    out << "Complex: " << QStringLiteral("%1 (%2)").arg(model->complexityWithin(4)).arg(model->complexity()) << '\n';
+    out << "Prod: " << QStringLiteral("%1 (%2)").arg(model->usedProducts(anchorProductCount).size()).arg(model->products.size()) << '\n';
+    out << "Links: " << QStringLiteral("%1 (%2)").arg(model->linksWithin(anchorProductCount).size()).arg(model->links.size()) << '\n';
+    out << "Complex: " << QStringLiteral("%1 (%2)").arg(model->complexityWithin(anchorProductCount)).arg(model->complexity()) << '\n';
 
     const QList<SearchExperiment*>& experiments = search->experiments();
     out << "experiments: " << experiments.size() << '\n';
@@ -518,20 +557,20 @@ int Cli::evaluate(const Arguments& arguments)
 {
     if (arguments.has(QStringLiteral("--model")) && arguments.has(QStringLiteral("--model-file")))
         return fail(QStringLiteral("Give either --model or --model-file, not both."));
-    double maxError = windowMaxError;
+    double maxError = Evaluator::defaultMaxError;
     if (arguments.has(QStringLiteral("--max-error"))) {
         bool ok = false;
         maxError = arguments.value(QStringLiteral("--max-error")).toDouble(&ok);
         if (!ok || std::isnan(maxError))
             return fail(QStringLiteral("--max-error needs a number, not \"%1\".").arg(arguments.value(QStringLiteral("--max-error"))));
     }
-    int threads = defaultThreads();
+    int threads = SearchSimulator::defaultThreadCount();
     if (arguments.has(QStringLiteral("--threads"))) {
         bool ok = false;
         threads = arguments.value(QStringLiteral("--threads")).toInt(&ok);
-        if (!ok || threads < 1 || threads > maxThreads)
+        if (!ok || threads < 1 || threads > SearchSimulator::maxThreadCount)
             return fail(QStringLiteral("--threads needs a whole number from 1 to %1, not \"%2\".")
-                            .arg(maxThreads)
+                            .arg(SearchSimulator::maxThreadCount)
                             .arg(arguments.value(QStringLiteral("--threads"))));
     }
     QString modelText;
@@ -563,8 +602,7 @@ int Cli::evaluate(const Arguments& arguments)
     }
     QString invariants;
     if (!model->checkInvariants(&invariants)) {
-        return fail(ownModel ? QStringLiteral("Individual 1's model cannot be simulated: %1").arg(invariants)
-                             : QStringLiteral("The given model cannot be simulated: %1").arg(invariants));
+        return fail(cannotSimulate(ownModel, invariants));
     }
 
     Evaluator evaluator(dataset.search());
@@ -598,8 +636,7 @@ int Cli::evaluate(const Arguments& arguments)
     if (progress)
         showProgress(QString(), true);
     if (!compiled.ok)
-        return fail(ownModel ? QStringLiteral("Individual 1's model cannot be simulated: %1").arg(compiled.message)
-                             : QStringLiteral("The given model cannot be simulated: %1").arg(compiled.message));
+        return fail(cannotSimulate(ownModel, compiled.message));
 
     if (arguments.has(QStringLiteral("--json"))) {
         QJsonArray rows;
@@ -679,11 +716,11 @@ int Cli::runExperiment(const Arguments& arguments)
     const Model* model = dataset.individual()->model();
     QString invariants;
     if (!model->checkInvariants(&invariants))
-        return fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(invariants));
+        return fail(cannotSimulate(true, invariants));
     ExperimentRun run(search, experiment, *model);
     const SimNetwork::CompileResult compiled = run.load();
     if (!compiled.ok)
-        return fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(compiled.message));
+        return fail(cannotSimulate(true, compiled.message));
     if (!run.displayedWorm() || run.simulator()->worms().isEmpty())
         return fail(QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name()));
 

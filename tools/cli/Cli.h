@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,15 @@ public:
 
 private:
     struct Arguments;
+    struct Command;
+
+    // The command table: every command's options, usage and handler.
+    static const QList<Command>& commands();
+    // Null for an unknown name.
+    static const Command* findCommand(const QString& name);
+    // The failure sentence for the arguments the parser refused (empty when
+    // a help request comes first).
+    static QString parseFault(const Command& command, const QStringList& arguments);
 
     int info(const Arguments& arguments);
     int check(const Arguments& arguments);

@@ -158,7 +158,7 @@ bool ModelSearch::run()
         QElapsedTimer timer;
         timer.start();
         Datasets::GalleryIndividual individual;
-        individual.error = evaluator.calcError(model, 1000.0);
+        individual.error = evaluator.calcError(model, Evaluator::defaultMaxError);
         individual.simTime = timer.elapsed() / 1000.0;
         individual.parent1 = parent1;
         individual.parent2 = parent2;

@@ -58,7 +58,7 @@ int evaluate(const QCommandLineParser& parser, DB* db)
     QList<EvaluationTerm> terms;
     QElapsedTimer timer;
     timer.start();
-    const double error = evaluator.calcError(model, 1000.0, &terms);
+    const double error = evaluator.calcError(model, Evaluator::defaultMaxError, &terms);
     const double seconds = timer.elapsed() / 1000.0;
     int reproduced = 0;
     int experiments = 0;
@@ -82,7 +82,7 @@ int evaluate(const QCommandLineParser& parser, DB* db)
                .arg(reproduced)
                .arg(experiments)
                .arg(model.complexity())
-               .arg(model.complexityWithin(4))
+               .arg(model.complexityWithin(anchorProductCount))
                .arg(seconds, 0, 'f', 2);
     if (parser.isSet(QStringLiteral("show"))) {
         SearchSimulator* simulator = evaluator.simulator();
