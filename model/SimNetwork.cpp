@@ -89,8 +89,50 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
 
     QList<int> ids = model.usedProducts(anchorProductCount).values();
     std::sort(ids.begin(), ids.end());
+    // One pass over the products and one over the links: ids are unique here.
+    QHash<int, const ModelProd*> productById;
+    productById.reserve(model.products.size());
+    for (const ModelProd* p : model.products)
+        productById.insert(p->id, p);
+    QHash<int, int> position;
+    position.reserve(ids.size());
+    for (int i = 0; i < ids.size(); ++i)
+        position.insert(ids.at(i), i);
+    // The links into each used product, in link order.
+    std::vector<std::vector<const ModelLink*>> linksInto(size_t(ids.size()));
+    qint64 linkCount = 0;
+    for (const ModelLink* link : model.links) {
+        const auto target = position.constFind(link->target);
+        if (target == position.constEnd())
+            continue;
+        linksInto[size_t(*target)].push_back(link);
+        ++linkCount;
+    }
+
+    const qint64 cellValues = qint64(std::max(0, dimX)) * std::max(0, dimY) * ids.size();
+    if (ids.size() > maxProducts)
+        result.message = QStringLiteral("The model has %1 used products, more than the %2 a simulation allows.")
+                             .arg(ids.size())
+                             .arg(maxProducts);
+    else if (linkCount > maxLinks)
+        result.message = QStringLiteral("The model has %1 links into its used products, more than the %2 a simulation allows.")
+                             .arg(linkCount)
+                             .arg(maxLinks);
+    else if (cellValues > maxCellValues)
+        result.message = QStringLiteral("The model's %1 used products on the grid of %2 x %3 cells make %4 values per worm, "
+                                        "more than the %5 a simulation allows.")
+                             .arg(ids.size())
+                             .arg(dimX)
+                             .arg(dimY)
+                             .arg(cellValues)
+                             .arg(maxCellValues);
+    if (!result.message.isEmpty()) {
+        buildLanes();
+        return result;
+    }
+
     for (int i = 0; i < ids.size(); ++i) {
-        const ModelProd* p = model.product(ids.at(i));
+        const ModelProd* p = productById.value(ids.at(i));
         if (p->ini < 0) {
             // The worm started for this network has one field per product.
             const double field = std::trunc(-p->ini - 1);
@@ -106,15 +148,15 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
 
     productIds_ = ids;
     productCount = ids.size();
-    for (int i = 0; i < productCount; ++i)
-        indexOf.insert(ids.at(i), i);
+    indexOf = position;
     lim.resize(productCount);
     deg.resize(productCount);
     difIndex.resize(productCount);
     difCoef.resize(productCount);
+    program.reserve(size_t(productCount + 2 * linkCount));
 
     for (int i = 0; i < productCount; ++i) {
-        const ModelProd* p = model.product(ids.at(i));
+        const ModelProd* p = productById.value(ids.at(i));
         lim[i] = p->lim;
         deg[i] = p->deg;
         if (p->dif > 0) {
@@ -123,7 +165,7 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
             snapshots.emplace_back();
             ++difCount;
         }
-        const QList<ModelLink*> in = model.linksTo(p->id);
+        const std::vector<const ModelLink*>& in = linksInto[size_t(i)];
         bool first = true;
         for (int pass = 0; pass < 2; ++pass) {
             const bool isAnd = pass == 1;

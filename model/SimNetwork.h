@@ -33,6 +33,12 @@ public:
         explicit operator bool() const { return ok; }
     };
 
+    // The largest model a network compiles: used products, links into them,
+    // and grid cells times used products (the values of one worm's fields).
+    static constexpr int maxProducts = 10000;
+    static constexpr qint64 maxLinks = 100000;
+    static constexpr qint64 maxCellValues = qint64(1) << 25;
+
     SimNetwork(double dt, int dimX, int dimY);
     ~SimNetwork();
     SimNetwork(const SimNetwork&) = delete;
@@ -40,8 +46,9 @@ public:
 
     // Discards the previous compilation and every block. A model that breaks
     // the invariants (products 0 to 3, unique non-negative ids, links between
-    // existing products, ini codes naming an existing field) is refused: the
-    // network is left empty and the result says why.
+    // existing products, ini codes naming an existing field) or passes one of
+    // the limits above is refused: the network is left empty and the result
+    // says why. Runs in time near-linear in products plus links.
     CompileResult compile(const Model& model);
 
     // Ascending ids of the compiled (used) products.

@@ -5,10 +5,14 @@
 #include "records/ResultSet.h"
 #include "records/ResultantMorphology.h"
 #include "sim/SearchSimulator.h"
+#include "sim/SimulationLimits.h"
 #include "sim/Worm.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace Vermalia {
@@ -86,6 +90,32 @@ int Evaluator::threadCount() const
 
 double Evaluator::calcError(const Model& model, double maxError, QList<EvaluationTerm>* terms,
                             SimNetwork::CompileResult* compile)
+{
+    failure_.clear();
+    // The worms' fields are allocated while the model is loaded and the
+    // experiments manipulated, on this thread or on workers that hand their
+    // failure back here.
+    try {
+        return evaluate(model, maxError, terms, compile);
+    } catch (const std::bad_alloc&) {
+        simulator_->releaseFields();
+        failure_ = memoryFailure(model.usedProducts(anchorProductCount).size(), simulator_->dimX(),
+                                 simulator_->dimY(), simulator_->numMorphogens());
+    } catch (const std::exception& e) {
+        simulator_->releaseFields();
+        failure_ = QStringLiteral("The simulation failed: %1.").arg(QString::fromLocal8Bit(e.what()));
+    }
+    if (terms)
+        terms->clear();
+    if (compile) {
+        compile->ok = false;
+        compile->message = failure_;
+    }
+    return boundError;
+}
+
+double Evaluator::evaluate(const Model& model, double maxError, QList<EvaluationTerm>* terms,
+                           SimNetwork::CompileResult* compile)
 {
     if (terms)
         terms->clear();

@@ -59,6 +59,11 @@ public:
     // term whose distance is not a number counts as passing the bound.
     double calcError(const Model& model, double maxError, QList<EvaluationTerm>* terms = nullptr,
                      SimNetwork::CompileResult* compile = nullptr);
+    // Empty when the last calcError() ran through (or the model was refused);
+    // otherwise one sentence naming why the simulation could not be made (too
+    // little memory for the model's fields on the grid, on whichever thread it
+    // ran out). calcError() then returned boundError and compile says the same.
+    const QString& failure() const { return failure_; }
 
     // Threads for independent terms, 1 (the default) to
     // SearchSimulator::maxThreadCount; the error is bit-identical whatever
@@ -82,7 +87,11 @@ public:
     static Morphology* targetMorphology(const Experiment* experiment);
 
 private:
+    double evaluate(const Model& model, double maxError, QList<EvaluationTerm>* terms,
+                    SimNetwork::CompileResult* compile);
+
     std::unique_ptr<SearchSimulator> simulator_;
+    QString failure_;
     QList<Worm*> targets_;
     int experimentCount_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace Vermalia {
@@ -71,16 +72,16 @@ Worm* ExperimentRun::displayedWorm() const
     return simulator_ ? simulator_->displayedWorm() : nullptr;
 }
 
-int ExperimentRun::totalSteps() const
+qint64 ExperimentRun::totalSteps() const
 {
     const SimParams& p = params();
     const qint64 total = qint64(p.frozenNumSteps) + p.preManNumSteps + p.postManNumSteps + p.finalGrowthNumSteps;
-    return int(qBound<qint64>(0, total, std::numeric_limits<int>::max()));
+    return std::max<qint64>(0, total);
 }
 
 qint64 ExperimentRun::stepsCountedDone() const
 {
-    return qint64(skippedSteps) + simulator_->stepCount();
+    return skippedSteps + simulator_->stepCount();
 }
 
 bool ExperimentRun::isOver() const
@@ -130,22 +131,22 @@ bool ExperimentRun::manipulate()
     const qint64 postManStart = qint64(p.frozenNumSteps) + p.preManNumSteps;
     const qint64 done = stepsCountedDone();
     if (done < postManStart) {
-        skippedSteps += int(postManStart - done);
+        skippedSteps += postManStart - done;
         phaseUpdate();
     }
     return true;
 }
 
 void ExperimentRun::run(const std::function<void(const PhaseEnd&)>& phaseEnded,
-                        const std::function<void(int, int)>& progress)
+                        const std::function<void(qint64, qint64)>& progress)
 {
     if (!simulator_ || !simulator_->isLoaded())
         return;
     begin(phaseEnded);
-    const int total = totalSteps();
+    const qint64 total = totalSteps();
     // Every step moves the count of done steps on by at least one, so the run
     // cannot take more iterations than the phases have steps.
-    for (qint64 guard = qint64(total) + 1; !isOver() && guard > 0; --guard) {
+    for (qint64 guard = total + 1; !isOver() && guard > 0; --guard) {
         const double change = simulator_->step();
         if (progress)
             progress(skippedSteps + simulator_->stepCount(), total);

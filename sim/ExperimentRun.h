@@ -81,7 +81,7 @@ public:
     // and the most the run can make. The total of the phase lengths bounds the
     // number of steps, so the run always ends.
     void run(const std::function<void(const PhaseEnd&)>& phaseEnded,
-             const std::function<void(int done, int total)>& progress = {});
+             const std::function<void(qint64 done, qint64 total)>& progress = {});
 
     // The simulator window's status line for the displayed worm:
     // "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6" (formatStatusLine).
@@ -96,8 +96,9 @@ public:
     // Null when the experiment has no result morphology to compare with, and
     // for a run that drives the caller's simulator.
     const Worm* targetWorm() const { return target.get(); }
-    // Steps of the four phases; the run makes at most their sum.
-    int totalSteps() const;
+    // Steps of the four phases; the run makes at most their sum (in 64 bits:
+    // four counts of up to the largest int each).
+    qint64 totalSteps() const;
 
 private:
     const SimParams& params() const;
@@ -118,7 +119,7 @@ private:
     QString status_;
     int phaseNumber = 0;
     int remainingSteps_ = 0;
-    int skippedSteps = 0;
+    qint64 skippedSteps = 0; // summed over phases: 64 bits
     int phaseStartStep = 0;
     qint64 phaseStartNs = 0;
     double lastChange = 0.0;  // of the last step of the run

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 namespace Vermalia {
@@ -106,6 +108,15 @@ SimNetwork::CompileResult SearchSimulator::loadModel(const Model& model)
     return result;
 }
 
+void SearchSimulator::releaseFields()
+{
+    loaded = false;
+    for (Worm* worm : qAsConst(worms_))
+        *worm = Worm(dimX_, dimY_, numMorphogens_);
+    for (Worm* worm : qAsConst(resultWorms_))
+        *worm = Worm(dimX_, dimY_, numMorphogens_);
+}
+
 double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps)
 {
     double r = 1.0;
@@ -185,19 +196,37 @@ void SearchSimulator::forEachItem(int count, int lanes, const std::function<void
         return;
     }
     // Items are handed out in order; which worker takes one does not change
-    // its outcome.
+    // its outcome. An exception must not leave a thread (that would end the
+    // program): it is kept, and the workers stop taking items.
     std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex failureLock;
+    std::exception_ptr failure;
     auto loop = [&](int lane) {
-        for (int item = next++; item < count; item = next++)
-            work(item, lane);
+        try {
+            for (int item = next++; item < count && !stop; item = next++)
+                work(item, lane);
+        } catch (...) {
+            stop = true;
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
     };
     std::vector<std::thread> pool;
     pool.reserve(size_t(workers - 1));
-    for (int lane = 1; lane < workers; ++lane)
-        pool.emplace_back(loop, lane);
+    for (int lane = 1; lane < workers; ++lane) {
+        try {
+            pool.emplace_back(loop, lane);
+        } catch (...) {
+            break; // no thread to be had: the lanes started do the work
+        }
+    }
     loop(0);
     for (std::thread& thread : pool)
         thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<SearchSimulator::Run> SearchSimulator::runMorphologies()

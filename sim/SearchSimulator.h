@@ -4,7 +4,9 @@
 // its records are not owned and must outlive it. Worms are built (the
 // morphologies rasterised) in the constructor, on the caller's thread. With a
 // thread count above 1, runMorphologies() and runExperiments() work on
-// worker threads of their own and return when all of them have finished.
+// worker threads of their own and return when all of them have finished; a
+// failure (an exception such as std::bad_alloc) on a worker is caught at that
+// thread's edge, stops the others, and is thrown again on the caller's thread.
 
 #include "model/SimNetwork.h"
 #include "sim/MorphologyTranslator.h"
@@ -53,6 +55,9 @@ public:
     // simulate functions then return 1 without stepping.
     SimNetwork::CompileResult loadModel(const Model& model);
     bool isLoaded() const { return loaded; }
+    // Gives back the memory of the simulated and result worms' product
+    // fields (after a failed allocation); the model must be loaded again.
+    void releaseFields();
 
     // Steps worm with net until maxSteps steps were made or a step returned
     // threshold or less. The last step value, 1 when no step was made.
@@ -106,11 +111,14 @@ public:
     // The product ids experiment j's treatments block.
     const TreatmentBlocks& treatmentBlocks(int j) const { return blocks[size_t(j)]; }
 
+    // Calls work(item, lane) for every item on up to lanes threads; lane
+    // names the calling worker (0 is the caller's thread). When a call throws,
+    // no worker takes a further item; once all have ended the first exception
+    // is thrown again here, on the caller's thread.
+    static void forEachItem(int count, int lanes, const std::function<void(int, int)>& work);
+
 private:
     double simulateMorphology(int i, SimNetwork& net, int* steps);
-    // Calls work(item, lane) for every item on up to lanes threads; lane
-    // names the calling worker (0 is the caller's thread).
-    static void forEachItem(int count, int lanes, const std::function<void(int, int)>& work);
 
     Search* search_;
     int dimX_ = 0;

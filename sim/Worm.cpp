@@ -3,8 +3,11 @@
 #include "model/Model.h"
 #include "model/ModelProd.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Vermalia {
 
@@ -14,7 +17,8 @@ Worm::Worm(int dimX_, int dimY_, int numMorphogens_)
     dimX = std::max(0, dimX_);
     dimY = std::max(0, dimY_);
     mask = MaskMatrix::Zero(dimX, dimY);
-    setFieldCount(std::max(0, numMorphogens + 1));
+    // In 64 bits: a count read from a damaged file may be the largest int.
+    setFieldCount(int(std::clamp<qint64>(qint64(numMorphogens) + 1, 0, std::numeric_limits<int>::max())));
 }
 
 Worm::Worm(const Worm& other)
@@ -61,11 +65,17 @@ void Worm::startFrom(const Worm& morphWorm, const QList<int>& productIds, const 
     assign(morphWorm);
     const int first = fieldCount;
     setFieldCount(productIds.size());
+    QHash<int, const ModelProd*> productById;
+    productById.reserve(model.products.size());
+    for (const ModelProd* p : model.products) {
+        if (!productById.contains(p->id)) // the first product with an id counts
+            productById.insert(p->id, p);
+    }
     const Eigen::MatrixXd living = mask.cast<double>();
     for (int i = first; i < fieldCount; ++i) {
         Eigen::MatrixXd& field = fields[i];
         field.resize(dimX, dimY);
-        const ModelProd* p = model.product(productIds.at(i));
+        const ModelProd* p = productById.value(productIds.at(i));
         const double ini = p ? p->ini : 0.0;
         if (ini < 0) {
             // Only fields set before this one are a defined source.

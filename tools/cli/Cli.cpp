@@ -22,8 +22,10 @@
 #include "records/SimParams.h"
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
+#include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
 #include "tools/cli/CliDataset.h"
+#include "tools/cli/CliText.h"
 #include "tools/cli/DatasetChecker.h"
 #include "sim/ExperimentRun.h"
 #include "sim/WormImages.h"
@@ -50,6 +52,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace Vermalia {
@@ -139,6 +142,12 @@ void writeActionTree(QTextStream& out, const ManipulationAction* action, int dep
         return; // a damaged file cannot make this recurse without end
     for (const ManipulationAction* input : action->inputs())
         writeActionTree(out, input, depth + 1);
+}
+
+QString runMemoryFailure(const Model& model, const SimParams* params)
+{
+    return memoryFailure(model.usedProducts(anchorProductCount).size(), params ? params->dimX : 0,
+                         params ? params->dimY : 0, params ? params->numMorphogens : 0);
 }
 
 QString phaseFileStem(const ExperimentRun::PhaseEnd& phase)
@@ -312,11 +321,23 @@ QString Cli::commandUsage(const QString& command)
     return found ? found->usage : QString();
 }
 
+void Cli::warn(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (progress)
+        showProgress(QString(), true);
+    for (const QString& line : lines)
+        err << programName << ": warning: " << oneLine(line) << '\n';
+    err.flush();
+}
+
 int Cli::fail(const QString& sentence)
 {
     if (progress)
         showProgress(QString(), true);
-    err << programName << ": " << sentence << '\n';
+    // Text quoted from outside keeps the sentence on one line.
+    err << programName << ": " << oneLine(sentence) << '\n';
     err.flush();
     return Failure;
 }
@@ -592,6 +613,10 @@ int Cli::evaluate(const Arguments& arguments)
     CliDataset dataset;
     if (!openDataset(dataset, arguments.file))
         return Failure;
+    // Refused before the evaluator builds its worms.
+    const QString refusal = dataset.search()->simParams() ? simulationRefusal(*dataset.search()->simParams()) : QString();
+    if (!refusal.isEmpty())
+        return fail(refusal);
     Model given;
     const Model* model = dataset.individual()->model();
     if (!ownModel) {
@@ -635,8 +660,11 @@ int Cli::evaluate(const Arguments& arguments)
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (progress)
         showProgress(QString(), true);
+    if (!evaluator.failure().isEmpty())
+        return fail(evaluator.failure());
     if (!compiled.ok)
         return fail(cannotSimulate(ownModel, compiled.message));
+    warn(dataset.warnings());
 
     if (arguments.has(QStringLiteral("--json"))) {
         QJsonArray rows;
@@ -710,20 +738,26 @@ int Cli::runExperiment(const Arguments& arguments)
         return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(outDir)));
 
     const SimParams* params = search->simParams();
-    if (!params || params->frozenNumSteps < 0 || params->preManNumSteps < 0 || params->postManNumSteps < 0
-        || params->finalGrowthNumSteps < 0)
-        return fail(QStringLiteral("The simulation parameters of search 1 have a negative step count."));
+    const QString refusal = params ? simulationRefusal(*params) : QString();
+    if (!refusal.isEmpty())
+        return fail(refusal);
     const Model* model = dataset.individual()->model();
     QString invariants;
     if (!model->checkInvariants(&invariants))
         return fail(cannotSimulate(true, invariants));
     ExperimentRun run(search, experiment, *model);
-    const SimNetwork::CompileResult compiled = run.load();
+    SimNetwork::CompileResult compiled;
+    try {
+        compiled = run.load();
+    } catch (const std::bad_alloc&) {
+        return fail(runMemoryFailure(*model, params));
+    }
     if (!compiled.ok)
         return fail(cannotSimulate(true, compiled.message));
     if (!run.displayedWorm() || run.simulator()->worms().isEmpty())
         return fail(QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name()));
 
+    warn(dataset.warnings());
     const QDir dir(outDir);
     QString writeError;
     auto save = [&](const QString& name, const QByteArray& data) {
@@ -752,7 +786,7 @@ int Cli::runExperiment(const Arguments& arguments)
             out << run.statusLine(phase.status, phase.stepsPerSecond, phase.change) << '\n';
             out.flush();
         },
-        [&](int done, int total) {
+        [&](qint64 done, qint64 total) {
             if (progress)
                 showProgress(QStringLiteral("run: step %1 of %2").arg(done).arg(total));
         });

@@ -51,8 +51,10 @@ private:
     int formula(const Arguments& arguments);
     int graph(const Arguments& arguments);
 
-    // One sentence on err; returns Failure.
+    // One sentence on err, its control characters escaped; returns Failure.
     int fail(const QString& sentence);
+    // Each line on err as a warning (the command goes on).
+    void warn(const QStringList& lines);
     bool openDataset(CliDataset& dataset, const QString& path);
     // Writes data to path unless path is the dataset file; false with a
     // sentence in error otherwise.

@@ -4,6 +4,7 @@
 #include "records/Individual.h"
 #include "records/Search.h"
 #include "records/TypeCatalogue.h"
+#include "tools/cli/CliText.h"
 #include "tools/cli/DatasetChecker.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ CliDataset::~CliDataset()
 bool CliDataset::openFile(const QString& path, QString* error)
 {
     path_ = path;
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = oneLine(QDir::toNativeSeparators(path));
     if (!QFileInfo(path).isFile()) {
         *error = QFileInfo::exists(path) ? QStringLiteral("\"%1\" is a folder, not a dataset file.").arg(shown)
                                          : QStringLiteral("The file \"%1\" does not exist.").arg(shown);
@@ -48,8 +49,16 @@ bool CliDataset::open(const QString& path, QString* error)
 {
     if (!openFile(path, error))
         return false;
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = oneLine(QDir::toNativeSeparators(path));
     DatasetChecker checker(db_.get());
+    // A read that fails on a damaged page would leave records half loaded,
+    // and a score made from them would look like a result.
+    const QStringList damage = checker.integrityProblems();
+    if (!damage.isEmpty()) {
+        *error = QStringLiteral("The file \"%1\" is damaged: SQLite reports \"%2\"; \"vermalia-cli check\" lists every problem.")
+                     .arg(shown, oneLine(damage.first()));
+        return false;
+    }
     const QStringList problems = checker.schemaProblems();
     if (!problems.isEmpty()) {
         *error = QStringLiteral("The file \"%1\" is not a complete dataset (%2); \"vermalia-cli check\" lists every problem.")
@@ -67,6 +76,14 @@ bool CliDataset::open(const QString& path, QString* error)
     search_ = std::make_unique<Search>(1, db_.get(), false);
     individual_ = std::make_unique<Individual>(1, db_.get());
     return true;
+}
+
+QStringList CliDataset::warnings() const
+{
+    if (!db_)
+        return QStringList();
+    DatasetChecker checker(db_.get());
+    return checker.check();
 }
 
 } // namespace Vermalia

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,9 +27,14 @@ public:
     // when there is no such file or it is no SQLite database or holds none of
     // the dataset tables.
     bool openFile(const QString& path, QString* error);
-    // openFile, then requires the complete schema and rows Search 1 and
-    // Individual 1, and loads both.
+    // openFile, then requires a file that passes SQLite's integrity check,
+    // the tables and columns the loading code reads (DatasetChecker::
+    // schemaProblems) and rows Search 1 and Individual 1, and loads both.
     bool open(const QString& path, QString* error);
+
+    // What check reports about the file, for the commands that simulate to
+    // print as warnings (DatasetChecker::check).
+    QStringList warnings() const;
 
     DB* db() const { return db_.get(); }
     Search* search() const { return search_.get(); }

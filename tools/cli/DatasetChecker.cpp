@@ -4,16 +4,21 @@
 #include "db/Schema.h"
 #include "model/Model.h"
 #include "model/SimNetwork.h"
+#include "records/SimParams.h"
 #include "records/TypeCatalogue.h"
+#include "sim/SimulationLimits.h"
+#include "tools/cli/CliText.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -48,8 +53,10 @@ QList<DatasetChecker::TableSpec> readSchema()
                 DatasetChecker::TableSpec table;
                 table.name = name;
                 query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-                while (query.next())
+                while (query.next()) {
                     table.columns.append(query.value(1).toString());
+                    table.types.append(query.value(2).toString().toUpper());
+                }
                 query.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(quoted(name)));
                 while (query.next())
                     table.references.append(qMakePair(query.value(3).toString(), query.value(2).toString()));
@@ -101,6 +108,19 @@ bool isInputColumn(const QString& table, const QString& column)
         && table.endsWith(QLatin1String("Action"));
 }
 
+// Columns the loading code names in its queries (a WHERE, JOIN or ORDER BY):
+// they must have the schema's name. Every other column is read by position.
+bool isNamedByLoader(const QString& table, const QString& column)
+{
+    static const QSet<QString> named = {
+        QStringLiteral("RegionsLink.FromRegion"),       QStringLiteral("RegionParam.ParamInd"),
+        QStringLiteral("RemoveActionAreaPoint.PointInd"), QStringLiteral("CropActionAreaPoint.PointInd"),
+        QStringLiteral("IrradiationActionAreaPoint.PointInd"), QStringLiteral("GenerationIndividual.Individual"),
+    };
+    return column == QLatin1String("Id") || isParentLink(table, column)
+        || named.contains(table + QLatin1Char('.') + column);
+}
+
 } // namespace
 
 const QList<DatasetChecker::TableSpec>& DatasetChecker::schema()
@@ -123,6 +143,36 @@ void DatasetChecker::readFileTables()
             table.present = true;
             table.columns.append(query->value(1).toString());
         }
+        if (!table.present) {
+            table.problems.append(QStringLiteral("%1: the table is missing.").arg(expected.name));
+            fileTables.append(qMakePair(expected.name, table));
+            continue;
+        }
+        for (int c = 0; c < expected.columns.size(); ++c) {
+            const QString& name = expected.columns.at(c);
+            int at = -1;
+            for (int k = 0; k < table.columns.size() && at < 0; ++k) {
+                if (table.columns.at(k).compare(name, Qt::CaseInsensitive) == 0)
+                    at = k;
+            }
+            if (at == c)
+                continue;
+            // The file's column at this position, when it is another column
+            // of the schema, stands where this one should.
+            const bool taken = c < table.columns.size()
+                && std::any_of(expected.columns.begin(), expected.columns.end(), [&](const QString& other) {
+                       return other.compare(table.columns.at(c), Qt::CaseInsensitive) == 0;
+                   });
+            if (at >= 0)
+                table.problems.append(QStringLiteral("%1: the column %2 is at position %3 instead of %4.")
+                                          .arg(expected.name, name)
+                                          .arg(at)
+                                          .arg(c));
+            else if (c >= table.columns.size() || taken || isNamedByLoader(expected.name, name))
+                table.problems.append(QStringLiteral("%1: the column %2 is missing.").arg(expected.name, name));
+            // Otherwise another name stands at the column's position: it is
+            // read by position, so the name does not matter.
+        }
         fileTables.append(qMakePair(expected.name, table));
     }
 }
@@ -136,75 +186,88 @@ int DatasetChecker::presentTableCount()
     return count;
 }
 
+QStringList DatasetChecker::integrityProblems()
+{
+    QStringList result;
+    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("PRAGMA integrity_check")));
+    if (!query || query->lastError().isValid()) {
+        const QString why = query ? query->lastError().databaseText() : QString();
+        result.append(why.isEmpty() ? QStringLiteral("the integrity check cannot be run") : why);
+        return result;
+    }
+    while (query->next() && result.size() < 10) {
+        const QString line = query->value(0).toString();
+        if (line != QLatin1String("ok"))
+            result.append(line);
+    }
+    if (query->lastError().isValid() && result.isEmpty())
+        result.append(query->lastError().databaseText());
+    return result;
+}
+
 QStringList DatasetChecker::schemaProblems()
 {
     readFileTables();
     QStringList result;
-    for (int t = 0; t < schema().size(); ++t) {
-        const TableSpec& expected = schema().at(t);
-        const FileTable& file = fileTables.at(t).second;
-        if (!file.present) {
-            result.append(QStringLiteral("%1: the table is missing.").arg(expected.name));
-            continue;
-        }
-        for (int c = 0; c < expected.columns.size(); ++c) {
-            const QString& column = expected.columns.at(c);
-            int at = -1;
-            for (int k = 0; k < file.columns.size() && at < 0; ++k) {
-                if (file.columns.at(k).compare(column, Qt::CaseInsensitive) == 0)
-                    at = k;
-            }
-            if (at < 0)
-                result.append(QStringLiteral("%1: the column %2 is missing.").arg(expected.name, column));
-            else if (at != c)
-                result.append(QStringLiteral("%1: the column %2 is at position %3 instead of %4.")
-                                  .arg(expected.name, column)
-                                  .arg(at)
-                                  .arg(c));
-        }
-    }
+    for (const auto& entry : fileTables)
+        result += entry.second.problems;
     return result;
 }
 
 bool DatasetChecker::usable(const QString& table) const
 {
-    for (int t = 0; t < schema().size(); ++t) {
-        if (schema().at(t).name != table)
-            continue;
-        const FileTable& file = fileTables.at(t).second;
-        if (!file.present || file.columns.size() < schema().at(t).columns.size())
-            return false;
-        for (int c = 0; c < schema().at(t).columns.size(); ++c) {
-            if (file.columns.at(c).compare(schema().at(t).columns.at(c), Qt::CaseInsensitive) != 0)
-                return false;
-        }
-        return true;
+    for (const auto& entry : fileTables) {
+        if (entry.first == table)
+            return entry.second.present && entry.second.problems.isEmpty();
     }
     return false;
 }
 
+QString DatasetChecker::column(const QString& table, const QString& name) const
+{
+    for (int t = 0; t < schema().size(); ++t) {
+        if (schema().at(t).name != table)
+            continue;
+        const int c = schema().at(t).columns.indexOf(name);
+        const QStringList& columns = fileTables.at(t).second.columns;
+        if (c >= 0 && c < columns.size())
+            return quoted(columns.at(c));
+    }
+    return quoted(name);
+}
+
 void DatasetChecker::add(const QString& table, int id, const QString& text)
 {
-    problems.append(QStringLiteral("%1 %2: %3").arg(table).arg(id).arg(text));
+    problems.append(oneLine(QStringLiteral("%1 %2: %3").arg(table).arg(id).arg(text)));
 }
 
 void DatasetChecker::add(const QString& table, const QString& text)
 {
-    problems.append(QStringLiteral("%1: %2").arg(table, text));
+    problems.append(oneLine(QStringLiteral("%1: %2").arg(table, text)));
 }
 
 QStringList DatasetChecker::check()
 {
-    problems = schemaProblems();
+    problems.clear();
+    // Nothing read from a damaged file can be trusted, so nothing else is
+    // checked on it.
+    for (const QString& line : integrityProblems())
+        add(QStringLiteral("SQLite"), QStringLiteral("the integrity check reports \"%1\".").arg(line));
+    if (!problems.isEmpty())
+        return problems;
+    for (const QString& line : schemaProblems())
+        problems.append(oneLine(line));
     reportedTypeRows.clear();
     checkSearch();
     checkIndividual();
     checkTypes();
+    checkNumbers();
     checkReferences();
     checkRequiredReferences();
     checkKinds();
     checkLinks();
     checkActionTrees();
+    checkResultSets();
     checkFrequencies();
     return problems;
 }
@@ -215,27 +278,28 @@ void DatasetChecker::checkReferences()
         if (!usable(expected.name))
             continue;
         for (const auto& reference : expected.references) {
-            const QString& column = reference.first;
+            const QString& name = reference.first;
             const QString& target = reference.second;
             if (!usable(target))
                 continue;
+            const QString field = column(expected.name, name);
             std::unique_ptr<QSqlQuery> query(db->exec(
                 QStringLiteral("SELECT t.Id, t.%2 FROM %1 t WHERE t.%2 IS NOT NULL AND NOT EXISTS "
                                "(SELECT 1 FROM %3 r WHERE r.Id = t.%2) ORDER BY t.Id")
-                    .arg(quoted(expected.name), quoted(column), quoted(target))));
+                    .arg(quoted(expected.name), field, quoted(target))));
             while (query && query->next()) {
                 const int id = query->value(0).toInt();
                 if (reportedTypeRows.contains(QStringLiteral("%1:%2").arg(expected.name).arg(id)))
                     continue;
                 const QString value = query->value(1).toString();
-                if (isParentLink(expected.name, column))
+                if (isParentLink(expected.name, name))
                     add(expected.name, id, QStringLiteral("its parent %1 %2 does not exist.").arg(target, value));
-                else if (isInputColumn(expected.name, column))
+                else if (isInputColumn(expected.name, name))
                     add(expected.name, id, QStringLiteral("its input %1 names ManipulationAction %2, which does not exist.")
-                                           .arg(column, value));
+                                           .arg(name, value));
                 else
                     add(expected.name, id, QStringLiteral("the column %1 names %2 %3, which does not exist.")
-                                           .arg(column, target, value));
+                                           .arg(name, target, value));
             }
         }
     }
@@ -245,13 +309,13 @@ void DatasetChecker::checkRequiredReferences()
 {
     for (const Required& required : requiredReferences) {
         const QString table = QString::fromLatin1(required.table);
-        const QString column = QString::fromLatin1(required.column);
+        const QString name = QString::fromLatin1(required.column);
         if (!usable(table))
             continue;
         std::unique_ptr<QSqlQuery> query(
-            db->exec(QStringLiteral("SELECT Id FROM %1 WHERE %2 IS NULL ORDER BY Id").arg(quoted(table), quoted(column))));
+            db->exec(QStringLiteral("SELECT Id FROM %1 WHERE %2 IS NULL ORDER BY Id").arg(quoted(table), column(table, name))));
         while (query && query->next())
-            add(table, query->value(0).toInt(), QStringLiteral("the column %1 is empty.").arg(column));
+            add(table, query->value(0).toInt(), QStringLiteral("the column %1 is empty.").arg(name));
     }
 }
 
@@ -276,7 +340,8 @@ void DatasetChecker::checkTypes()
         const QString table = QString::fromLatin1(entry.table);
         if (!usable(table))
             continue;
-        std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT Id, Type FROM %1 ORDER BY Id").arg(quoted(table))));
+        std::unique_ptr<QSqlQuery> query(
+            db->exec(QStringLiteral("SELECT Id, %2 FROM %1 ORDER BY Id").arg(quoted(table), column(table, QStringLiteral("Type")))));
         while (query && query->next()) {
             const QVariant value = query->value(1);
             if (entry.inCatalogue(value))
@@ -291,6 +356,50 @@ void DatasetChecker::checkTypes()
                                    .arg(shown, QString::fromLatin1(entry.kind))
                                    .arg(entry.count));
             reportedTypeRows.append(QStringLiteral("%1:%2").arg(table).arg(id));
+        }
+    }
+}
+
+void DatasetChecker::checkNumbers()
+{
+    // A value the program reads as a number but that does not convert to one
+    // (text, a blob, an integer beyond the program's int) is read as 0, and
+    // so is an empty (NULL) simulation parameter. Elsewhere NULL is common
+    // (an empty reference, a parent not recorded) and means none or 0.
+    for (const TableSpec& expected : schema()) {
+        if (!usable(expected.name))
+            continue;
+        for (int c = 1; c < expected.columns.size(); ++c) {
+            const QString& name = expected.columns.at(c);
+            const QString& type = expected.types.at(c);
+            const bool integer = type.contains(QLatin1String("INT"));
+            if (!integer && type != QLatin1String("REAL"))
+                continue;
+            const QString field = column(expected.name, name);
+            QStringList bad = {QStringLiteral("typeof(%1) IN ('text', 'blob')").arg(field)};
+            if (expected.name == QLatin1String("SimParams"))
+                bad.append(QStringLiteral("%1 IS NULL").arg(field));
+            if (integer)
+                bad.append(QStringLiteral("(typeof(%1) = 'integer' AND (%1 > 2147483647 OR %1 < -2147483648))").arg(field));
+            std::unique_ptr<QSqlQuery> query(db->exec(
+                QStringLiteral("SELECT Id, typeof(%2), %2 FROM %1 WHERE %3 ORDER BY Id")
+                    .arg(quoted(expected.name), field, bad.join(QStringLiteral(" OR ")))));
+            while (query && query->next()) {
+                const int id = query->value(0).toInt();
+                if (name == QLatin1String("Type") && reportedTypeRows.contains(QStringLiteral("%1:%2").arg(expected.name).arg(id)))
+                    continue;
+                const QString kind = query->value(1).toString();
+                QString what;
+                if (kind == QLatin1String("null"))
+                    what = QStringLiteral("is empty (NULL)");
+                else if (kind == QLatin1String("blob"))
+                    what = QStringLiteral("holds a blob");
+                else if (kind == QLatin1String("text"))
+                    what = QStringLiteral("holds the text \"%1\"").arg(query->value(2).toString().left(40));
+                else
+                    what = QStringLiteral("holds %1, beyond the program's integers").arg(query->value(2).toString());
+                add(expected.name, id, QStringLiteral("the column %1 %2, which the program reads as 0.").arg(name, what));
+            }
         }
     }
 }
@@ -313,8 +422,8 @@ void DatasetChecker::checkKinds()
         if (!usable(table))
             continue;
         QStringList counted;
-        for (const QString& column : entry.columns)
-            counted.append(QStringLiteral("(%1 IS NOT NULL)").arg(quoted(column)));
+        for (const QString& name : entry.columns)
+            counted.append(QStringLiteral("(%1 IS NOT NULL)").arg(column(table, name)));
         std::unique_ptr<QSqlQuery> query(db->exec(
             QStringLiteral("SELECT Id, %2 FROM %1 ORDER BY Id").arg(quoted(table), counted.join(QLatin1Char('+')))));
         while (query && query->next()) {
@@ -333,11 +442,21 @@ void DatasetChecker::checkLinks()
 {
     if (!usable(QStringLiteral("RegionsLink")) || !usable(QStringLiteral("Region")))
         return;
+    const QString link = QStringLiteral("RegionsLink");
+    const QString from = column(link, QStringLiteral("FromRegion"));
+    const QString to = column(link, QStringLiteral("ToRegion"));
+    // The loader drops a link whose two ends are one region.
+    std::unique_ptr<QSqlQuery> self(
+        db->exec(QStringLiteral("SELECT Id, %1 FROM RegionsLink WHERE %1 = %2 ORDER BY Id").arg(from, to)));
+    while (self && self->next())
+        add(link, self->value(0).toInt(),
+            QStringLiteral("it joins region %1 to itself, so the morphology is loaded without it.")
+                .arg(self->value(1).toString()));
     std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral(
-        "SELECT l.Id, a.Morphology, b.Morphology FROM RegionsLink l JOIN Region a ON a.Id = l.FromRegion "
-        "JOIN Region b ON b.Id = l.ToRegion WHERE a.Morphology IS NOT b.Morphology ORDER BY l.Id")));
+        "SELECT l.Id, a.Morphology, b.Morphology FROM RegionsLink l JOIN Region a ON a.Id = l.%1 "
+        "JOIN Region b ON b.Id = l.%2 WHERE a.Morphology IS NOT b.Morphology ORDER BY l.Id").arg(from, to)));
     while (query && query->next())
-        add(QStringLiteral("RegionsLink"), query->value(0).toInt(),
+        add(link, query->value(0).toInt(),
             QStringLiteral("it joins a region of morphology %1 to a region of morphology %2.")
                 .arg(query->value(1).toString(), query->value(2).toString()));
 }
@@ -361,11 +480,13 @@ void DatasetChecker::checkActionTrees()
     };
     QHash<int, Base> bases;
     {
-        std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral(
-            "SELECT Id, MorphologyAction, RemoveAction, CropAction, JoinAction, IrradiationAction "
-            "FROM ManipulationAction")));
         static const char* kindTables[] = {"MorphologyAction", "RemoveAction", "CropAction", "JoinAction",
                                            "IrradiationAction"};
+        QStringList kindColumns;
+        for (const char* kind : kindTables)
+            kindColumns.append(column(QStringLiteral("ManipulationAction"), QString::fromLatin1(kind)));
+        std::unique_ptr<QSqlQuery> query(db->exec(
+            QStringLiteral("SELECT Id, %1 FROM ManipulationAction").arg(kindColumns.join(QStringLiteral(", ")))));
         while (query && query->next()) {
             Base base;
             for (int k = 0; k < 5 && base.kindTable.isEmpty(); ++k) {
@@ -381,15 +502,18 @@ void DatasetChecker::checkActionTrees()
     const struct
     {
         const char* table;
-        const char* columns;
-    } inner[] = {{"RemoveAction", "FromAction"},
-                 {"CropAction", "FromAction"},
-                 {"IrradiationAction", "FromAction"},
-                 {"JoinAction", "FromAction1, FromAction2"}};
+        QStringList columns;
+    } inner[] = {{"RemoveAction", {QStringLiteral("FromAction")}},
+                 {"CropAction", {QStringLiteral("FromAction")}},
+                 {"IrradiationAction", {QStringLiteral("FromAction")}},
+                 {"JoinAction", {QStringLiteral("FromAction1"), QStringLiteral("FromAction2")}}};
     for (const auto& entry : inner) {
         const QString table = QString::fromLatin1(entry.table);
+        QStringList fields;
+        for (const QString& name : entry.columns)
+            fields.append(column(table, name));
         std::unique_ptr<QSqlQuery> query(
-            db->exec(QStringLiteral("SELECT Id, %2 FROM %1").arg(quoted(table), QString::fromLatin1(entry.columns))));
+            db->exec(QStringLiteral("SELECT Id, %2 FROM %1").arg(quoted(table), fields.join(QStringLiteral(", ")))));
         QHash<int, QList<QVariant>>& rows = inputs[table];
         while (query && query->next()) {
             QList<QVariant> values;
@@ -399,7 +523,8 @@ void DatasetChecker::checkActionTrees()
         }
     }
 
-    std::unique_ptr<QSqlQuery> manipulations(db->exec(QStringLiteral("SELECT Id, RootAction FROM Manipulation ORDER BY Id")));
+    std::unique_ptr<QSqlQuery> manipulations(db->exec(
+        QStringLiteral("SELECT Id, %1 FROM Manipulation ORDER BY Id").arg(column(QStringLiteral("Manipulation"), QStringLiteral("RootAction")))));
     while (manipulations && manipulations->next()) {
         const int manipulationId = manipulations->value(0).toInt();
         if (manipulations->value(1).isNull()) {
@@ -461,7 +586,8 @@ void DatasetChecker::checkSearch()
 {
     if (!usable(QStringLiteral("Search")))
         return;
-    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT SimParams FROM Search WHERE Id = 1")));
+    std::unique_ptr<QSqlQuery> query(db->exec(
+        QStringLiteral("SELECT %1 FROM Search WHERE Id = 1").arg(column(QStringLiteral("Search"), QStringLiteral("SimParams")))));
     if (!query || !query->next()) {
         add(QStringLiteral("Search"), QStringLiteral("there is no row with Id 1, the search the program opens."));
         return;
@@ -469,34 +595,72 @@ void DatasetChecker::checkSearch()
     const QVariant simParamsId = query->value(0);
     if (simParamsId.isNull() || !usable(QStringLiteral("SimParams")))
         return;
-    std::unique_ptr<QSqlQuery> params(db->exec(
-        QStringLiteral("SELECT Id, DimX, DimY, Dt, FrozenNumSteps, PreManNumSteps, PostManNumSteps, "
-                       "FinalGrowthNumSteps, NumMorphogens FROM SimParams WHERE Id = %1")
-            .arg(simParamsId.toLongLong())));
+    const QString table = QStringLiteral("SimParams");
+    QStringList fields;
+    for (const char* name : {"DimX", "DimY", "Dt", "FrozenNumSteps", "PreManNumSteps", "PostManNumSteps",
+                             "FinalGrowthNumSteps", "NumMorphogens"})
+        fields.append(column(table, QString::fromLatin1(name)));
+    std::unique_ptr<QSqlQuery> params(db->exec(QStringLiteral("SELECT Id, %1 FROM SimParams WHERE Id = %2")
+                                                   .arg(fields.join(QStringLiteral(", ")))
+                                                   .arg(simParamsId.toLongLong())));
     if (!params || !params->next())
         return; // reported as a dangling reference
+    // The values as the loader reads them (SimParams by position, toInt).
+    SimParams read;
+    read.dimX = params->value(1).toInt();
+    read.dimY = params->value(2).toInt();
+    read.dt = params->value(3).toDouble();
+    read.frozenNumSteps = params->value(4).toInt();
+    read.preManNumSteps = params->value(5).toInt();
+    read.postManNumSteps = params->value(6).toInt();
+    read.finalGrowthNumSteps = params->value(7).toInt();
+    read.numMorphogens = params->value(8).toInt();
     const int id = params->value(0).toInt();
-    const QString table = QStringLiteral("SimParams");
-    if (params->value(1).toInt() <= 0 || params->value(2).toInt() <= 0)
+    if (read.dimX <= 0 || read.dimY <= 0)
         add(table, id, QStringLiteral("the grid DimX x DimY (%1 x %2) has no cells.")
                            .arg(params->value(1).toString(), params->value(2).toString()));
-    if (!(params->value(3).toDouble() > 0.0))
+    else if (qint64(read.dimX) * read.dimY > maxUsualGridCells)
+        add(table, id, QStringLiteral("the grid DimX x DimY (%1 x %2) has %3 cells, more than the %4 a simulation is meant for.")
+                           .arg(read.dimX)
+                           .arg(read.dimY)
+                           .arg(qint64(read.dimX) * read.dimY)
+                           .arg(maxUsualGridCells));
+    if (!(read.dt > 0.0))
         add(table, id, QStringLiteral("the time step Dt (%1) is not positive.").arg(params->value(3).toString()));
+    else if (!(read.dt <= maxDt))
+        add(table, id, QStringLiteral("the time step Dt (%1) is larger than %2, so the steps overflow.")
+                           .arg(params->value(3).toString())
+                           .arg(maxDt));
     const char* steps[] = {"FrozenNumSteps", "PreManNumSteps", "PostManNumSteps", "FinalGrowthNumSteps"};
     for (int k = 0; k < 4; ++k) {
         if (params->value(4 + k).toLongLong() < 0)
             add(table, id, QStringLiteral("the step count %1 (%2) is negative.")
                                .arg(QString::fromLatin1(steps[k]), params->value(4 + k).toString()));
     }
-    if (params->value(8).toInt() < 0)
+    if (read.numMorphogens < 0)
         add(table, id, QStringLiteral("NumMorphogens (%1) is negative.").arg(params->value(8).toString()));
+    else if (read.numMorphogens > maxUsualMorphogens)
+        add(table, id, QStringLiteral("NumMorphogens (%1) is more than the %2 a simulation is meant for.")
+                           .arg(read.numMorphogens)
+                           .arg(maxUsualMorphogens));
+    // What the commands that simulate refuse (the step counts are reported above).
+    SimParams grid;
+    grid.dimX = read.dimX;
+    grid.dimY = read.dimY;
+    grid.numMorphogens = read.numMorphogens;
+    const QString refusal = simulationRefusal(grid);
+    if (!refusal.isEmpty())
+        add(table, id, refusal);
+    gridX = read.dimX;
+    gridY = read.dimY;
 }
 
 void DatasetChecker::checkIndividual()
 {
     if (!usable(QStringLiteral("Individual")))
         return;
-    std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("SELECT Model FROM Individual WHERE Id = 1")));
+    std::unique_ptr<QSqlQuery> query(db->exec(
+        QStringLiteral("SELECT %1 FROM Individual WHERE Id = 1").arg(column(QStringLiteral("Individual"), QStringLiteral("Model")))));
     if (!query || !query->next()) {
         add(QStringLiteral("Individual"), QStringLiteral("there is no row with Id 1, the model the program shows."));
         return;
@@ -511,11 +675,30 @@ void DatasetChecker::checkIndividual()
         add(QStringLiteral("Individual"), 1, message);
         return;
     }
-    // The network adds its own demands (initial copies naming an existing field).
-    SimNetwork network(0.1, 1, 1);
+    // The network adds its own demands (initial copies naming an existing
+    // field, its size limits on the search's grid).
+    SimNetwork network(0.1, std::max(1, gridX), std::max(1, gridY));
     const SimNetwork::CompileResult compiled = network.compile(model);
     if (!compiled.ok)
         add(QStringLiteral("Individual"), 1, compiled.message);
+}
+
+void DatasetChecker::checkResultSets()
+{
+    // The error leaves out an experiment of search 1 without a result set.
+    if (!usable(QStringLiteral("SearchExperiment")) || !usable(QStringLiteral("Experiment"))
+        || !usable(QStringLiteral("ResultSet")))
+        return;
+    const QString experiment = column(QStringLiteral("SearchExperiment"), QStringLiteral("Experiment"));
+    std::unique_ptr<QSqlQuery> query(db->exec(
+        QStringLiteral("SELECT s.Id, s.%1 FROM SearchExperiment s JOIN Experiment e ON e.Id = s.%1 "
+                       "WHERE s.Search = 1 AND NOT EXISTS (SELECT 1 FROM ResultSet r WHERE r.Experiment = e.Id) "
+                       "ORDER BY s.Id")
+            .arg(experiment)));
+    while (query && query->next())
+        add(QStringLiteral("SearchExperiment"), query->value(0).toInt(),
+            QStringLiteral("its experiment %1 has no result set, so the error leaves it out.")
+                .arg(query->value(1).toString()));
 }
 
 void DatasetChecker::checkFrequencies()
@@ -523,8 +706,9 @@ void DatasetChecker::checkFrequencies()
     if (!usable(QStringLiteral("ResultSet")) || !usable(QStringLiteral("ResultantMorphology")))
         return;
     std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral(
-        "SELECT s.Id, COUNT(m.Id), TOTAL(m.Frequency) FROM ResultSet s "
-        "LEFT JOIN ResultantMorphology m ON m.ResultSet = s.Id GROUP BY s.Id ORDER BY s.Id")));
+        "SELECT s.Id, COUNT(m.Id), TOTAL(m.%1) FROM ResultSet s "
+        "LEFT JOIN ResultantMorphology m ON m.ResultSet = s.Id GROUP BY s.Id ORDER BY s.Id")
+            .arg(column(QStringLiteral("ResultantMorphology"), QStringLiteral("Frequency")))));
     while (query && query->next()) {
         const int id = query->value(0).toInt();
         const double sum = query->value(2).toDouble();

@@ -21,6 +21,7 @@ public:
     {
         QString name;
         QStringList columns;
+        QStringList types; // declared types ("INTEGER", "REAL", "TEXT", ...), by column
         QList<QPair<QString, QString>> references; // column -> referenced table
     };
 
@@ -31,24 +32,46 @@ public:
 
     // How many tables of the schema the file has (0: it is no dataset at all).
     int presentTableCount();
-    // The tables and columns the file lacks or holds at another position.
+    // SQLite's own integrity check of the file: empty when it reports "ok",
+    // else its lines (at most 10), or the error that stopped it.
+    QStringList integrityProblems();
+    // What the loading code cannot read: a missing table, fewer columns than
+    // it reads by position, a column found at another position, a column it
+    // names in its queries (Id, parent links, order columns) under another
+    // name. Other columns may have any name: rows are read by position.
     QStringList schemaProblems();
     // Every problem of the file, one line each naming the table and, for a
-    // row, its Id: the schema, references and parent links, action kinds and
-    // trees, type values, link ends, Search 1 and its SimParams, Individual 1's
-    // model, and result-set frequencies. The type catalogue must have been
-    // reloaded from the same file.
+    // row, its Id: SQLite's integrity check (when it fails, nothing else is
+    // checked), the schema, references and parent links, action kinds and
+    // trees, type values, values that do not convert to the column's number,
+    // link ends, Search 1 and its SimParams, Individual 1's model, experiments
+    // without a result set, and result-set frequencies. The type catalogue
+    // must have been reloaded from the same file. The commands that simulate
+    // print the same lines as warnings.
     QStringList check();
+
+    // The time steps, grid sizes and morphogen counts beyond which check()
+    // reports the simulation parameters (they still run when they fit in
+    // memory).
+    static constexpr double maxDt = 100.0;
+    static constexpr qint64 maxUsualGridCells = qint64(1) << 20;
+    static constexpr int maxUsualMorphogens = 16;
 
 private:
     struct FileTable
     {
         bool present = false;
         QStringList columns;
+        QStringList problems; // schema problems of this table
     };
 
     void readFileTables();
     bool usable(const QString& table) const;
+    // The file's name of the column that the schema has as column at its
+    // position, quoted for SQL (the schema's name when the file has none).
+    QString column(const QString& table, const QString& name) const;
+    void checkNumbers();
+    void checkResultSets();
     void checkReferences();
     void checkRequiredReferences();
     void checkTypes();
@@ -65,6 +88,9 @@ private:
     bool tablesRead = false;
     QList<QPair<QString, FileTable>> fileTables; // schema order
     QStringList problems;
+    // The grid of search 1's SimParams (0 until checkSearch read it).
+    int gridX = 0;
+    int gridY = 0;
     // Rows whose Type value was reported as outside the catalogue, so the
     // reference check does not report them a second time ("Table:Id").
     QStringList reportedTypeRows;
