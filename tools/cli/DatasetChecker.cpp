@@ -649,8 +649,10 @@ void DatasetChecker::checkSearch()
     grid.dimY = read.dimY;
     grid.numMorphogens = read.numMorphogens;
     const QString refusal = simulationRefusal(grid);
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
         add(table, id, refusal);
+        return; // the model is not held against a grid that is refused already
+    }
     gridX = read.dimX;
     gridY = read.dimY;
 }

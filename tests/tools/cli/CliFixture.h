@@ -48,6 +48,20 @@ inline QString stillModelText()
     return QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)");
 }
 
+// products used products: the anchors 0 to 3 and a chain products-1 -> ...
+// -> 5 -> 4 -> 0 of links, so every product is used.
+inline QString chainModelText(int products)
+{
+    QStringList prods;
+    for (int id = 0; id < products; ++id)
+        prods.append(QStringLiteral("%1 0 1 1 0").arg(id));
+    QStringList links;
+    for (int id = 4; id < products; ++id)
+        links.append(QStringLiteral("%1 %2 0.5 2 0").arg(id).arg(id == 4 ? 0 : id - 1));
+    return QLatin1Char('(') + prods.join(QLatin1Char('|')) + QLatin1Char('*') + links.join(QLatin1Char('|'))
+        + QLatin1Char(')');
+}
+
 struct CliPhases
 {
     int frozen = 5;

@@ -4,6 +4,7 @@
 #include "model/DotLayout.h"
 #include "model/ModelDot.h"
 #include "model/ModelMathML.h"
+#include "model/SimNetwork.h"
 #include "records/Individual.h"
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -71,6 +73,13 @@ private slots:
     void runRefusesWhatCannotRun();
     void damagedDatasetsNeverCrash_data();
     void damagedDatasetsNeverCrash();
+    void foreignColumnNamesOpen();
+    void simulatingCommandsWarnOrRefuse_data();
+    void simulatingCommandsWarnOrRefuse();
+    void runEndsWhenStepSumsPassTheLargestInt_data();
+    void runEndsWhenStepSumsPassTheLargestInt();
+    void damagedPagesAreRefused_data();
+    void damagedPagesAreRefused();
     void progressOnlyWhenAsked();
     void formulaIsTheCopiedMathML();
     void graphIsTheDotText();
@@ -147,6 +156,11 @@ void TestCli::failures_data()
     QTest::newRow("unparsable model")
         << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral("(0 -1 0.5")}
         << QStringLiteral("The model text \"(0 -1 0.5\" cannot be read: it is not a complete \"(products*links)\" text.");
+    QTest::newRow("model text with control characters")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral(",\n--1\x01")}
+        << QStringLiteral("The model text \",\\n--1\\x01\" cannot be read: it is not a complete \"(products*links)\" text.");
+    QTest::newRow("file name with a newline") << QStringList{QStringLiteral("info"), QStringLiteral("two\nlines.dat")}
+                                              << QStringLiteral("The file \"two\\nlines.dat\" does not exist.");
     QTest::newRow("model breaking the invariants")
         << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral("(0 -1 1 1 0*)")}
         << QStringLiteral("The given model cannot be simulated: The model has no product 1.");
@@ -455,6 +469,161 @@ void TestCli::damagedDatasetsNeverCrash()
         QVERIFY2(outcome.status >= 0 && outcome.status <= 2, qPrintable(command.first()));
         if (outcome.status == 2)
             QCOMPARE(outcome.err.count(QLatin1Char('\n')), 1);
+    }
+    QCOMPARE(CliFixture::fileHash(path), before);
+}
+
+void TestCli::foreignColumnNamesOpen()
+{
+    // Another program names the columns read by position as it likes.
+    const QString path = QStringLiteral("foreign.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dataset, path));
+    QVERIFY(CliFixture::damage(path, {QStringLiteral("ALTER TABLE SearchParams RENAME COLUMN NumGenerations TO Generations"),
+                                      QStringLiteral("ALTER TABLE SimParams RENAME COLUMN Dx TO CellSize")}));
+    const QString expected = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=1")}).out;
+    for (const QString& command : {QStringLiteral("info"), QStringLiteral("check"), QStringLiteral("formula"),
+                                   QStringLiteral("graph"), QStringLiteral("run")}) {
+        QStringList arguments{command, path};
+        if (command == QLatin1String("run"))
+            arguments.append(QStringLiteral("--out=run-out/foreign"));
+        const CliOutcome outcome = runCli(arguments);
+        QCOMPARE(outcome.status, 0);
+        QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    }
+    const CliOutcome evaluation = runCli({QStringLiteral("evaluate"), path, QStringLiteral("--threads=1")});
+    QCOMPARE(evaluation.status, 0);
+    QCOMPARE(withoutSeconds(evaluation.out), withoutSeconds(expected));
+}
+
+void TestCli::simulatingCommandsWarnOrRefuse_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    const QString refusedGrid = QStringLiteral(
+        "vermalia-cli: The grid of 20000 x 20000 cells with 3 morphogens makes 1600000000 values per worm, "
+        "more than the 33554432 a simulation allows.\n");
+    QTest::newRow("zero time step, evaluate") << QStringLiteral("UPDATE SimParams SET Dt = 0") << QStringLiteral("evaluate") << 0
+        << QStringLiteral("vermalia-cli: warning: SimParams 1: the time step Dt (0) is not positive.\n");
+    QTest::newRow("text step count, run") << QStringLiteral("UPDATE SimParams SET FinalGrowthNumSteps = 'x'") << QStringLiteral("run") << 0
+        << QStringLiteral("vermalia-cli: warning: SimParams 1: the column FinalGrowthNumSteps holds the text \"x\", which the program reads as 0.\n");
+    QTest::newRow("region linked to itself, evaluate")
+        << QStringLiteral("UPDATE RegionsLink SET ToRegion = FromRegion WHERE Id = 1") << QStringLiteral("evaluate") << 0
+        << QStringLiteral("vermalia-cli: warning: RegionsLink 1: it joins region 1 to itself, so the morphology is loaded without it.\n");
+    QTest::newRow("largest morphogen count, evaluate")
+        << QStringLiteral("UPDATE SimParams SET NumMorphogens = 2147483647") << QStringLiteral("evaluate") << 2
+        << QStringLiteral("vermalia-cli: The grid of 30 x 40 cells with 2147483647 morphogens makes 2576980377600 values "
+                          "per worm, more than the 33554432 a simulation allows.\n");
+    QTest::newRow("huge grid, evaluate") << QStringLiteral("UPDATE SimParams SET DimX = 20000, DimY = 20000")
+                                         << QStringLiteral("evaluate") << 2 << refusedGrid;
+    QTest::newRow("huge grid, run") << QStringLiteral("UPDATE SimParams SET DimX = 20000, DimY = 20000")
+                                    << QStringLiteral("run") << 2 << refusedGrid;
+    QTest::newRow("negative step count, evaluate") << QStringLiteral("UPDATE SimParams SET PostManNumSteps = -1")
+        << QStringLiteral("evaluate") << 2
+        << QStringLiteral("vermalia-cli: The simulation parameters of search 1 have a negative step count.\n");
+    QTest::newRow("model beyond the product limit, evaluate")
+        << QStringLiteral("UPDATE Individual SET Model = '%1'").arg(chainModelText(SimNetwork::maxProducts + 1))
+        << QStringLiteral("evaluate") << 2
+        << QStringLiteral("vermalia-cli: Individual 1's model cannot be simulated: The model has 10001 used products, "
+                          "more than the 10000 a simulation allows.\n");
+}
+
+void TestCli::simulatingCommandsWarnOrRefuse()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    const QString path = QStringLiteral("warned.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dataset, path));
+    QVERIFY(CliFixture::damage(path, {damage}));
+    QStringList arguments{command, path};
+    arguments.append(command == QLatin1String("run") ? QStringLiteral("--out=run-out/warned") : QStringLiteral("--threads=2"));
+    const CliOutcome outcome = runCli(arguments);
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.err, err);
+    // check reports every line the commands warn of.
+    const CliOutcome checked = runCli({QStringLiteral("check"), path});
+    QCOMPARE(checked.status, 1);
+    if (status == 0)
+        QVERIFY2(checked.out.contains(err.mid(int(strlen("vermalia-cli: warning: ")))), qPrintable(checked.out));
+}
+
+void TestCli::runEndsWhenStepSumsPassTheLargestInt_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("post man near the largest int") << QStringLiteral("UPDATE SimParams SET PostManNumSteps = 2147483000");
+    QTest::newRow("pre man the largest int") << QStringLiteral("UPDATE SimParams SET PreManNumSteps = 2147483647");
+    QTest::newRow("every phase the largest int")
+        << QStringLiteral("UPDATE SimParams SET FrozenNumSteps = 2147483647, PreManNumSteps = 2147483647, "
+                          "PostManNumSteps = 2147483647, FinalGrowthNumSteps = 2147483647");
+}
+
+void TestCli::runEndsWhenStepSumsPassTheLargestInt()
+{
+    // The still model settles at its first step, so each phase ends there and
+    // the rest of it counts as done: the sums pass the largest int.
+    QFETCH(QString, damage);
+    const QString path = QStringLiteral("long.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dataset, path));
+    QVERIFY(CliFixture::damage(path, {damage, QStringLiteral("UPDATE Individual SET Model = '%1'").arg(stillModelText())}));
+    const CliOutcome outcome = runCli({QStringLiteral("run"), path, QStringLiteral("--out=run-out/long")});
+    QCOMPARE(outcome.status, 0);
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines.last().startsWith(QLatin1String("End - ")), qPrintable(lines.last()));
+}
+
+void TestCli::damagedPagesAreRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("fill");
+    QTest::newRow("result sets zeroed") << QStringLiteral("ResultSet") << 0;
+    QTest::newRow("regions overwritten") << QStringLiteral("Region") << 0xff;
+    QTest::newRow("simulation parameters zeroed") << QStringLiteral("SimParams") << 0;
+}
+
+void TestCli::damagedPagesAreRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(int, fill);
+    const QString path = QStringLiteral("corrupt.dat");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dataset, path));
+    qint64 pageSize = 0;
+    qint64 rootPage = 0;
+    {
+        DB db;
+        QCOMPARE(db.open(path), int(DB::Opened));
+        std::unique_ptr<QSqlQuery> size(db.exec(QStringLiteral("PRAGMA page_size")));
+        QVERIFY(size && size->next());
+        pageSize = size->value(0).toLongLong();
+        std::unique_ptr<QSqlQuery> root(db.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table)));
+        QVERIFY(root && root->next());
+        rootPage = root->value(0).toLongLong();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((rootPage - 1) * pageSize));
+    QCOMPARE(file.write(QByteArray(int(pageSize), char(fill))), pageSize);
+    file.close();
+    const QByteArray before = CliFixture::fileHash(path);
+
+    const CliOutcome checked = runCli({QStringLiteral("check"), path});
+    QCOMPARE(checked.status, 1);
+    QVERIFY2(checked.out.startsWith(QLatin1String("SQLite: the integrity check reports \"")), qPrintable(checked.out));
+    for (const QString& command : {QStringLiteral("info"), QStringLiteral("evaluate"), QStringLiteral("run"),
+                                   QStringLiteral("formula"), QStringLiteral("graph")}) {
+        const CliOutcome outcome = runCli({command, path});
+        QCOMPARE(outcome.status, 2);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("vermalia-cli: The file \"%1\" is damaged: SQLite reports \"").arg(path)),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(outcome.out.isEmpty());
     }
     QCOMPARE(CliFixture::fileHash(path), before);
 }

@@ -1,6 +1,7 @@
 // The dataset check on a sound dataset and on copies damaged one fault at a
 // time: each fault gives exactly its own problem lines, and `check` exits 1.
 
+#include "model/SimNetwork.h"
 #include "records/TypeCatalogue.h"
 #include "tests/tools/cli/CliFixture.h"
 #include "tools/cli/Cli.h"
@@ -140,6 +141,57 @@ void TestDatasetChecker::damaged_data()
     QTest::newRow("negative step count")
         << QStringList{QStringLiteral("UPDATE SimParams SET PreManNumSteps = -3")}
         << QStringList{QStringLiteral("^SimParams 1: the step count PreManNumSteps \\(-3\\) is negative\\.$")};
+    QTest::newRow("column read by position under another name")
+        << QStringList{QStringLiteral("ALTER TABLE SearchParams RENAME COLUMN NumGenerations TO Generations"),
+                       QStringLiteral("ALTER TABLE SimParams RENAME COLUMN Dx TO CellSize")}
+        << QStringList{};
+    QTest::newRow("parent link under another name")
+        << QStringList{QStringLiteral("ALTER TABLE ResultSet RENAME COLUMN Experiment TO Exp")}
+        << QStringList{QStringLiteral("^ResultSet: the column Experiment is missing\\.$")};
+    QTest::newRow("region linked to itself")
+        << QStringList{QStringLiteral("UPDATE RegionsLink SET ToRegion = FromRegion WHERE Id = 1")}
+        << QStringList{QStringLiteral("^RegionsLink 1: it joins region 1 to itself, so the morphology is loaded without it\\.$")};
+    QTest::newRow("text in an integer column")
+        << QStringList{QStringLiteral("UPDATE SimParams SET PreManNumSteps = 'x'")}
+        << QStringList{QStringLiteral("^SimParams 1: the column PreManNumSteps holds the text \"x\", which the program reads as 0\\.$")};
+    QTest::newRow("empty simulation parameter")
+        << QStringList{QStringLiteral("UPDATE SimParams SET FrozenNumSteps = NULL")}
+        << QStringList{QStringLiteral("^SimParams 1: the column FrozenNumSteps is empty \\(NULL\\), which the program reads as 0\\.$")};
+    QTest::newRow("blob in a real column")
+        << QStringList{QStringLiteral("UPDATE ResultantMorphology SET Frequency = X'01' WHERE Id = 1")}
+        << QStringList{QStringLiteral("^ResultantMorphology 1: the column Frequency holds a blob, which the program reads as 0\\.$"),
+                       QStringLiteral("^ResultSet 1: its frequencies sum to 0 instead of 1\\.$")};
+    QTest::newRow("integer beyond int")
+        << QStringList{QStringLiteral("UPDATE ResultSet SET Num = 4294967296 WHERE Id = 1")}
+        << QStringList{QStringLiteral("^ResultSet 1: the column Num holds 4294967296, beyond the program's integers, which the program reads as 0\\.$")};
+    QTest::newRow("infinite time step")
+        << QStringList{QStringLiteral("UPDATE SimParams SET Dt = 9e999")}
+        << QStringList{QStringLiteral("^SimParams 1: the time step Dt \\(inf\\) is larger than 100, so the steps overflow\\.$")};
+    QTest::newRow("huge time step")
+        << QStringList{QStringLiteral("UPDATE SimParams SET Dt = 1e308")}
+        << QStringList{QStringLiteral("^SimParams 1: the time step Dt \\(1e\\+308\\) is larger than 100, so the steps overflow\\.$")};
+    QTest::newRow("huge grid")
+        << QStringList{QStringLiteral("UPDATE SimParams SET DimX = 20000, DimY = 20000")}
+        << QStringList{QStringLiteral("^SimParams 1: the grid DimX x DimY \\(20000 x 20000\\) has 400000000 cells, more than the 1048576 a simulation is meant for\\.$"),
+                       QStringLiteral("^SimParams 1: The grid of 20000 x 20000 cells with 3 morphogens makes 1600000000 values per worm, more than the 33554432 a simulation allows\\.$")};
+    QTest::newRow("many morphogens")
+        << QStringList{QStringLiteral("UPDATE SimParams SET NumMorphogens = 100")}
+        << QStringList{QStringLiteral("^SimParams 1: NumMorphogens \\(100\\) is more than the 16 a simulation is meant for\\.$")};
+    QTest::newRow("largest morphogen count")
+        << QStringList{QStringLiteral("UPDATE SimParams SET NumMorphogens = 2147483647")}
+        << QStringList{QStringLiteral("^SimParams 1: NumMorphogens \\(2147483647\\) is more than the 16 a simulation is meant for\\.$"),
+                       QStringLiteral("^SimParams 1: The grid of 30 x 40 cells with 2147483647 morphogens makes 2576980377600 values per worm, more than the 33554432 a simulation allows\\.$")};
+    QTest::newRow("experiment without result set")
+        << QStringList{QStringLiteral("DELETE FROM ResultantMorphology WHERE ResultSet IN (SELECT Id FROM ResultSet WHERE Experiment = 2)"),
+                       QStringLiteral("DELETE FROM ResultSet WHERE Experiment = 2")}
+        << QStringList{QStringLiteral("^SearchExperiment 2: its experiment 2 has no result set, so the error leaves it out\\.$")};
+    QTest::newRow("model beyond the product limit")
+        << QStringList{QStringLiteral("UPDATE Individual SET Model = '%1'").arg(chainModelText(SimNetwork::maxProducts + 1))}
+        << QStringList{QStringLiteral("^Individual 1: The model has 10001 used products, more than the 10000 a simulation allows\\.$")};
+    QTest::newRow("model beyond the values of a worm")
+        << QStringList{QStringLiteral("UPDATE Individual SET Model = '%1'").arg(chainModelText(9000)),
+                       QStringLiteral("UPDATE SimParams SET DimX = 100, DimY = 100")}
+        << QStringList{QStringLiteral("^Individual 1: The model's 9000 used products on the grid of 100 x 100 cells make 90000000 values per worm, more than the 33554432 a simulation allows\\.$")};
     QTest::newRow("missing table")
         << QStringList{QStringLiteral("DROP TABLE Deme")}
         << QStringList{QStringLiteral("^Deme: the table is missing\\.$")};
