@@ -11,7 +11,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <new>
 #include <cstring>
 #include <memory>
 
@@ -68,6 +70,8 @@ private slots:
     void refusedModelGives100();
     void nanNeverComesOut();
     void repeatedCallsAgree();
+    void workerFailureReachesTheCaller_data();
+    void workerFailureReachesTheCaller();
     void threadsGiveTheSameError_data();
     void threadsGiveTheSameError();
 
@@ -288,6 +292,42 @@ void TestEvaluator::repeatedCallsAgree()
     const double second = evaluator.calcError(*model, 1000);
     QVERIFY(first > 0 && first < 100);
     QVERIFY(sameBits(first, second));
+}
+
+void TestEvaluator::workerFailureReachesTheCaller_data()
+{
+    QTest::addColumn<int>("lanes");
+    QTest::newRow("one lane") << 1;
+    QTest::newRow("two lanes") << 2;
+    QTest::newRow("eight lanes") << 8;
+}
+
+void TestEvaluator::workerFailureReachesTheCaller()
+{
+    // Every item of a worker thread runs out of memory; the caller's lane
+    // waits (on a counter it can see) until a worker has met the failure,
+    // so the failure is one of a worker whenever there is one.
+    QFETCH(int, lanes);
+    std::atomic<int> failed{0};
+    std::atomic<int> done{0};
+    bool caught = false;
+    try {
+        SearchSimulator::forEachItem(1000, lanes, [&](int, int lane) {
+            if (lane != 0 || lanes == 1) {
+                ++failed;
+                throw std::bad_alloc();
+            }
+            while (failed == 0) {
+            }
+            ++done;
+        });
+    } catch (const std::bad_alloc&) {
+        caught = true;
+    }
+    QVERIFY(caught);
+    QVERIFY(failed >= 1);
+    // The workers stop taking items once one failed.
+    QVERIFY2(failed + done < 1000, qPrintable(QStringLiteral("%1 failed, %2 done").arg(failed).arg(done)));
 }
 
 void TestEvaluator::threadsGiveTheSameError_data()
