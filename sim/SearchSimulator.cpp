@@ -110,11 +110,15 @@ SimNetwork::CompileResult SearchSimulator::loadModel(const Model& model)
 
 void SearchSimulator::releaseFields()
 {
+    // Freed without allocating anything: memory has just run out. The next
+    // loadModel() and manipulation give the worms their fields again.
     loaded = false;
-    for (Worm* worm : qAsConst(worms_))
-        *worm = Worm(dimX_, dimY_, numMorphogens_);
-    for (Worm* worm : qAsConst(resultWorms_))
-        *worm = Worm(dimX_, dimY_, numMorphogens_);
+    for (const QList<Worm*>* list : {&worms_, &resultWorms_}) {
+        for (Worm* worm : *list) {
+            std::vector<Eigen::MatrixXd>().swap(worm->fields);
+            worm->fieldCount = 0;
+        }
+    }
 }
 
 double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps)

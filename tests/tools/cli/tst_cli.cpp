@@ -85,6 +85,8 @@ private slots:
     void graphIsTheDotText();
     void graphSvg();
     void executableRunsWithoutDisplay();
+    void outOfMemoryIsOneSentence_data();
+    void outOfMemoryIsOneSentence();
     void datasetIsNeverWritten();
 
 private:
@@ -712,6 +714,43 @@ void TestCli::executableRunsWithoutDisplay()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), Cli::programUsage());
+}
+
+void TestCli::outOfMemoryIsOneSentence_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("on the caller's thread") << 1;
+    QTest::newRow("on worker threads") << 2;
+}
+
+void TestCli::outOfMemoryIsOneSentence()
+{
+    // A model of 10000 products needs about 92 MB for each of the fixture's
+    // worms; the executable gets 600 MB of address space, far less than the
+    // evaluation takes and far more than the program needs to start.
+#if defined(VERMALIA_SANITIZED)
+    QSKIP("a sanitizer reserves terabytes of address space, so a limit on it is no memory limit");
+#else
+    QFETCH(int, threads);
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        QSKIP("prlimit (util-linux) is not installed");
+    QFile model(QStringLiteral("big-model.txt"));
+    QVERIFY(model.open(QIODevice::WriteOnly));
+    model.write(chainModelText(10000).toUtf8());
+    model.close();
+    QProcess process;
+    process.start(prlimit, {QStringLiteral("--as=%1").arg(600LL << 20), QStringLiteral(VERMALIA_CLI_EXECUTABLE),
+                            QStringLiteral("evaluate"), dataset, QStringLiteral("--model-file"), model.fileName(),
+                            QStringLiteral("--threads=%1").arg(threads)});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("vermalia-cli: There is not enough memory to simulate the model: its 10000 used products on "
+                            "the grid of 30 x 40 cells take 91.6 MB for each worm.\n"));
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+#endif
 }
 
 void TestCli::datasetIsNeverWritten()
