@@ -501,6 +501,7 @@ void SimulatorWindow::calcError()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     double error = Evaluator::boundError;
+    QString failure;
     QElapsedTimer timer;
     {
         Evaluator evaluator(search);
@@ -510,9 +511,15 @@ void SimulatorWindow::calcError()
         timer.start();
         if (model)
             error = evaluator.calcError(*model, Evaluator::defaultMaxError);
+        failure = evaluator.failure();
     }
     const qint64 elapsed = timer.elapsed();
     QApplication::restoreOverrideCursor();
+    if (!failure.isEmpty()) {
+        // The simulation could not be made (memory ran out on some thread).
+        QMessageBox::critical(this, tr("Evaluator"), failure, QMessageBox::Ok);
+        return;
+    }
     QMessageBox::information(this, tr("Evaluator"),
                              tr("Evaluator error (time=%1s): error = %2").arg(elapsed / 1000.0).arg(error),
                              QMessageBox::Ok);
