@@ -12,6 +12,11 @@ QString simulationRefusal(const SimParams& params)
     if (params.frozenNumSteps < 0 || params.preManNumSteps < 0 || params.postManNumSteps < 0
         || params.finalGrowthNumSteps < 0)
         return QStringLiteral("The simulation parameters of search 1 have a negative step count.");
+    return gridRefusal(params);
+}
+
+QString gridRefusal(const SimParams& params)
+{
     // In 64 bits: every factor may be the largest int.
     const qint64 cells = qint64(std::max(0, params.dimX)) * std::max(0, params.dimY);
     const qint64 fields = std::max<qint64>(0, qint64(params.numMorphogens) + 1);

@@ -9,10 +9,12 @@ namespace Vermalia {
 
 struct SimParams;
 
-// One sentence when params cannot be simulated, empty when they can: a
-// negative step count, or a grid whose cells times morphogen fields (one
-// worm's values) pass SimNetwork::maxCellValues, the bound the network puts
-// on cells times products.
+// One sentence when the worms of params cannot be allocated, empty when they
+// can: a grid whose cells times morphogen fields (one worm's values) pass
+// SimNetwork::maxCellValues, the bound the network puts on cells times products.
+QString gridRefusal(const SimParams& params);
+// gridRefusal, and before it a negative step count, which the command line
+// refuses as well.
 QString simulationRefusal(const SimParams& params);
 
 // The sentence for a simulation that ran out of memory: the model's used

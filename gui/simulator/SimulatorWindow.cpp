@@ -23,6 +23,7 @@
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
 #include "sim/ExperimentRun.h"
+#include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
 #include "sim/StatusLine.h"
 #include "sim/Worm.h"
@@ -290,6 +291,13 @@ void SimulatorWindow::loadWorms()
     deleteSimulation();
     if (!simParams)
         return;
+    // Worms that cannot be allocated: no simulation, and the status says why.
+    const QString refusal = gridRefusal(*simParams);
+    if (!refusal.isEmpty()) {
+        status = refusal;
+        statusLabel->setText(refusal);
+        return;
+    }
 
     simulator = new Simulator(experiment, simParams->dimX, simParams->dimY, simParams->numMorphogens,
                               simParams->dt, simParams->dx, drugs, rnais);
@@ -499,6 +507,10 @@ void SimulatorWindow::calcError()
     loadWorms();
     if (!search)
         return;
+    if (simParams && !gridRefusal(*simParams).isEmpty()) {
+        QMessageBox::critical(this, tr("Evaluator"), gridRefusal(*simParams), QMessageBox::Ok);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     double error = Evaluator::boundError;
     QString failure;

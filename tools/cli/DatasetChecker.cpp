@@ -644,11 +644,7 @@ void DatasetChecker::checkSearch()
                            .arg(read.numMorphogens)
                            .arg(maxUsualMorphogens));
     // What the commands that simulate refuse (the step counts are reported above).
-    SimParams grid;
-    grid.dimX = read.dimX;
-    grid.dimY = read.dimY;
-    grid.numMorphogens = read.numMorphogens;
-    const QString refusal = simulationRefusal(grid);
+    const QString refusal = gridRefusal(read);
     if (!refusal.isEmpty()) {
         add(table, id, refusal);
         return; // the model is not held against a grid that is refused already

@@ -31,6 +31,7 @@
 
 #include <qwt_plot_curve.h>
 
+#include <limits>
 #include <memory>
 
 using namespace Vermalia;
@@ -110,6 +111,7 @@ private slots:
     void experimentWithoutTargetShowsNoDistance();
     void searchWithoutExperimentsRunsToTheEnd();
     void refusedModelIsReportedAndNotStarted();
+    void gridTooLargeIsReportedAndNotBuilt();
     void wheelScalesTheConcentrationImage();
     void linesChooseThePlottedRowAndColumn();
     void linesMovedWhileRunningFillAtTheNextCycle();
@@ -479,6 +481,31 @@ void TestSimulatorWindow::refusedModelIsReportedAndNotStarted()
     QVERIFY(window.displayedWorm()->livingCellCount() > 200);
     QTest::mouseClick(window.manipButton, Qt::LeftButton);
     QVERIFY(window.currentSimulator()->manipulated());
+}
+
+void TestSimulatorWindow::gridTooLargeIsReportedAndNotBuilt()
+{
+    // The largest morphogen count of a damaged file: its worms cannot be
+    // allocated, so the window builds none and says why.
+    test::SimulatorDatasetParams params;
+    params.numMorphogens = std::numeric_limits<int>::max();
+    const QString path = QStringLiteral("huge-grid.dat");
+    QVERIFY(test::writeSimulatorDataset(path, params));
+    test::OpenedModel opened(path);
+    test::MessageBoxCatcher catcher;
+    SimulatorWindow window(QStringLiteral("T"), opened.individual, opened.search, opened.db);
+    window.show();
+    const QString refusal = QStringLiteral("The grid of 20 x 50 cells with 2147483647 morphogens makes 2147483648000 values "
+                                           "per worm, more than the 33554432 a simulation allows.");
+    QTRY_COMPARE(window.statusText(), refusal);
+    QVERIFY(!window.currentSimulator());
+    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    QVERIFY(!window.isRunning());
+    QTest::mouseClick(window.errorButton, Qt::LeftButton);
+    QCOMPARE(catcher.boxes().size(), 1);
+    QCOMPARE(catcher.boxes().first().title, QStringLiteral("Evaluator"));
+    QCOMPARE(catcher.boxes().first().icon, QMessageBox::Critical);
+    QCOMPARE(catcher.boxes().first().text, refusal);
 }
 
 void TestSimulatorWindow::wheelScalesTheConcentrationImage()
