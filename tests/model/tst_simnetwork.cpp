@@ -135,6 +135,7 @@ private slots:
     void blockProduction();
     void refusedModels_data();
     void refusedModels();
+    void largestModelCompiles();
     void mismatchedWormUntouched();
     void threadsBitIdentical_data();
     void threadsBitIdentical();
@@ -352,6 +353,18 @@ void TestSimNetwork::blockProduction()
     QCOMPARE(run(), free);
 }
 
+// products used products: the anchors and a chain products-1 -> ... -> 4 -> 0.
+QString chainText(int products)
+{
+    QStringList prods;
+    for (int id = 0; id < products; ++id)
+        prods.append(QStringLiteral("%1 0 1 1 0").arg(id));
+    QStringList links;
+    for (int id = 4; id < products; ++id)
+        links.append(QStringLiteral("%1 %2 0.5 2 0").arg(id).arg(id == 4 ? 0 : id - 1));
+    return QStringLiteral("(%1*%2)").arg(prods.join(QLatin1Char('|')), links.join(QLatin1Char('|')));
+}
+
 void TestSimNetwork::refusedModels_data()
 {
     QTest::addColumn<QString>("text");
@@ -366,6 +379,27 @@ void TestSimNetwork::refusedModels_data()
     QTest::newRow("ini names no field of the worm")
         << QStringLiteral("(%1|4 -6 0 0 0*4 0 0.5 1 0)").arg(quietAnchors)
         << QStringLiteral("The product 4 starts as a copy of the field 5, which the simulated worm does not have.");
+    QTest::newRow("more used products than the limit")
+        << chainText(100000) << QStringLiteral("The model has 100000 used products, more than the 10000 a simulation allows.");
+    QStringList links;
+    for (int l = 0; l <= SimNetwork::maxLinks; ++l)
+        links.append(QStringLiteral("1 0 0.5 1 %1").arg(l % 2));
+    QTest::newRow("more links than the limit")
+        << QStringLiteral("(%1*%2)").arg(quietAnchors, links.join(QLatin1Char('|')))
+        << QStringLiteral("The model has 100001 links into its used products, more than the 100000 a simulation allows.");
+}
+
+void TestSimNetwork::largestModelCompiles()
+{
+    // At the limits, in time near-linear in products plus links (bench/bench_compile).
+    SimNetwork network(1.0, 2, 2);
+    Model model;
+    QVERIFY(compileText(network, model, chainText(SimNetwork::maxProducts)));
+    QCOMPARE(network.productIds().size(), SimNetwork::maxProducts);
+    QCOMPARE(network.productIds().last(), SimNetwork::maxProducts - 1);
+    SimNetwork wide(1.0, 128, 256); // 2^15 cells: 1024 products make 2^25 values
+    QVERIFY(!compileText(wide, model, chainText(1025)));
+    QCOMPARE(compileText(wide, model, chainText(1024)).ok, true);
 }
 
 void TestSimNetwork::refusedModels()
