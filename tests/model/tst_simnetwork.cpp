@@ -3,6 +3,7 @@
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
 #include "model/SimNetwork.h"
+#include "tests/support/TestSupport.h"
 
 #include <QtTest>
 
@@ -353,18 +354,6 @@ void TestSimNetwork::blockProduction()
     QCOMPARE(run(), free);
 }
 
-// products used products: the anchors and a chain products-1 -> ... -> 4 -> 0.
-QString chainText(int products)
-{
-    QStringList prods;
-    for (int id = 0; id < products; ++id)
-        prods.append(QStringLiteral("%1 0 1 1 0").arg(id));
-    QStringList links;
-    for (int id = 4; id < products; ++id)
-        links.append(QStringLiteral("%1 %2 0.5 2 0").arg(id).arg(id == 4 ? 0 : id - 1));
-    return QStringLiteral("(%1*%2)").arg(prods.join(QLatin1Char('|')), links.join(QLatin1Char('|')));
-}
-
 void TestSimNetwork::refusedModels_data()
 {
     QTest::addColumn<QString>("text");
@@ -380,7 +369,7 @@ void TestSimNetwork::refusedModels_data()
         << QStringLiteral("(%1|4 -6 0 0 0*4 0 0.5 1 0)").arg(quietAnchors)
         << QStringLiteral("The product 4 starts as a copy of the field 5, which the simulated worm does not have.");
     QTest::newRow("more used products than the limit")
-        << chainText(100000) << QStringLiteral("The model has 100000 used products, more than the 10000 a simulation allows.");
+        << test::chainModelText(100000) << QStringLiteral("The model has 100000 used products, more than the 10000 a simulation allows.");
     QStringList links;
     for (int l = 0; l <= SimNetwork::maxLinks; ++l)
         links.append(QStringLiteral("1 0 0.5 1 %1").arg(l % 2));
@@ -394,12 +383,12 @@ void TestSimNetwork::largestModelCompiles()
     // At the limits, in time near-linear in products plus links (bench/bench_compile).
     SimNetwork network(1.0, 2, 2);
     Model model;
-    QVERIFY(compileText(network, model, chainText(SimNetwork::maxProducts)));
+    QVERIFY(compileText(network, model, test::chainModelText(SimNetwork::maxProducts)));
     QCOMPARE(network.productIds().size(), SimNetwork::maxProducts);
     QCOMPARE(network.productIds().last(), SimNetwork::maxProducts - 1);
     SimNetwork wide(1.0, 128, 256); // 2^15 cells: 1024 products make 2^25 values
-    QVERIFY(!compileText(wide, model, chainText(1025)));
-    QCOMPARE(compileText(wide, model, chainText(1024)).ok, true);
+    QVERIFY(!compileText(wide, model, test::chainModelText(1025)));
+    QCOMPARE(compileText(wide, model, test::chainModelText(1024)).ok, true);
 }
 
 void TestSimNetwork::refusedModels()

@@ -14,6 +14,17 @@
 namespace Vermalia {
 namespace test {
 
+QString chainModelText(int products)
+{
+    QStringList prods;
+    for (int id = 0; id < products; ++id)
+        prods.append(QStringLiteral("%1 0 1 1 0").arg(id));
+    QStringList links;
+    for (int id = 4; id < products; ++id)
+        links.append(QStringLiteral("%1 %2 0.5 2 0").arg(id).arg(id == 4 ? 0 : id - 1));
+    return QStringLiteral("(%1*%2)").arg(prods.join(QLatin1Char('|')), links.join(QLatin1Char('|')));
+}
+
 QString sourceDir()
 {
     return qEnvironmentVariable("VERMALIA_SOURCE_DIR");

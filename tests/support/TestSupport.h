@@ -27,6 +27,10 @@ QString sourcePath(const QString& relative);
 // False when the file or a table could not be made.
 bool createScratchDataset(const QString& path, bool withDefaultTypes = false);
 
+// The text of a model of products used products: the anchors 0 to 3 and a
+// chain products-1 -> ... -> 5 -> 4 -> 0 of links, so every product is used.
+QString chainModelText(int products);
+
 // The lines of "out.log" in the working directory (empty when there is none).
 QStringList logLines();
 

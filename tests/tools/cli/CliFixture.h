@@ -22,6 +22,7 @@
 #include "records/SimParams.h"
 #include "records/TypeCatalogue.h"
 #include "tests/support/TestSupport.h"
+#include "tools/cli/Cli.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -46,20 +47,6 @@ inline QString settlingModelText()
 inline QString stillModelText()
 {
     return QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)");
-}
-
-// products used products: the anchors 0 to 3 and a chain products-1 -> ...
-// -> 5 -> 4 -> 0 of links, so every product is used.
-inline QString chainModelText(int products)
-{
-    QStringList prods;
-    for (int id = 0; id < products; ++id)
-        prods.append(QStringLiteral("%1 0 1 1 0").arg(id));
-    QStringList links;
-    for (int id = 4; id < products; ++id)
-        links.append(QStringLiteral("%1 %2 0.5 2 0").arg(id).arg(id == 4 ? 0 : id - 1));
-    return QLatin1Char('(') + prods.join(QLatin1Char('|')) + QLatin1Char('*') + links.join(QLatin1Char('|'))
-        + QLatin1Char(')');
 }
 
 struct CliPhases
@@ -147,6 +134,13 @@ public:
         return ok;
     }
 
+    // A fresh copy of source at path, damaged by statements (see damage).
+    static bool damagedCopy(const QString& source, const QString& path, const QStringList& statements)
+    {
+        QFile::remove(path);
+        return QFile::copy(source, path) && damage(path, statements);
+    }
+
     static QByteArray fileHash(const QString& path)
     {
         QFile file(path);
@@ -208,6 +202,17 @@ struct CliOutcome
     QString out;
     QString err;
 };
+
+inline CliOutcome runCli(const QStringList& arguments, bool progress = false)
+{
+    CliOutcome outcome;
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    outcome.status = Cli(out, err, progress).run(arguments);
+    out.flush();
+    err.flush();
+    return outcome;
+}
 
 } // namespace test
 } // namespace Vermalia

@@ -29,17 +29,6 @@ using namespace Vermalia::test;
 
 namespace {
 
-CliOutcome runCli(const QStringList& arguments, bool progress = false)
-{
-    CliOutcome outcome;
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    outcome.status = Cli(out, err, progress).run(arguments);
-    out.flush();
-    err.flush();
-    return outcome;
-}
-
 // The output of evaluate without its last line (the elapsed time).
 QString withoutSeconds(const QString& text)
 {
@@ -458,9 +447,7 @@ void TestCli::damagedDatasetsNeverCrash()
 {
     QFETCH(QString, damage);
     const QString path = QStringLiteral("damaged.dat");
-    QFile::remove(path);
-    QVERIFY(QFile::copy(dataset, path));
-    QVERIFY(CliFixture::damage(path, {damage}));
+    QVERIFY(CliFixture::damagedCopy(dataset, path, {damage}));
     const QByteArray before = CliFixture::fileHash(path);
     for (const QStringList& command :
          {QStringList{QStringLiteral("info")}, QStringList{QStringLiteral("check")},
@@ -479,9 +466,7 @@ void TestCli::foreignColumnNamesOpen()
 {
     // Another program names the columns read by position as it likes.
     const QString path = QStringLiteral("foreign.dat");
-    QFile::remove(path);
-    QVERIFY(QFile::copy(dataset, path));
-    QVERIFY(CliFixture::damage(path, {QStringLiteral("ALTER TABLE SearchParams RENAME COLUMN NumGenerations TO Generations"),
+    QVERIFY(CliFixture::damagedCopy(dataset, path, {QStringLiteral("ALTER TABLE SearchParams RENAME COLUMN NumGenerations TO Generations"),
                                       QStringLiteral("ALTER TABLE SimParams RENAME COLUMN Dx TO CellSize")}));
     const QString expected = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=1")}).out;
     for (const QString& command : {QStringLiteral("info"), QStringLiteral("check"), QStringLiteral("formula"),
@@ -539,9 +524,7 @@ void TestCli::simulatingCommandsWarnOrRefuse()
     QFETCH(int, status);
     QFETCH(QString, err);
     const QString path = QStringLiteral("warned.dat");
-    QFile::remove(path);
-    QVERIFY(QFile::copy(dataset, path));
-    QVERIFY(CliFixture::damage(path, {damage}));
+    QVERIFY(CliFixture::damagedCopy(dataset, path, {damage}));
     QStringList arguments{command, path};
     arguments.append(command == QLatin1String("run") ? QStringLiteral("--out=run-out/warned") : QStringLiteral("--threads=2"));
     const CliOutcome outcome = runCli(arguments);
@@ -570,9 +553,7 @@ void TestCli::runEndsWhenStepSumsPassTheLargestInt()
     // the rest of it counts as done: the sums pass the largest int.
     QFETCH(QString, damage);
     const QString path = QStringLiteral("long.dat");
-    QFile::remove(path);
-    QVERIFY(QFile::copy(dataset, path));
-    QVERIFY(CliFixture::damage(path, {damage, QStringLiteral("UPDATE Individual SET Model = '%1'").arg(stillModelText())}));
+    QVERIFY(CliFixture::damagedCopy(dataset, path, {damage, QStringLiteral("UPDATE Individual SET Model = '%1'").arg(stillModelText())}));
     const CliOutcome outcome = runCli({QStringLiteral("run"), path, QStringLiteral("--out=run-out/long")});
     QCOMPARE(outcome.status, 0);
     const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

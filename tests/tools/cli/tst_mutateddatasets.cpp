@@ -21,17 +21,6 @@ using namespace Vermalia::test;
 
 namespace {
 
-CliOutcome runCli(const QStringList& arguments)
-{
-    CliOutcome outcome;
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    outcome.status = Cli(out, err).run(arguments);
-    out.flush();
-    err.flush();
-    return outcome;
-}
-
 // Values a mutated cell takes. Step counts stay small so that a model that
 // never settles still ends soon; the grid may be refused but is never large
 // enough to take long.
