@@ -200,15 +200,19 @@ const QList<Cli::Command>& Cli::commands()
          QStringLiteral(
          "Usage: vermalia-cli check FILE\n"
          "\n"
-         "Validates a dataset: every table and column the program reads is present\n"
-         "at its position; references and parent links name existing rows; every\n"
-         "action tree is free of cycles and missing inputs; Type values lie in the\n"
-         "type catalogue; search 1 and its simulation parameters are usable;\n"
-         "Individual 1's model meets the model invariants; the frequencies of each\n"
-         "result set sum to 1 +- 0.001.\n"
+         "Validates a dataset: SQLite's own integrity check passes (nothing else is\n"
+         "checked on a damaged file); every table and column the program reads is\n"
+         "present at its position (columns read by position may have any name);\n"
+         "numbers convert; references and parent links name existing rows; every\n"
+         "action tree is free of cycles and missing inputs; no region is linked to\n"
+         "itself; Type values lie in the type catalogue; search 1 and its simulation\n"
+         "parameters are usable and within the simulation's limits; Individual 1's\n"
+         "model meets the model invariants and limits; every experiment of search 1\n"
+         "has a result set; the frequencies of each result set sum to 1 +- 0.001.\n"
          "\n"
-         "Prints one line per problem, naming the table and the row Id. Exit status\n"
-         "1 when anything is wrong, 0 when the dataset is clean.\n"),
+         "Prints one line per problem, naming the table and the row Id; evaluate and\n"
+         "run print the same lines as warnings. Exit status 1 when anything is\n"
+         "wrong, 0 when the dataset is clean.\n"),
          &Cli::check},
         {QStringLiteral("evaluate"),
          {QStringLiteral("--model"), QStringLiteral("--model-file"), QStringLiteral("--max-error"),
@@ -569,7 +573,7 @@ int Cli::check(const Arguments& arguments)
     for (const QString& problem : problems)
         out << problem << '\n';
     if (problems.isEmpty())
-        out << QDir::toNativeSeparators(arguments.file) << ": no problems found.\n";
+        out << oneLine(QDir::toNativeSeparators(arguments.file)) << ": no problems found.\n";
     out.flush();
     return problems.isEmpty() ? Success : ProblemsFound;
 }
