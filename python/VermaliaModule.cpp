@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QVariant>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,11 +103,13 @@ py::object fromJson(const QJsonValue& value)
     case QJsonValue::Bool:
         return py::bool_(value.toBool());
     case QJsonValue::Double: {
-        // Whole numbers that the report wrote from ints stay ints.
-        const double number = value.toDouble();
-        if (value.toVariant().type() == QVariant::LongLong || value.toVariant().type() == QVariant::Int)
-            return py::int_(value.toVariant().toLongLong());
-        return py::float_(number);
+        // Qt keeps whole numbers as integers and writes them without a
+        // fraction, so json.loads of the command line's output reads them as
+        // int: the same here.
+        const QVariant number = value.toVariant();
+        if (number.type() == QVariant::LongLong || number.type() == QVariant::Int)
+            return py::int_(number.toLongLong());
+        return py::float_(value.toDouble());
     }
     case QJsonValue::String:
         return py::str(text(value.toString()));
