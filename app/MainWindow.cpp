@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "db/DB.h"
+#include "db/DatasetLocation.h"
 #include "records/TypeCatalogue.h"
 #include "gui/common/WindowSettings.h"
 #include "gui/common/ZoomGraphicsView.h"
@@ -93,7 +94,7 @@ void MainWindow::createGallery()
         const QString& name = modelNames.at(i);
         ZoomGraphicsView* view = new ZoomGraphicsView(this, true, false);
         // A missing picture leaves the view empty (and the console quiet).
-        const QString picture = QStringLiteral("datasets/") + name + QStringLiteral(".svg");
+        const QString picture = DatasetLocation::locate(name + QStringLiteral(".svg"));
         view->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
                                                           : new QGraphicsSvgItem);
         galleryViews.append(view);
@@ -163,7 +164,7 @@ void MainWindow::mousePressEvent(QMouseEvent* event)
 
 void MainWindow::openModel(const QString& name)
 {
-    DB* db = openDataset(this, QStringLiteral("datasets/") + name + QStringLiteral(".dat"));
+    DB* db = openDataset(this, DatasetLocation::locate(name + QStringLiteral(".dat")));
     if (!db)
         return;
     runModel(name, db);

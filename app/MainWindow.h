@@ -22,7 +22,8 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // Opens "datasets/" + name + ".dat" and runs the simulator on it.
+    // Opens the dataset name + ".dat" (the first found in the folders of
+    // DatasetLocation, else "datasets/" + name + ".dat") and runs the simulator on it.
     void openModel(const QString& name);
 
     // Opens a dataset file with foreign keys enforced. On failure shows the

@@ -1,6 +1,7 @@
 #include "gui/simulator/SimulatorWindow.h"
 
 #include "db/DB.h"
+#include "db/DatasetLocation.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
@@ -164,7 +165,7 @@ void SimulatorWindow::buildLayout(const QString& name)
     auto* views = new QHBoxLayout;
     networkView = new ZoomGraphicsView(this, true, false);
     networkView->setStyleSheet(QStringLiteral("border: 1px solid #C0C0C0"));
-    const QString picture = QStringLiteral("datasets/") + name + QStringLiteral(".svg");
+    const QString picture = DatasetLocation::locate(name + QStringLiteral(".svg"));
     // A missing picture leaves the view empty (and the console quiet).
     networkView->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
                                                              : new QGraphicsSvgItem);

@@ -55,6 +55,7 @@ private slots:
     void openDatasetFailures_data();
     void openDatasetFailures();
     void openDatasetSucceeds();
+    void galleryFindsInstalledDatasets();
     void settingsRoundTrip_data();
     void settingsRoundTrip();
     void aboutBox();
@@ -279,6 +280,44 @@ void TestMainWindow::openDatasetSucceeds()
     for (const test::SeenMessageBox& box : catcher.boxes())
         QVERIFY2(box.icon != QMessageBox::Critical, qPrintable(box.title));
     QFile::remove(path);
+}
+
+// Outside the source tree the picture and the dataset come from the data
+// folders (CTest points XDG_DATA_HOME into the test's scratch folder); a copy
+// in the working directory still wins.
+void TestMainWindow::galleryFindsInstalledDatasets()
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    QVERIFY2(!dataHome.isEmpty(), "XDG_DATA_HOME is not set");
+    const QString installed = dataHome + QStringLiteral("/vermalia/datasets");
+    QVERIFY(QDir().mkpath(installed));
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\">"
+                           "<rect x=\"0\" y=\"0\" width=\"120\" height=\"80\" fill=\"#37a\"/></svg>";
+    auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    QVERIFY(write(installed + QStringLiteral("/3C.svg"), svg));
+    QVERIFY(write(installed + QStringLiteral("/3C.dat"), QByteArray(4096, 'x')));
+    QVERIFY(write(installed + QStringLiteral("/3E.dat"), QByteArray(4096, 'x')));
+    QVERIFY(write(QStringLiteral("datasets/3E.dat"), QByteArray()));
+    QFile::remove(QStringLiteral("datasets/3C.svg"));
+    QFile::remove(QStringLiteral("datasets/3C.dat"));
+
+    MainWindow window;
+    showWindow(window);
+    QVERIFY(!window.galleryViews.at(2)->scene()->itemsBoundingRect().isEmpty());
+    test::MessageBoxCatcher catcher;
+    window.openModel(QStringLiteral("3C")); // found, but no database: it was opened
+    // The empty copy of the working directory is an empty database: it opens,
+    // and the simulator finds no model in it (the installed copy would not open).
+    window.openModel(QStringLiteral("3E"));
+    QFile::remove(QStringLiteral("datasets/3E.dat"));
+    QDir(installed).removeRecursively();
+
+    QCOMPARE(catcher.boxes().size(), 2);
+    QCOMPARE(catcher.boxes().at(0).title, QStringLiteral("Cannot open database"));
+    QCOMPARE(catcher.boxes().at(1).title, QStringLiteral("Cannot simulate the model"));
 }
 
 void TestMainWindow::settingsRoundTrip_data()

@@ -29,6 +29,7 @@
 #include "tools/cli/DatasetChecker.h"
 #include "sim/ExperimentRun.h"
 #include "sim/WormImages.h"
+#include "tools/cli/EvaluationReport.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -64,13 +65,6 @@ constexpr int dotTimeoutMs = 30000;
 
 // The sentence for a model that is refused, Individual 1's or one given on
 // the command line, with the reason.
-QString cannotSimulate(bool individualsModel, const QString& reason)
-{
-    return (individualsModel ? QStringLiteral("Individual 1's model cannot be simulated: %1")
-                             : QStringLiteral("The given model cannot be simulated: %1"))
-        .arg(reason);
-}
-
 QString number17(double value)
 {
     return QString::number(value, 'g', 17);
@@ -624,15 +618,14 @@ int Cli::evaluate(const Arguments& arguments)
     Model given;
     const Model* model = dataset.individual()->model();
     if (!ownModel) {
-        if (!given.fromString(modelText) || given.products.isEmpty())
-            return fail(QStringLiteral("The model text \"%1\" cannot be read: it is not a complete \"(products*links)\" text.")
-                            .arg(modelText.left(60)));
+        QString error;
+        if (!EvaluationReport::readModel(modelText, &given, &error))
+            return fail(error);
         model = &given;
     }
     QString invariants;
-    if (!model->checkInvariants(&invariants)) {
-        return fail(cannotSimulate(ownModel, invariants));
-    }
+    if (!model->checkInvariants(&invariants))
+        return fail(EvaluationReport::refusedModel(ownModel, invariants));
 
     Evaluator evaluator(dataset.search());
     evaluator.setThreadCount(threads);
@@ -667,26 +660,11 @@ int Cli::evaluate(const Arguments& arguments)
     if (!evaluator.failure().isEmpty())
         return fail(evaluator.failure());
     if (!compiled.ok)
-        return fail(cannotSimulate(ownModel, compiled.message));
+        return fail(EvaluationReport::refusedModel(ownModel, compiled.message));
     warn(dataset.warnings());
 
     if (arguments.has(QStringLiteral("--json"))) {
-        QJsonArray rows;
-        for (const EvaluationTerm& term : terms) {
-            QJsonObject row;
-            row.insert(QStringLiteral("kind"), term.isExperiment ? QStringLiteral("experiment") : QStringLiteral("morphology"));
-            row.insert(QStringLiteral("index"), term.index);
-            row.insert(QStringLiteral("name"), term.name);
-            row.insert(QStringLiteral("distance"), term.distance);
-            row.insert(QStringLiteral("lastStep"), term.lastChange);
-            row.insert(QStringLiteral("penalty"), term.penalty);
-            row.insert(QStringLiteral("steps"), term.steps);
-            rows.append(row);
-        }
-        QJsonObject object;
-        object.insert(QStringLiteral("error"), error);
-        object.insert(QStringLiteral("terms"), rows);
-        object.insert(QStringLiteral("seconds"), seconds);
+        const QJsonObject object = EvaluationReport::json(error, terms, seconds);
         out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
         out << "error: " << number17(error) << '\n';
@@ -748,7 +726,7 @@ int Cli::runExperiment(const Arguments& arguments)
     const Model* model = dataset.individual()->model();
     QString invariants;
     if (!model->checkInvariants(&invariants))
-        return fail(cannotSimulate(true, invariants));
+        return fail(EvaluationReport::refusedModel(true, invariants));
     ExperimentRun run(search, experiment, *model);
     SimNetwork::CompileResult compiled;
     try {
@@ -757,7 +735,7 @@ int Cli::runExperiment(const Arguments& arguments)
         return fail(runMemoryFailure(*model, params));
     }
     if (!compiled.ok)
-        return fail(cannotSimulate(true, compiled.message));
+        return fail(EvaluationReport::refusedModel(true, compiled.message));
     if (!run.displayedWorm() || run.simulator()->worms().isEmpty())
         return fail(QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name()));
 

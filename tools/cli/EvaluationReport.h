@@ -1,0 +1,32 @@
+// What "vermalia-cli evaluate" reports, shared with every other front end of
+// the engine (the Python module) so their figures and messages stay equal.
+// Plain functions; the model and the terms stay the caller's.
+#pragma once
+
+#include "sim/Evaluator.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace Vermalia {
+
+class Model;
+
+namespace EvaluationReport {
+
+// The object printed by "evaluate --json": "error", "terms" (one object per
+// term in accumulation order) and "seconds".
+QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds);
+
+// Reads a model given as text into model: false, with the sentence for the
+// user in error, when the text is not a complete "(products*links)" text or
+// the model breaks the invariants the simulation relies on.
+bool readModel(const QString& text, Model* model, QString* error);
+
+// The sentence for a model the simulation refuses (why: the reason).
+QString refusedModel(bool individual, const QString& why);
+
+} // namespace EvaluationReport
+
+} // namespace Vermalia
