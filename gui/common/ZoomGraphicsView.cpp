@@ -80,10 +80,15 @@ void ZoomGraphicsView::wheelEvent(QWheelEvent* event)
 }
 
 // Keys never reach the scene or the scroll bars: the view only tracks Control.
+// Escape goes on to the window, which closes a dialog as usual.
 void ZoomGraphicsView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Control)
         ctrlPressed = true;
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -156,7 +156,8 @@ void ModelForm::textChanged()
     updateCounts();
     prodList->refill();
     formula->rebuild();
-    graph->updateModel(hideNotUsedBox->isChecked());
+    // Typing never waits for the layout.
+    graph->followModel(hideNotUsedBox->isChecked());
 }
 
 void ModelForm::addProduct() {}
@@ -187,6 +188,9 @@ void ModelForm::clearModel()
     formula->rebuild();
     // Runs textChanged(), which refreshes the counts, the list and the graph.
     textEdit->setPlainText(model->toString());
+    // The empty model's text is selected, so that typing replaces it.
+    textEdit->selectAll();
+    textEdit->setFocus();
 }
 
 void ModelForm::hideNotUsedCheckBoxChanged(int state)

@@ -8,6 +8,7 @@
 #include <QGraphicsSvgItem>
 #include <QProcess>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Vermalia {
 
@@ -26,17 +27,68 @@ ModelGraphView::ModelGraphView(Model* model_, const QStringList& drugs_, const Q
     , dotProcess(new QProcess(this))
     , dotArguments(dotSvgArguments())
 {
+    followTimer.setSingleShot(true);
+    followTimer.setInterval(followDelayMs);
+    connect(&followTimer, &QTimer::timeout, this, &ModelGraphView::startBackgroundLayout);
+    connect(&layoutWatcher, &QFutureWatcher<QByteArray>::finished, this, &ModelGraphView::backgroundLayoutDone);
     buildPicture(hideNotUsed);
 }
 
-ModelGraphView::~ModelGraphView() = default;
+ModelGraphView::~ModelGraphView()
+{
+    layoutWatcher.waitForFinished();
+}
 
 void ModelGraphView::updateModel(bool hideNotUsed)
 {
+    followTimer.stop();
+    ++generation;
     delete svgItem;
     svgItem = nullptr;
+    pictureText.clear();
     buildPicture(hideNotUsed);
     fitView();
+}
+
+void ModelGraphView::followModel(bool hideNotUsed)
+{
+    ++generation;
+    dotText = model ? modelDotText(*model, drugs, rnais, hideNotUsed) : QString();
+    followTimer.start();
+}
+
+void ModelGraphView::startBackgroundLayout()
+{
+    if (layoutWatcher.isRunning())
+        return; // its end starts the latest text
+    if (!model || dotText == pictureText)
+        return;
+    layingOut = dotText;
+    layoutGeneration = generation;
+    ++backgroundLayouts;
+    const QStringList arguments = dotArguments;
+    const QString text = layingOut;
+    layoutWatcher.setFuture(QtConcurrent::run([text, arguments] {
+        QProcess process;
+        return layoutDotAsSvg(text, process, arguments, dotTimeoutMs);
+    }));
+}
+
+void ModelGraphView::backgroundLayoutDone()
+{
+    const QByteArray svg = layoutWatcher.result();
+    if (layoutGeneration == generation) {
+        delete svgItem;
+        svgItem = nullptr;
+        pictureText.clear();
+        showPicture(svg, layingOut);
+        fitView();
+        emit pictureFollowed();
+        return;
+    }
+    // The text changed meanwhile: lay out the latest once the changes pause.
+    if (!followTimer.isActive() && dotText != layingOut)
+        followTimer.start();
 }
 
 void ModelGraphView::buildPicture(bool hideNotUsed)
@@ -44,7 +96,11 @@ void ModelGraphView::buildPicture(bool hideNotUsed)
     dotText = model ? modelDotText(*model, drugs, rnais, hideNotUsed) : QString();
     if (!model)
         return;
-    const QByteArray svg = layoutDotAsSvg(dotText, *dotProcess, dotArguments, dotTimeoutMs);
+    showPicture(layoutDotAsSvg(dotText, *dotProcess, dotArguments, dotTimeoutMs), dotText);
+}
+
+void ModelGraphView::showPicture(const QByteArray& svg, const QString& text)
+{
     if (svg.isEmpty())
         return; // no Graphviz, or it wrote nothing: the view stays empty
 
@@ -56,6 +112,7 @@ void ModelGraphView::buildPicture(bool hideNotUsed)
     }
     item->setSharedRenderer(renderer);
     svgItem = item;
+    pictureText = text;
     scene_->addItem(svgItem);
 }
 

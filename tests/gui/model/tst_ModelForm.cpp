@@ -80,6 +80,7 @@ private slots:
     void removeProductZero();
     void removeProductCancelled();
     void clearThenTypeRebuildsEverything();
+    void typingAfterClearReplacesTheText();
     void hideNotUsedRedrawsOnlyGraph();
     void listChangeSkipsFormula();
     void copyMathML();
@@ -238,6 +239,21 @@ void TestModelForm::clearThenTypeRebuildsEverything()
                                       QStringLiteral(" [2] ini=-3 lim=0.7 deg=0.4 dif=0"),
                                       QStringLiteral(" [3] ini=0 lim=0.2 deg=0.1 dif=0"),
                                       QStringLiteral("[12] ini=0 lim=0.6 deg=0.3 dif=0.2")}));
+}
+
+void TestModelForm::typingAfterClearReplacesTheText()
+{
+    auto form = makeForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+
+    button(*form, QStringLiteral("Clear"))->click();
+    QCOMPARE(form->textEdit->textCursor().selectedText(), model.toString());
+    const QString typed = QStringLiteral("(0 -1 0.5 0.2 0|1 -2 0.3 0.1 0|2 -3 0.7 0.4 0|3 0 0.2 0.1 0*)");
+    QTest::keyClicks(form->textEdit, typed);
+    QCOMPARE(form->textEdit->toPlainText(), typed);
+    QCOMPARE(model.products.size(), 4);
 }
 
 void TestModelForm::hideNotUsedRedrawsOnlyGraph()

@@ -1,3 +1,4 @@
+#include "gui/model/ModelForm.h"
 #include "gui/model/ModelGraphView.h"
 #include "model/Model.h"
 #include "model/ModelDot.h"
@@ -6,8 +7,10 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsSvgItem>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace Vermalia;
@@ -64,6 +67,7 @@ private slots:
     void dotArgumentsAndDirectory();
     void noPictureWithoutWorkingDot_data();
     void noPictureWithoutWorkingDot();
+    void typingLaysOutOnlyTheLatestText();
 
 private:
     QString tmp;
@@ -202,3 +206,46 @@ void TestModelGraphView::noPictureWithoutWorkingDot()
 
 QTEST_MAIN(TestModelGraphView)
 #include "tst_ModelGraphView.moc"
+
+void TestModelGraphView::typingLaysOutOnlyTheLatestText()
+{
+    // A stand-in `dot` counts its runs and writes a small SVG.
+    const QString bin = QDir::current().absoluteFilePath(QStringLiteral("countbin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString log = QDir::current().absoluteFilePath(QStringLiteral("runs.log"));
+    QFile::remove(log);
+    QVERIFY(writeFile(bin + QStringLiteral("/dot"),
+                      QStringLiteral("#!/bin/sh\n"
+                                     "PATH='%2'; export PATH\n"
+                                     "echo run >> '%1'\n"
+                                     "printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                     "<rect width=\"40\" height=\"30\"/></svg>' > graph.svg\n")
+                          .arg(log, QString::fromLocal8Bit(qgetenv("PATH")))
+                          .toLocal8Bit(),
+                      true));
+    PathOverride path(bin);
+    auto runs = [&log] { return int(readAll(log).count('\n')); };
+
+    Model model;
+    QVERIFY(model.fromString(QString::fromLatin1(modelText)));
+    ModelForm form(&model, {}, {}, nullptr, nullptr, false, QStringLiteral("Edit model"));
+    QCOMPARE(runs(), 1); // the first picture
+    QSignalSpy followed(form.graph, &ModelGraphView::pictureFollowed);
+
+    // Every key: the text is read at once, dot is not run while typing.
+    const QString typed = QString::fromLatin1(modelText).replace(QStringLiteral("0.3*"),
+                                                                  QStringLiteral("0.3|6 0 0.4 0.1 0*6 0 0.5 2 0|"));
+    form.textEdit->selectAll();
+    QTest::keyClicks(form.textEdit, typed);
+    QCOMPARE(model.toString(), typed);
+    QCOMPARE(form.graph->dotText, modelDotText(model, {}, {}, false));
+    QVERIFY(form.graph->dotText.contains(QStringLiteral("6 [")));
+    QCOMPARE(runs(), 1);
+
+    // Once typing pauses, the latest text is laid out once.
+    QTRY_COMPARE(followed.count(), 1);
+    QCOMPARE(form.graph->pictureText, form.graph->dotText);
+    QCOMPARE(form.graph->backgroundLayouts, 1);
+    QCOMPARE(runs(), 2);
+    QVERIFY(form.graph->svgItem);
+}

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -48,6 +49,8 @@ private slots:
     void extractedResultScoresZero();
     void layoutAndGraphs();
     void sizeAndPositionRestored();
+    void escapeCloses_data();
+    void escapeCloses();
     void scoreExperimentResult_data();
     void scoreExperimentResult();
 };
@@ -131,6 +134,30 @@ void TestScoreForm::sizeAndPositionRestored()
     QCOMPARE(QSettings().value(QStringLiteral("ScoreForm/size")).toSize(), QSize(900, 640));
     ScoreForm form(worm, wet.get());
     QVERIFY(form.isMaximized());
+}
+
+void TestScoreForm::escapeCloses_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::newRow("simulated graph focused") << 0;
+    QTest::newRow("wet graph focused") << 1;
+    QTest::newRow("simulated drawing focused") << 2;
+}
+
+void TestScoreForm::escapeCloses()
+{
+    QFETCH(int, view);
+    std::unique_ptr<Morphology> wet = defaultMorphology();
+    const Worm worm(gridSize, gridSize, morphogens, *wet);
+    ScoreForm form(worm, wet.get());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* focused = QList<QWidget*>{form.simulatedGraph, form.wetGraph, form.simulatedDrawing}.at(view);
+    focused->setFocus();
+    QSignalSpy rejected(&form, &QDialog::rejected);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!form.isVisible());
 }
 
 void TestScoreForm::scoreExperimentResult_data()
