@@ -146,6 +146,7 @@ void ModelForm::modelProdListWidgetChanged()
     graph->updateModel(hideNotUsedBox->isChecked());
     updateCounts();
     updating = false;
+    emit modelEdited();
 }
 
 void ModelForm::textChanged()
@@ -158,6 +159,7 @@ void ModelForm::textChanged()
     formula->rebuild();
     // Typing never waits for the layout.
     graph->followModel(hideNotUsedBox->isChecked());
+    emit modelEdited();
 }
 
 void ModelForm::addProduct() {}
@@ -179,6 +181,7 @@ void ModelForm::removeProduct()
     graph->updateModel(hideNotUsedBox->isChecked());
     textEdit->setPlainText(model->toString());
     updating = false;
+    emit modelEdited();
 }
 
 void ModelForm::clearModel()

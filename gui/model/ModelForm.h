@@ -57,6 +57,10 @@ public slots:
     void hideNotUsedCheckBoxChanged(int state);
     void copyMathML();
 
+signals:
+    // The model changed through the text, the list, "Remove prod." or "Clear".
+    void modelEdited();
+
 private:
     void updateCounts();
     void readSettings();

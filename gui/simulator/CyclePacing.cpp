@@ -29,6 +29,26 @@ double stepsPerSecond(int steps, qint64 elapsedMs)
     return steps * 1000.0 / double(measuredMs(elapsedMs));
 }
 
+void SpsAverage::reset()
+{
+    cycles.clear();
+    totalSteps = 0;
+    totalMs = 0;
+}
+
+double SpsAverage::add(int steps, qint64 elapsedMs)
+{
+    cycles.push_back({steps, elapsedMs});
+    totalSteps += steps;
+    totalMs += elapsedMs;
+    while (cycles.size() > 1 && totalMs - cycles.front().ms >= spanMs) {
+        totalSteps -= cycles.front().steps;
+        totalMs -= cycles.front().ms;
+        cycles.pop_front();
+    }
+    return totalSteps * 1000.0 / double(measuredMs(totalMs));
+}
+
 Decision nextCycle(int sliderValue, int stepsDone, qint64 elapsedMs, bool experimentRun,
                    int remainingSteps, int carry)
 {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <deque>
+
 namespace Vermalia {
 namespace CyclePacing {
 
@@ -34,6 +36,29 @@ qint64 measuredMs(qint64 elapsedMs);
 
 // Steps per second of a cycle of steps that took elapsedMs.
 double stepsPerSecond(int steps, qint64 elapsedMs);
+
+// Steps per second over the cycles of about the last second (always at
+// least the latest one): steady where single cycles alternate between short
+// and long ones, or where a phase ends with a short cycle.
+class SpsAverage
+{
+public:
+    static constexpr qint64 spanMs = 1000;
+
+    void reset();
+    // Adds a cycle of steps that took elapsedMs; returns the average.
+    double add(int steps, qint64 elapsedMs);
+
+private:
+    struct Cycle
+    {
+        int steps;
+        qint64 ms;
+    };
+    std::deque<Cycle> cycles;
+    qint64 totalSteps = 0;
+    qint64 totalMs = 0;
+};
 
 struct Decision
 {

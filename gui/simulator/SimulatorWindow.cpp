@@ -182,18 +182,25 @@ void SimulatorWindow::buildLayout(const QString& name)
     panelLayout->addWidget(plots, 1);
     panel->setLayout(panelLayout);
 
+    // The status label has a fixed share of the row and the speed label the
+    // width of its longest text, so that neither moves as the texts change.
     auto* statusRow = new QHBoxLayout;
     statusLabel = new QLabel(tr("Individual view"));
     statusLabel->setMinimumWidth(100);
-    statusRow->addWidget(statusLabel);
+    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusRow->addWidget(statusLabel, 3);
     statusRow->addSpacing(15);
     speedLabel = new QLabel(tr("Sim. speed: "));
+    speedLabel->setFixedWidth(
+        std::max(speedLabel->fontMetrics().horizontalAdvance(CyclePacing::speedLabel(CyclePacing::sliderMaximum - 1)),
+                 speedLabel->fontMetrics().horizontalAdvance(CyclePacing::speedLabel(CyclePacing::sliderMaximum)))
+        + 6);
     statusRow->addWidget(speedLabel);
     speedSlider = new QSlider(Qt::Horizontal);
     speedSlider->setRange(CyclePacing::sliderMinimum, CyclePacing::sliderMaximum);
     speedSlider->setSingleStep(1);
     speedSlider->setPageStep(10);
-    statusRow->addWidget(speedSlider, 1);
+    statusRow->addWidget(speedSlider, 2);
 
     auto* layout = new QVBoxLayout;
     layout->addLayout(commands);
@@ -281,6 +288,11 @@ void SimulatorWindow::deleteSimulation()
 
 void SimulatorWindow::loadWorms()
 {
+    load(true);
+}
+
+void SimulatorWindow::load(bool reportRefusal)
+{
     pacingTimer.stop();
     double scale = 1.0;
     if (simulator) {
@@ -296,7 +308,9 @@ void SimulatorWindow::loadWorms()
     const QString refusal = gridRefusal(*simParams);
     if (!refusal.isEmpty()) {
         status = refusal;
+        problem.clear();
         statusLabel->setText(refusal);
+        updateCommandStates();
         return;
     }
 
@@ -324,16 +338,38 @@ void SimulatorWindow::loadWorms()
 
     startButton->setText(tr("Start"));
     status = QStringLiteral("Loaded");
+    problem = compiled.ok ? QString() : compiled.message;
+    // The views show the worms at their morphologies at once.
+    thread->renderAll();
+    cellsView->update();
+    concentView->update();
     updateStatusLine(0, 0);
+    updateCommandStates();
 
-    // A refused model leaves the worms at their morphologies; the window
-    // stays usable, but there is nothing to step.
-    if (!compiled.ok)
+    // A refused model leaves the worms at their morphologies; they can be
+    // manipulated, but there is nothing to step or to evaluate.
+    if (!compiled.ok && reportRefusal)
         QMessageBox::warning(this, tr("Cannot simulate the model"), compiled.message);
+}
+
+void SimulatorWindow::updateCommandStates()
+{
+    // Only a built simulation whose model was refused has nothing to run; a
+    // grid too large to build still answers "Error" with its reason.
+    const bool refused = simulator && !simulator->isLoaded();
+    for (QPushButton* button : {startButton, testButton, errorButton})
+        button->setEnabled(!refused);
+}
+
+void SimulatorWindow::modelEdited()
+{
+    if (simulator && !simulator->isLoaded() && !running)
+        load(false);
 }
 
 void SimulatorWindow::startThread()
 {
+    spsAverage.reset();
     cycleTimer.restart();
     thread->start();
 }
@@ -451,7 +487,7 @@ void SimulatorWindow::handleCycle(double change)
 {
     const int n = thread->cycleSteps();
     const qint64 b = cycleTimer.restart();
-    const double sps = CyclePacing::stepsPerSecond(n, b);
+    const double sps = spsAverage.add(n, b);
 
     if (experimentRun) {
         const bool manipulatedBefore = simulator->manipulated();
@@ -577,8 +613,10 @@ void SimulatorWindow::editModel()
 {
     if (!model)
         return;
-    if (!modelForm)
+    if (!modelForm) {
         modelForm = new ModelForm(model, drugs, rnais, db, this, false, tr("Edit model"));
+        connect(modelForm, &ModelForm::modelEdited, this, &SimulatorWindow::modelEdited);
+    }
     modelForm->show();
     modelForm->raise();
     modelForm->activateWindow();
@@ -631,9 +669,12 @@ void SimulatorWindow::updateStatusLine(double sps, double change)
     const bool hasDistance = shown && targetWorm;
     if (hasDistance)
         distance = alignedGridDistance(*shown, *targetWorm);
-    statusLabel->setText(statusLine(status, hasDistance ? &distance : nullptr,
-                                    simulator->stepCount() * simParams->dt, simulator->stepCount(),
-                                    sps, change));
+    QString line = statusLine(status, hasDistance ? &distance : nullptr, simulator->stepCount() * simParams->dt,
+                              simulator->stepCount(), sps, change);
+    if (!problem.isEmpty())
+        line += tr(" - The model cannot be simulated: %1").arg(problem);
+    statusLabel->setText(line);
+    statusLabel->setToolTip(problem.isEmpty() ? QString() : line);
 }
 
 void SimulatorWindow::cellsRectDrawed(QRect, Qt::MouseButton) {}

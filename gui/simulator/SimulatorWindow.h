@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include "gui/simulator/CyclePacing.h"
 
 class QAction;
 class QComboBox;
@@ -84,6 +85,8 @@ public:
     const QString& statusText() const { return status; }
     // Steps left in the phase of a "Run Exper." (0 outside one).
     int remaining() const;
+    // Why the model cannot be simulated; empty when it compiled.
+    const QString& compileProblem() const { return problem; }
 
     // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
     // distance (no target or no displayed worm) reads "none" (formatStatusLine).
@@ -123,6 +126,9 @@ public slots:
     void concentLineVMoved();
     void simCycleDone(double change);
     void simNextCycle();
+    // The model form changed the model: a model that did not compile is
+    // loaded again, so that the window comes back once it does.
+    void modelEdited();
     // Opens the model form (created on first use, kept, not modal).
     void editModel();
     // Runs the experiment form on the current experiment (pausing a running
@@ -150,6 +156,8 @@ private:
     // Follows the run's phase in the status; ends the run once it is over.
     void followRun(double sps, double change);
     void updateStatusLine(double sps, double change);
+    void load(bool reportRefusal);
+    void updateCommandStates();
     void startThread();
     void deleteSimulation();
 
@@ -174,6 +182,8 @@ private:
     std::unique_ptr<ExperimentRun> experimentRun;
     // The carry of slow speeds between cycles (CyclePacing::Decision::carry).
     int pacingCarry = 0;
+    QString problem;
+    CyclePacing::SpsAverage spsAverage;
     double lastSps = 0.0;
     double lastChange = 0.0;
 };

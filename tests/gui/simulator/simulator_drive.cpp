@@ -4,7 +4,10 @@
 //   simulator_drive run <name> [seconds] [experiment]  "Run Exper." on the
 //       experiment (index in the combo box, default 0) until "End", then keeps
 //       the window open for a screenshot (e.g. under Xvfb) and prints its
-//       geometry on the screen.
+//       geometry on the screen;
+//   simulator_drive broken <name> [seconds] [experiment]  removes the
+//       model's product at index 3, chooses the experiment (default 1) and
+//       keeps the window open for a screenshot of the refused model.
 // Reads datasets/<name>.dat from the working directory.
 
 #include "db/DB.h"
@@ -152,6 +155,12 @@ int main(int argc, char** argv)
                 << "bare " << bareSum / rounds << " steps/s, window at MAX shows " << shownSum / rounds << " ("
                 << 100.0 * shownSum / bareSum << " %), makes " << madeSum / rounds << " ("
                 << 100.0 * madeSum / bareSum << " %)\n";
+        } else if (mode == QLatin1String("broken")) {
+            window.currentModel()->removeProduct(3);
+            window.experimentCombo->setCurrentIndex(args.size() > 4 ? args.at(4).toInt() : 1);
+            out << window.statusLabel->text() << '\n';
+            out.flush();
+            spin(int(seconds * 1000.0));
         } else {
             window.speedSlider->setValue(4000);
             if (args.size() > 4)

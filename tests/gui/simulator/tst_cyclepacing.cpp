@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Vermalia;
 
 class TestCyclePacing : public QObject
@@ -18,6 +20,8 @@ private slots:
     void nextCycle();
     void slowSpeedSpacesCyclesWithTheCarry();
     void zeroMillisecondCycleStaysFinite();
+    void averageOverTheLastSecond_data();
+    void averageOverTheLastSecond();
 };
 
 void TestCyclePacing::targetSpeed_data()
@@ -115,3 +119,43 @@ void TestCyclePacing::zeroMillisecondCycleStaysFinite()
 
 QTEST_APPLESS_MAIN(TestCyclePacing)
 #include "tst_cyclepacing.moc"
+
+void TestCyclePacing::averageOverTheLastSecond_data()
+{
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<QList<int>>("millis");
+    QTest::addColumn<double>("average");
+
+    // 60 cycles of a repeating pattern, then the figure shown after the last.
+    QTest::newRow("even cycles") << QList<int>{10} << QList<int>{50} << 200.0;
+    QTest::newRow("short and long cycles alternate") << QList<int>{7, 7} << QList<int>{20, 50} << 200.0;
+    QTest::newRow("a short cycle ends each phase")
+        << QList<int>{10, 10, 10, 10, 10, 10, 10, 10, 10, 1} << QList<int>{50, 50, 50, 50, 50, 50, 50, 50, 50, 0}
+        << 91000.0 / 450.0;
+}
+
+void TestCyclePacing::averageOverTheLastSecond()
+{
+    QFETCH(QList<int>, steps);
+    QFETCH(QList<int>, millis);
+    QFETCH(double, average);
+    CyclePacing::SpsAverage sps;
+    double shown = 0.0;
+    double lowest = 1e9;
+    double highest = 0.0;
+    for (int i = 0; i < 60; ++i) {
+        shown = sps.add(steps.at(i % steps.size()), millis.at(i % millis.size()));
+        if (i >= 30) {
+            lowest = std::min(lowest, shown);
+            highest = std::max(highest, shown);
+        }
+    }
+    // Once a second is covered, the figure stays within 5 % of the rate.
+    QVERIFY2(lowest > 0.95 * average && highest < 1.05 * average,
+             qPrintable(QStringLiteral("%1 .. %2").arg(lowest).arg(highest)));
+    if (steps.size() == 1)
+        QCOMPARE(shown, average);
+
+    sps.reset();
+    QCOMPARE(sps.add(5, 0), 5000.0);
+}

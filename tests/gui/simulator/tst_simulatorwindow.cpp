@@ -2,6 +2,8 @@
 // experiment phases, the error box, the speed label, settings, and the
 // worker's start, stop and teardown under load.
 
+#include "gui/common/ZoomGraphicsView.h"
+#include "gui/model/ModelForm.h"
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "gui/simulator/CyclePacing.h"
 #include "gui/simulator/ImageThread.h"
@@ -23,6 +25,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -112,6 +116,9 @@ private slots:
     void searchWithoutExperimentsRunsToTheEnd();
     void refusedModelIsReportedAndNotStarted();
     void gridTooLargeIsReportedAndNotBuilt();
+    void modelEditedOutOfAndBackIntoCompiling();
+    void escapeFromTheNetworkViewCloses();
+    void statusRowKeepsItsPlaces();
     void wheelScalesTheConcentrationImage();
     void linesChooseThePlottedRowAndColumn();
     void linesMovedWhileRunningFillAtTheNextCycle();
@@ -469,18 +476,104 @@ void TestSimulatorWindow::refusedModelIsReportedAndNotStarted()
     QCOMPARE(catcher.boxes().first().title, QStringLiteral("Cannot simulate the model"));
     QVERIFY(!catcher.boxes().first().text.isEmpty());
     QCOMPARE(window.statusText(), QStringLiteral("Loaded"));
+    // The status line says why, and the commands that need a network are off.
+    QCOMPARE(window.compileProblem(), catcher.boxes().first().text);
+    QVERIFY(window.statusLabel->text().endsWith(QStringLiteral(" - The model cannot be simulated: ")
+                                                + catcher.boxes().first().text));
+    QVERIFY(!window.startButton->isEnabled());
+    QVERIFY(!window.testButton->isEnabled());
+    QVERIFY(!window.errorButton->isEnabled());
+    QVERIFY(window.manipButton->isEnabled());
+    QVERIFY(window.loadButton->isEnabled());
 
     QTest::mouseClick(window.startButton, Qt::LeftButton);
     QVERIFY(!window.isRunning());
     QCOMPARE(window.startButton->text(), QStringLiteral("Start"));
     QTest::mouseClick(window.testButton, Qt::LeftButton);
-    QTRY_COMPARE(catcher.boxes().size(), 2);
     QVERIFY(!window.isRunning());
     QVERIFY(!window.isExperimentRun());
     // The worms still show their morphologies, and manipulating them works.
     QVERIFY(window.displayedWorm()->livingCellCount() > 200);
     QTest::mouseClick(window.manipButton, Qt::LeftButton);
     QVERIFY(window.currentSimulator()->manipulated());
+    QCOMPARE(catcher.boxes().size(), 1);
+}
+
+void TestSimulatorWindow::modelEditedOutOfAndBackIntoCompiling()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    test::MessageBoxCatcher catcher;
+    window->editModel();
+    auto* form = window->findChild<ModelForm*>();
+    QVERIFY(form);
+    const QString compiling = window->currentModel()->toString();
+
+    // Without product 3 the model is refused once the next experiment loads.
+    Model broken;
+    QVERIFY(broken.fromString(compiling));
+    broken.removeProduct(3);
+    form->textEdit->setPlainText(broken.toString());
+    QVERIFY(window->compileProblem().isEmpty());
+    window->experimentCombo->setCurrentIndex(2);
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QCOMPARE(window->compileProblem(), QStringLiteral("The model has no product 3."));
+    QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Loaded - ")));
+    QVERIFY(window->statusLabel->text().endsWith(QStringLiteral("The model has no product 3.")));
+    QVERIFY(!window->startButton->isEnabled());
+    QVERIFY(!window->testButton->isEnabled());
+    QVERIFY(!window->errorButton->isEnabled());
+    // The cell view shows the starting worm, not an empty picture.
+    QVERIFY(window->displayedWorm()->livingCellCount() > 200);
+    const QImage cells = window->currentThread()->cellThread()->image().copy();
+    QVERIFY(!cells.isNull());
+    int coloured = 0;
+    for (int y = 0; y < cells.height(); ++y)
+        for (int x = 0; x < cells.width(); ++x)
+            coloured += qGray(cells.pixel(x, y)) > 30 ? 1 : 0;
+    QVERIFY(coloured > 200);
+
+    // As soon as the text compiles again the window comes back, without a box.
+    form->textEdit->setPlainText(compiling);
+    QVERIFY(window->compileProblem().isEmpty());
+    QVERIFY(window->currentSimulator()->isLoaded());
+    QCOMPARE(parse(window->statusLabel->text()).status, QStringLiteral("Loaded"));
+    QVERIFY(window->startButton->isEnabled());
+    QVERIFY(window->testButton->isEnabled());
+    QVERIFY(window->errorButton->isEnabled());
+    QCOMPARE(catcher.boxes().size(), 1);
+}
+
+void TestSimulatorWindow::escapeFromTheNetworkViewCloses()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->networkView->setFocus();
+    QSignalSpy rejected(window.get(), &QDialog::rejected);
+    QTest::keyClick(window->networkView, Qt::Key_Escape);
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!window->isVisible());
+}
+
+void TestSimulatorWindow::statusRowKeepsItsPlaces()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect speed = window->speedLabel->geometry();
+    const QRect slider = window->speedSlider->geometry();
+    const QRect status = window->statusLabel->geometry();
+    for (const QString& text : {QStringLiteral("x"), window->statusLabel->text() + window->statusLabel->text()}) {
+        window->statusLabel->setText(text);
+        window->layout()->activate();
+        QCOMPARE(window->statusLabel->geometry(), status);
+        QCOMPARE(window->speedLabel->geometry(), speed);
+        QCOMPARE(window->speedSlider->geometry(), slider);
+    }
+    window->speedSlider->setValue(CyclePacing::sliderMaximum);
+    window->layout()->activate();
+    QCOMPARE(window->speedSlider->geometry(), slider);
 }
 
 void TestSimulatorWindow::gridTooLargeIsReportedAndNotBuilt()
