@@ -1,6 +1,10 @@
 #include "db/LogFile.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
 
 namespace Vermalia {
 
@@ -26,13 +30,33 @@ bool LogFile::ensureOpen()
     std::lock_guard<std::mutex> locker(lock);
     if (file.isOpen())
         return true;
-    // A log that cannot be opened drops its entries; the next entry tries again.
-    file.setFileName(QString::fromLatin1(logFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return false;
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text;
+    file.setFileName(QDir::current().absoluteFilePath(QString::fromLatin1(logFileName)));
+    if (!file.open(mode)) {
+        // A working directory that cannot hold the log (read-only, say):
+        // the user's data location, which the program may always write.
+        const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (!dataDir.isEmpty() && QDir().mkpath(dataDir))
+            file.setFileName(QDir(dataDir).filePath(QString::fromLatin1(logFileName)));
+        if (dataDir.isEmpty() || !file.open(mode)) {
+            // Nowhere to write a file: the entries go to the standard error output.
+            file.setFileName(QString());
+            if (!file.open(stderr, QIODevice::WriteOnly | QIODevice::Text))
+                return false;
+        }
+    }
     stream.setDevice(&file);
     stream << timeStamp() << logStartText << Qt::endl;
     return true;
+}
+
+QString LogFile::path()
+{
+    LogFile& logFile = instance();
+    std::lock_guard<std::mutex> locker(logFile.lock);
+    if (!logFile.file.isOpen() || logFile.file.fileName().isEmpty())
+        return QString();
+    return logFile.file.fileName();
 }
 
 bool LogFile::isOpen() const

@@ -1,6 +1,8 @@
-// The process-wide log "out.log" in the working directory. Created on first
-// use and never destroyed; each single write takes the lock, so entries from
-// two threads may interleave piece by piece but never inside a piece.
+// The process-wide log "out.log" in the working directory, or in the user's
+// data location when the working directory cannot hold it, or else the
+// standard error output. Created on first use and never destroyed; each
+// single write takes the lock, so entries from two threads may interleave
+// piece by piece but never inside a piece.
 #pragma once
 
 #include <QFile>
@@ -23,6 +25,9 @@ public:
     LogFile& operator<<(QTextStreamFunction function);
 
     bool isOpen() const;
+    // The absolute path of the open log file; empty while none is open or
+    // when the entries go to the standard error output.
+    static QString path();
 
     // The time stamp that opens each line: "yyyy-MM-ddThh:mm:ss.zzzZ : " in UTC.
     static QString timeStamp();
@@ -31,7 +36,8 @@ private:
     friend LogFile& log();
     LogFile() = default;
     static LogFile& instance();
-    // Opens "out.log" for appending when it is not open; false when it cannot be.
+    // Opens "out.log" for appending when it is not open: in the working
+    // directory, else in the data location, else the standard error output.
     bool ensureOpen();
 
     QFile file;

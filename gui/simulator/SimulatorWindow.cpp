@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "db/DatasetLocation.h"
+#include "db/LogFile.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
@@ -32,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSvgItem>
@@ -628,6 +630,8 @@ void SimulatorWindow::editExperiment()
         return;
     if (running)
         startStopSim();
+    // The name as stored, shown again when the edits cannot be stored.
+    const QString storedName = experiment->name();
     auto* form = new ExperimentForm(experiment, db, this);
     const int result = form->exec();
     delete form;
@@ -640,11 +644,18 @@ void SimulatorWindow::editExperiment()
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         != QMessageBox::Yes)
         return;
-    if (!db || experiment->submit(db) == 0)
-        QMessageBox::critical(this, tr("Cannot store experiment"),
-                              tr("The experiment could not be stored in the database. The error is written "
-                                 "to the log file."),
-                              QMessageBox::Ok);
+    if (db && experiment->submit(db) != 0)
+        return;
+    experimentCombo->setItemText(experimentCombo->currentIndex(), storedName);
+    const QString logPath = LogFile::path();
+    QMessageBox::critical(this, tr("Cannot store experiment"),
+                          logPath.isEmpty()
+                              ? tr("The experiment could not be stored in the database. The error is written "
+                                   "to the standard error output.")
+                              : tr("The experiment could not be stored in the database. The error is written "
+                                   "to the log file %1.")
+                                    .arg(QDir::toNativeSeparators(logPath)),
+                          QMessageBox::Ok);
 }
 
 void SimulatorWindow::scoreResult()

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cstdio>
+
 using namespace Vermalia;
 
 namespace {
@@ -28,12 +30,41 @@ int runChild(const QString& dir, const QString& message)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childModeVariable), message);
+    // A log that falls back to the data location stays inside dir.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir + QStringLiteral("/data"));
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(dir);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     if (!child.waitForFinished(30000))
         return -1;
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+struct ChildRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The same with XDG_DATA_HOME (the root of the user's data location) set to
+// dataHome, keeping both output channels.
+ChildRun runChildWithDataHome(const QString& dir, const QString& message, const QString& dataHome)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childModeVariable), message);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(dir);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    ChildRun run;
+    if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = child.exitCode();
+    run.out = QString::fromUtf8(child.readAllStandardOutput());
+    run.err = QString::fromUtf8(child.readAllStandardError());
+    return run;
 }
 
 class PieceWriter : public QThread
@@ -59,6 +90,8 @@ private slots:
     void timeStampIsUtc();
     void twoRunsAppend();
     void unopenableLogIsDropped();
+    void blockedWorkingDirectoryLogsElsewhere_data();
+    void blockedWorkingDirectoryLogsElsewhere();
     void concurrentWritesKeepPiecesWhole();
 };
 
@@ -112,6 +145,49 @@ void TestLogFile::unopenableLogIsDropped()
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("out.log"))).isDir());
 }
 
+void TestLogFile::blockedWorkingDirectoryLogsElsewhere_data()
+{
+    QTest::addColumn<bool>("dataLocationWritable");
+    QTest::newRow("into the user's data location") << true;
+    QTest::newRow("to the standard error output") << false;
+}
+
+void TestLogFile::blockedWorkingDirectoryLogsElsewhere()
+{
+    QFETCH(bool, dataLocationWritable);
+    QTemporaryDir dir(QDir::current().filePath(QStringLiteral("elsewhere-XXXXXX")));
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work")));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir(work).mkdir(QStringLiteral("out.log")));
+    // A plain file where the data location's root should be cannot hold a directory.
+    const QString dataHome = dir.filePath(QStringLiteral("data"));
+    if (!dataLocationWritable) {
+        QFile blocker(dataHome);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    const ChildRun run = runChildWithDataHome(work, QStringLiteral("elsewhere"), dataHome);
+    QCOMPARE(run.exitCode, 0);
+    if (dataLocationWritable) {
+        // The child prints where its log went.
+        const QString path = run.out.trimmed();
+        QVERIFY2(path.startsWith(dataHome + QLatin1Char('/')) && path.endsWith(QStringLiteral("/out.log")),
+                 qPrintable(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(linePattern(logStart).match(lines.at(0)).hasMatch());
+        QVERIFY2(linePattern(QStringLiteral("elsewhere")).match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
+        QVERIFY(run.err.isEmpty() || !run.err.contains(QStringLiteral("elsewhere")));
+    } else {
+        QCOMPARE(run.out.trimmed(), QString());
+        const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(linePattern(QStringLiteral("elsewhere")));
+        QCOMPARE(lines.size(), 1);
+    }
+}
+
 void TestLogFile::concurrentWritesKeepPiecesWhole()
 {
     PieceWriter a(1);
@@ -137,6 +213,8 @@ int main(int argc, char** argv)
         log() << childMessage << Qt::endl;
         if (childMessage == QLatin1String("dropped"))
             log() << childMessage << Qt::endl;
+        if (childMessage == QLatin1String("elsewhere"))
+            std::printf("%s\n", qPrintable(LogFile::path()));
         return 0;
     }
     QCoreApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "tests/support/ModalDialogWatcher.h"
 
 #include "db/DB.h"
+#include "db/LogFile.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/experiment/ExperimentRNAiWidget.h"
 #include "gui/experiment/NoWheelWidgets.h"
@@ -26,12 +27,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QtTest>
 
@@ -185,6 +190,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), QStringLiteral("End"), 30000);
         QVERIFY(window.currentSimulator()->manipulated());
         QCOMPARE(window.currentSimulator()->experiment()->manipulation()->name(), QStringLiteral("None"));
+    }
+
+    void aFailedStoreNamesTheLogAndKeepsTheStoredName()
+    {
+        OpenedModel opened(datasetPath);
+        SimulatorWindow window(QStringLiteral("T"), opened.individual, opened.search, opened.db);
+        window.show();
+        QVERIFY(QTest::qWaitFor([&window] { return window.currentSimulator() != nullptr; }));
+        // Every write of the connection fails from here on.
+        delete opened.db->exec(QStringLiteral("PRAGMA query_only = ON"));
+
+        QList<SeenMessageBox> boxes;
+        ModalDialogWatcher watcher([&](QDialog* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat()});
+                box->button(box->icon() == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+                return;
+            }
+            auto* form = qobject_cast<ExperimentForm*>(dialog);
+            if (!form) {
+                dialog->reject();
+                return;
+            }
+            QTimer::singleShot(0, form, [form] {
+                form->publicationCombo->setCurrentIndex(0);
+                form->speciesCombo->setCurrentIndex(0);
+                form->resultSetsWidget->resultSetWidgets().first()->resultantWidgets().first()->frequencySpin->setValue(1.0);
+                form->nameEdit->setText(QStringLiteral("Renamed"));
+                form->formAccepted();
+            });
+        });
+        window.editExperimentAction->trigger();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.at(1).title, QStringLiteral("Cannot store experiment"));
+        const QString logPath = LogFile::path();
+        QVERIFY(!logPath.isEmpty());
+        QCOMPARE(boxes.at(1).text, QStringLiteral("The experiment could not be stored in the database. The error is "
+                                                  "written to the log file %1.")
+                                       .arg(QDir::toNativeSeparators(logPath)));
+        QFile logFile(logPath);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        QVERIFY(logFile.readAll().contains("DBElementData:endSubmit: error"));
+        // The combo box shows the name the dataset holds.
+        QCOMPARE(window.experimentCombo->currentText(), QStringLiteral("Cut"));
     }
 
     void aRunningSimulationPausesForTheForm()
