@@ -1,9 +1,9 @@
 #include "gui/model/FormulaWidget.h"
 
+#include "gui/model/MathMLLayout.h"
+
 #include <QFont>
-#include <QPainter>
 #include <QPixmap>
-#include <qwt_text.h>
 
 namespace Vermalia {
 
@@ -12,7 +12,6 @@ FormulaWidget::FormulaWidget(QWidget* parent)
 {
     setStyleSheet(QStringLiteral("background-color:white;"));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setMargin(5);
 }
 
 void FormulaWidget::setMathML(const QString& text)
@@ -24,26 +23,14 @@ void FormulaWidget::setMathML(const QString& text)
 
 void FormulaWidget::render()
 {
-    QwtText document(mathML, QwtText::MathMLText);
     QFont font;
     font.setPointSizeF(baseFontPointSize);
-    document.setFont(font);
-    document.setColor(foregroundColour);
-    document.setBackgroundBrush(backgroundColour);
-    document.setPaintAttribute(QwtText::PaintBackground, true);
-
-    const QSizeF exactSize = mathML.isEmpty() ? QSizeF() : document.textSize(font);
-    const QSize size(qRound(exactSize.width()), qRound(exactSize.height()));
-    QPixmap picture;
-    if (size.width() > 0 && size.height() > 0) {
-        picture = QPixmap(size);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        painter.setFont(font);
-        document.draw(&painter, QRectF(QPointF(0, 0), exactSize));
-    }
+    const MathMLLayout layout(mathML, font);
+    const QPixmap picture = layout.picture(backgroundColour, foregroundColour);
     setPixmap(picture);
     setMinimumSize(100, 100);
+    // Inside a scroll area the label is as large as its picture.
+    resize(picture.isNull() ? minimumSize() : picture.size().expandedTo(minimumSize()));
 }
 
 } // namespace Vermalia

@@ -1,6 +1,5 @@
-// Rendering goes through QwtText's MathML engine, which the program registers
-// once at start (QwtText::setTextEngine with a QwtMathMLTextEngine); without
-// it the text would be drawn as plain text. GUI thread only.
+// Rendering goes through the program's own MathML layout (MathMLLayout), which
+// draws the fraction bars in their places. GUI thread only.
 #pragma once
 
 #include <QColor>

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -68,16 +69,26 @@ ModelForm::ModelForm(Model* model_, const QList<Drug*>& drugs, const QList<RNAi*
     countsRow->addWidget(linksLabel);
     countsRow->addWidget(new QLabel(tr("Complex:")));
     countsRow->addWidget(complexityLabel);
-    countsRow->addWidget(addButton);
-    countsRow->addWidget(removeButton);
+    countsRow->addStretch();
+    // The buttons sit below the counts, so that the left side stays narrow
+    // enough for the graph to be readable at the form's first size.
+    auto* buttonsRow = new QHBoxLayout;
+    buttonsRow->addWidget(addButton);
+    buttonsRow->addWidget(removeButton);
+    buttonsRow->addStretch();
 
     formula = new ModelFormulaWidget(model, drugNames, rnaiNames);
     prodList = new ModelProdListWidget(model);
     textEdit = new QPlainTextEdit;
     textEdit->setPlainText(model ? model->toString() : QString());
 
+    // The equations scroll both ways: model 8 is wider and taller than the pane.
+    auto* formulaScroll = new QScrollArea;
+    formulaScroll->setWidget(formula);
+    formulaScroll->setWidgetResizable(false);
+    formulaScroll->setBackgroundRole(QPalette::Base);
     auto* verticalSplitter = new QSplitter(Qt::Vertical);
-    verticalSplitter->addWidget(formula);
+    verticalSplitter->addWidget(formulaScroll);
     verticalSplitter->addWidget(prodList);
     verticalSplitter->addWidget(textEdit);
     verticalSplitter->setSizes({10, 500, 10});
@@ -86,6 +97,7 @@ ModelForm::ModelForm(Model* model_, const QList<Drug*>& drugs, const QList<RNAi*
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addLayout(countsRow);
+    leftLayout->addLayout(buttonsRow);
     leftLayout->addWidget(verticalSplitter, 1);
 
     graph = new ModelGraphView(model, drugNames, rnaiNames, false);

@@ -1,26 +1,33 @@
 // Shows the model form on a twelve-product network with one drug and two
-// RNAi treatments and saves a picture of it: modelform_screenshot OUT.png
+// RNAi treatments and saves a picture of it: modelform_screenshot OUT.png;
+// modelform_screenshot OUT.png DATASET [first] shows the dataset's model
+// instead, at the form's first size with "first".
+#include "db/DB.h"
 #include "gui/model/ModelForm.h"
 #include "model/Model.h"
 #include "records/Drug.h"
+#include "records/Individual.h"
 #include "records/RNAi.h"
+#include "records/Search.h"
 
 #include <QApplication>
 #include <QPixmap>
+#include <QSettings>
 #include <QSplitter>
 #include <QTimer>
 #include <qwt_mathml_text_engine.h>
 #include <qwt_text.h>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Vermalia;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: modelform_screenshot OUT.png\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: modelform_screenshot OUT.png [DATASET [first]]\n");
         return 2;
     }
     QwtText::setTextEngine(QwtText::MathMLText, new QwtMathMLTextEngine());
@@ -43,13 +50,36 @@ int main(int argc, char** argv)
     RNAi apc;
     apc.setName(QStringLiteral("APC-1"));
 
-    ModelForm form(&model, {&octanol}, {&betaCatenin, &apc}, nullptr, nullptr, false, QStringLiteral("Edit model"));
-    form.resize(1280, 900);
+    QList<Drug*> drugs{&octanol};
+    QList<RNAi*> rnais{&betaCatenin, &apc};
+    std::unique_ptr<DB> db;
+    std::unique_ptr<Individual> individual;
+    std::unique_ptr<Search> search;
+    if (argc >= 3) {
+        db = std::make_unique<DB>();
+        if (db->open(QString::fromLocal8Bit(argv[2])) != DB::Opened) {
+            std::fprintf(stderr, "cannot open the dataset\n");
+            return 1;
+        }
+        individual = std::make_unique<Individual>(1, db.get());
+        search = std::make_unique<Search>(1, db.get(), false);
+        model.fromString(individual->model()->toString());
+        drugs = search->drugs();
+        rnais = search->rnais();
+    }
+    const bool firstSize = argc == 4;
+    if (firstSize)
+        QSettings().remove(QStringLiteral("ModelForm"));
+
+    ModelForm form(&model, drugs, rnais, nullptr, nullptr, false, QStringLiteral("Edit model"));
+    if (!firstSize) {
+        form.resize(1280, 900);
+        // Give the equations more room than the form's first layout does.
+        for (QSplitter* splitter : form.findChildren<QSplitter*>())
+            if (splitter->orientation() == Qt::Vertical)
+                splitter->setSizes({420, 330, 70});
+    }
     form.show();
-    // Give the equations more room than the form's first layout does.
-    for (QSplitter* splitter : form.findChildren<QSplitter*>())
-        if (splitter->orientation() == Qt::Vertical)
-            splitter->setSizes({420, 330, 70});
 
     const QString out = QString::fromLocal8Bit(argv[1]);
     int status = 1;
@@ -58,5 +88,9 @@ int main(int argc, char** argv)
         app.quit();
     });
     app.exec();
+    if (search) {
+        qDeleteAll(drugs);
+        qDeleteAll(rnais);
+    }
     return status;
 }

@@ -1,4 +1,5 @@
 #include "gui/model/FormulaWidget.h"
+#include "gui/model/MathMLLayout.h"
 #include "gui/model/ModelFormulaWidget.h"
 #include "model/Model.h"
 #include "model/ModelMathML.h"
@@ -39,6 +40,8 @@ private slots:
     void rendersMathML_data();
     void rendersMathML();
     void modelFormulaFollowsRebuild();
+    void fractionBarsSitBetweenTheirParts_data();
+    void fractionBarsSitBetweenTheirParts();
 };
 
 void TestModelFormulaWidget::initTestCase()
@@ -99,3 +102,57 @@ void TestModelFormulaWidget::modelFormulaFollowsRebuild()
 
 QTEST_MAIN(TestModelFormulaWidget)
 #include "tst_ModelFormulaWidget.moc"
+
+void TestModelFormulaWidget::fractionBarsSitBetweenTheirParts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bars");
+
+    const QString math = QStringLiteral("<math xmlns='http://www.w3.org/1998/Math/MathML'>%1</math>");
+    QTest::newRow("one fraction after an equals sign")
+        << math.arg(QStringLiteral("<mrow><mi>x</mi><mo>=</mo><mfrac><mi>a</mi><mi>b</mi></mfrac></mrow>")) << 1;
+    QTest::newRow("fractions in two table rows")
+        << math.arg(QStringLiteral("<mtable><mtr><mtd><mfrac><mi>a</mi><mi>b</mi></mfrac></mtd></mtr>"
+                                   "<mtr><mtd><mfrac><mi>c</mi><mi>d</mi></mfrac></mtd></mtr></mtable>"))
+        << 2;
+    Model model;
+    QVERIFY(model.fromString(QString::fromLatin1(modelText)));
+    // Five time derivatives and one Hill term per link into 0 (three) and 4 (one).
+    QTest::newRow("model equations") << modelMathML(model, {QStringLiteral("B-catenin")}, {}) << 9;
+}
+
+void TestModelFormulaWidget::fractionBarsSitBetweenTheirParts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bars);
+    QFont font;
+    font.setPointSizeF(11.0);
+    const MathMLLayout layout(text, font);
+    QVERIFY(layout.isValid());
+    const QList<QLineF> lines = layout.fractionBars();
+    QCOMPARE(lines.size(), bars);
+
+    const QImage image = layout.picture(Qt::white, Qt::black).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), layout.size().toSize());
+    auto dark = [&image](double x, double y) { return qGray(image.pixel(int(x), int(y))) < 128; };
+    for (const QLineF& bar : lines) {
+        QVERIFY(bar.y1() == bar.y2() && bar.length() > 5.0);
+        // Every bar is drawn where it is laid out, away from the corner,
+        // with ink (numerator and denominator) above and below it.
+        QVERIFY2(bar.x1() > 4.0 && bar.y1() > 10.0, qPrintable(QStringLiteral("%1,%2").arg(bar.x1()).arg(bar.y1())));
+        QVERIFY(dark(bar.center().x(), bar.y1()));
+        bool above = false;
+        bool below = false;
+        for (int d = 2; d < 14; ++d) {
+            for (double x = bar.x1(); x < bar.x2(); x += 1.0) {
+                above = above || dark(x, bar.y1() - d);
+                below = below || dark(x, bar.y1() + d);
+            }
+        }
+        QVERIFY(above && below);
+    }
+    // Nothing is drawn in the top left corner.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 20; ++x)
+            QVERIFY(!dark(x, y));
+}
