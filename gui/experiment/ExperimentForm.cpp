@@ -119,8 +119,12 @@ ExperimentForm::ExperimentForm(Experiment* experiment_, DB* database_, QWidget* 
     manipulationLayout->addLayout(manipulationLeft, 1);
     manipulationLayout->addLayout(manipulationButtons);
 
+    for (QComboBox* combo : {publicationCombo, speciesCombo}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(22);
+    }
     auto* top = new QHBoxLayout;
-    top->addLayout(fields);
+    top->addLayout(fields, 1);
     top->addWidget(drugsWidget);
     top->addWidget(rnaiWidget);
     top->addWidget(manipulationBox, 1);
@@ -146,7 +150,8 @@ ExperimentForm::ExperimentForm(Experiment* experiment_, DB* database_, QWidget* 
     connect(newManipulationButton, &QPushButton::clicked, this, &ExperimentForm::newActionsManipulation);
     connect(resultSetsWidget, &ResultSetsWidget::morphologyChanged, this, &ExperimentForm::morphologyHasChanged);
 
-    restoreSettings();
+    // Room for the result sets, the treatment tables and the combo boxes' texts.
+    restoreSettings(QSize(1100, 720));
 }
 
 ExperimentForm::~ExperimentForm() = default;

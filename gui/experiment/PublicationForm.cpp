@@ -50,7 +50,7 @@ PublicationForm::PublicationForm(Publication* publication_, DB* database, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttonBox);
-    restoreSettings();
+    restoreSettings(QSize(480, 0));
 }
 
 PublicationForm::~PublicationForm() = default;

@@ -39,7 +39,7 @@ SpeciesForm::SpeciesForm(Species* species_, DB* database, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttonBox);
-    restoreSettings();
+    restoreSettings(QSize(360, 0));
 }
 
 SpeciesForm::~SpeciesForm() = default;

@@ -12,8 +12,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Vermalia {
 namespace internal {
+
+namespace {
+// Room the header keeps beside a section's text.
+constexpr int headerPadding = 6;
+} // namespace
 
 QSqlQueryModel* treatmentListModel(DB* db, const QString& table, QObject* owner)
 {
@@ -35,6 +42,23 @@ void sizeTreatmentTable(QTableWidget* table, const QList<int>& widths)
 {
     table->resizeColumnsToContents();
     int sum = 0;
+    // Header texts such as "Start (d)" fit their narrow columns: the header
+    // font shrinks (down to 6 points) until the widest text fits.
+    QHeaderView* header = table->horizontalHeader();
+    QFont headerFont = header->font();
+    const double fullSize = headerFont.pointSizeF() > 0 ? headerFont.pointSizeF() : 9.0;
+    auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        for (int column = 0; column < widths.size(); ++column) {
+            const QTableWidgetItem* item = table->horizontalHeaderItem(column);
+            if (item && metrics.horizontalAdvance(item->text()) + headerPadding > widths.at(column))
+                return false;
+        }
+        return true;
+    };
+    for (double size = fullSize; size > 6.0 && !fits(headerFont); size -= 0.5)
+        headerFont.setPointSizeF(std::max(6.0, size - 0.5));
+    header->setFont(headerFont);
     for (int column = 0; column < widths.size(); ++column) {
         table->setColumnWidth(column, widths.at(column));
         sum += widths.at(column);

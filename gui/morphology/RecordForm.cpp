@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSqlQueryModel>
 
 namespace Vermalia {
@@ -64,8 +65,15 @@ bool RecordForm::validateName()
     return true;
 }
 
-void RecordForm::restoreSettings()
+void RecordForm::restoreSettings(const QSize& firstSize)
 {
+    if (firstSize.width() > 0) {
+        QSize size = firstSize.expandedTo(sizeHint());
+        // Never larger than the screen's free area.
+        if (const QScreen* shown = screen())
+            size = size.boundedTo(shown->availableGeometry().size() * 0.9);
+        resize(size);
+    }
     WindowSettings::restore(this, texts_.settingsGroup, texts_.keepsPosition, pos());
 }
 

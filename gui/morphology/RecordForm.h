@@ -5,6 +5,7 @@
 // discards it otherwise. Neither the record nor the database is owned.
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 class QComboBox;
@@ -80,7 +81,9 @@ protected:
     // Resizes to the stored "size" (default: the current size), moves to the
     // stored "pos" when keepsPosition (default: the current position) and
     // maximizes when "maximized" is set.
-    void restoreSettings();
+    // Without a stored size the dialog opens at firstSize (grown to its
+    // size hint) when one is given, else at its current size.
+    void restoreSettings(const QSize& firstSize = QSize());
 
     // A combo box over column 1 of table ordered by orderColumn, at least
     // 5 characters wide. The model belongs to the dialog.

@@ -57,7 +57,9 @@ int main(int argc, char** argv)
         {
             Experiment experiment(experimentId, db);
             ExperimentForm form(&experiment, db);
-            form.resize(1200, 800);
+            // "first" as the fifth argument keeps the form's first size.
+            if (args.size() <= 5 || args[5] != QLatin1String("first"))
+                form.resize(1200, 800);
             form.show();
             result = app.exec();
         }

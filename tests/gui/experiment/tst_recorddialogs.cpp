@@ -2,12 +2,16 @@
 #include "tests/support/ModalDialogWatcher.h"
 
 #include "db/DB.h"
+#include "gui/experiment/ExperimentForm.h"
 #include "gui/experiment/NameDialog.h"
 #include "gui/experiment/PublicationForm.h"
 #include "gui/experiment/SpeciesForm.h"
+#include "records/Experiment.h"
 #include "records/Publication.h"
 #include "records/Species.h"
 
+#include <QComboBox>
+#include <QScreen>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -15,6 +19,8 @@
 #include <QSpinBox>
 #include <QStringList>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Vermalia;
 using namespace Vermalia::test;
@@ -144,6 +150,50 @@ private slots:
         Species species;
         SpeciesForm again(&species, fixture->db.get());
         QCOMPARE(again.size(), QSize(333, 222));
+    }
+
+    void firstSizeShowsTheFields_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("publication") << QStringLiteral("publication");
+        QTest::newRow("species") << QStringLiteral("species");
+        QTest::newRow("experiment") << QStringLiteral("experiment");
+    }
+
+    // Without a stored size every field is wide enough to read.
+    void firstSizeShowsTheFields()
+    {
+        QFETCH(QString, form);
+        Publication publication(fixture->paperId, fixture->db.get());
+        Species species(fixture->speciesId, fixture->db.get());
+        Experiment experiment(fixture->cutId, fixture->db.get());
+        std::unique_ptr<QDialog> dialog;
+        if (form == QLatin1String("publication"))
+            dialog = std::make_unique<PublicationForm>(&publication, fixture->db.get());
+        else if (form == QLatin1String("species"))
+            dialog = std::make_unique<SpeciesForm>(&species, fixture->db.get());
+        else
+            dialog = std::make_unique<ExperimentForm>(&experiment, fixture->db.get());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        // At least the size hint, unless the screen is smaller.
+        const QSize screen = dialog->screen()->availableGeometry().size() * 0.9;
+        const QSize wanted = dialog->sizeHint().boundedTo(screen);
+        QVERIFY(dialog->width() >= wanted.width() && dialog->height() >= wanted.height());
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->isVisible() && !qobject_cast<QComboBox*>(edit->parentWidget())
+                && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                QVERIFY2(edit->width() >= 250, qPrintable(QString::number(edit->width())));
+        }
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || combo->currentText().isEmpty() || combo->parentWidget()->inherits("QTableWidget"))
+                continue;
+            QVERIFY2(combo->width() >= combo->fontMetrics().horizontalAdvance(combo->currentText()) + 20,
+                     qPrintable(combo->currentText()));
+        }
+        if (form == QLatin1String("experiment"))
+            QVERIFY(dialog->width() >= std::min(1100, screen.width())
+                    && dialog->height() >= std::min(720, screen.height()));
     }
 
     void nameDialogAsksAgainAfterADuplicate()

@@ -11,6 +11,7 @@
 #include "records/RNAi.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -87,6 +88,13 @@ private slots:
         QCOMPARE(drugs.table->item(0, 2)->data(Qt::DisplayRole).toDouble(), 3.0);
         QCOMPARE(drugs.table->columnWidth(0), 120);
         QCOMPARE(drugs.table->columnWidth(2), 50);
+        // The headers' texts fit their columns.
+        const QFontMetrics header(drugs.table->horizontalHeader()->font());
+        for (int column = 0; column < 3; ++column) {
+            const QString text = drugs.table->horizontalHeaderItem(column)->text();
+            QVERIFY2(header.horizontalAdvance(text) + 6 <= drugs.table->columnWidth(column),
+                     qPrintable(QStringLiteral("%1: %2").arg(text).arg(header.horizontalAdvance(text))));
+        }
         QVERIFY(drugs.table->isSortingEnabled());
 
         // Editing the cells and the combo box changes the treatment at once.
