@@ -158,6 +158,9 @@ void ImageView::saveImage()
     const bool frame = drawFrame;
     showLines = false;
     drawFrame = false;
+    // The press that opened the context menu never ends in a release here:
+    // its rubber band is over and stays out of the picture.
+    rubberBand = false;
     render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     showLines = lines;
     drawFrame = frame;

@@ -1,9 +1,13 @@
 // The image view: the square the image is stretched into, the cross lines,
 // dragging them, the rubber band and the wheel.
 
+#include "gui/common/FileChooser.h"
 #include "gui/simulator/ImageView.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -45,6 +49,7 @@ private slots:
     void draggingTheVerticalLine();
     void clickWithoutMovementDrawsAPointRect();
     void wheelIsForwarded();
+    void savedImageHasNoRubberBandOfTheMenuClick();
     void viewsTendToBeSquare();
 };
 
@@ -142,6 +147,35 @@ void TestImageView::clickWithoutMovementDrawsAPointRect()
     QTest::mouseRelease(&lines, Qt::LeftButton, Qt::NoModifier, QPoint(20, 25));
     QCOMPARE(band.rects.size(), 1);
     QCOMPARE(band.rects.first().first, QRect(QPoint(10, 10), QPoint(20, 25)));
+}
+
+void TestImageView::savedImageHasNoRubberBandOfTheMenuClick()
+{
+    ImageView view(false);
+    // Coloured corners keep the saver from cropping the picture.
+    const QImage image = corners(10, 10);
+    view.setImage(&image);
+    view.resize(100, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The right press opens the menu, which takes the release.
+    QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, QPoint(40, 30));
+
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("cells.png"));
+    QFile::remove(path);
+    int asked = 0;
+    ScopedFileChooser chooser([&](const FileRequest&) {
+        ++asked;
+        return path;
+    });
+    view.actions().first()->trigger(); // "Save image..."
+    QCOMPARE(asked, 1);
+    const QImage saved(path);
+    QVERIFY(!saved.isNull());
+    // Around the click the picture is the image's fill, as everywhere else.
+    QCOMPARE(saved.size(), view.size());
+    for (const QPoint& p : {QPoint(40, 30), QPoint(41, 31), QPoint(39, 29), QPoint(60, 60)})
+        QCOMPARE(saved.pixel(p), qRgb(10, 20, 30));
 }
 
 void TestImageView::wheelIsForwarded()
