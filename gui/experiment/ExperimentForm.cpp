@@ -289,8 +289,16 @@ void ExperimentForm::formAccepted()
 void ExperimentForm::openPublicationLink()
 {
     const QUrl link = experiment->publication() ? safeLink(experiment->publication()->url()) : QUrl();
-    if (!link.isEmpty() && urlOpener)
-        urlOpener(link);
+    if (link.isEmpty() || !urlOpener || urlOpener(link))
+        return;
+    // No browser could be started: the address is shown so it can be copied.
+    QMessageBox box(QMessageBox::Information, tr("Cannot open the link"),
+                    tr("No web browser could be started. The publication's address is: %1")
+                        .arg(link.toString(QUrl::FullyEncoded)),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void ExperimentForm::keyPressEvent(QKeyEvent* event)

@@ -251,6 +251,27 @@ private slots:
         }
     }
 
+    void aLinkWithoutBrowserShowsTheAddress()
+    {
+        Experiment experiment(fixture->experimentId, fixture->db.get());
+        experiment.publication()->setUrl(QStringLiteral("https://example.org/head"));
+        ExperimentForm form(&experiment, fixture->db.get());
+        int calls = 0;
+        form.urlOpener = [&calls](const QUrl&) {
+            ++calls;
+            return false;
+        };
+        MessageBoxCatcher catcher;
+        emit form.publicationLabel->linkActivated(QStringLiteral("https://example.org/head"));
+        QCOMPARE(calls, 1);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes().first().title, QStringLiteral("Cannot open the link"));
+        QCOMPARE(catcher.boxes().first().text,
+                 QStringLiteral("No web browser could be started. The publication's address is: "
+                                "https://example.org/head"));
+        QCOMPARE(catcher.boxes().first().textFormat, Qt::PlainText);
+    }
+
     void manipulationDialogsStoreAndShowTheManipulation()
     {
         Experiment experiment(fixture->experimentId, fixture->db.get());
