@@ -81,6 +81,8 @@ private slots:
     void morphologyStoredInTheDesignerIsAnnounced();
     void editedThroughEveryDesignerReloadsEqualAndSimulatesAsDrawn();
     void geometryIsKept();
+    void escapeFromAViewCloses_data();
+    void escapeFromAViewCloses();
 
 private:
     std::unique_ptr<DB> db;
@@ -411,6 +413,30 @@ void TestManipulationForm::geometryIsKept()
     QCOMPARE(QSettings().value(QStringLiteral("ManipulationForm/maximized")).toBool(), false);
     ManipulationForm again(&m, db.get());
     QCOMPARE(again.size(), QSize(640, 480));
+}
+
+void TestManipulationForm::escapeFromAViewCloses_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::newRow("action graph") << 0;
+    QTest::newRow("resulting piece") << 1;
+    QTest::newRow("crop designer") << 2;
+    QTest::newRow("join designer") << 3;
+}
+
+void TestManipulationForm::escapeFromAViewCloses()
+{
+    QFETCH(int, view);
+    Manipulation m(db.get());
+    ManipulationForm form(&m, db.get());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* focused = QList<QWidget*>{form.graph, form.resultView, form.cropDesigner, form.joinDesigner}.at(view);
+    focused->setFocus();
+    QSignalSpy rejected(&form, &QDialog::rejected);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TestManipulationForm)
