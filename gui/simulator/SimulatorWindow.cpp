@@ -190,7 +190,7 @@ void SimulatorWindow::buildLayout(const QString& name)
     statusLabel = new QLabel(tr("Individual view"));
     statusLabel->setMinimumWidth(100);
     statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusRow->addWidget(statusLabel, 3);
+    statusRow->addWidget(statusLabel, 4);
     statusRow->addSpacing(15);
     speedLabel = new QLabel(tr("Sim. speed: "));
     speedLabel->setFixedWidth(
@@ -202,7 +202,7 @@ void SimulatorWindow::buildLayout(const QString& name)
     speedSlider->setRange(CyclePacing::sliderMinimum, CyclePacing::sliderMaximum);
     speedSlider->setSingleStep(1);
     speedSlider->setPageStep(10);
-    statusRow->addWidget(speedSlider, 2);
+    statusRow->addWidget(speedSlider, 1);
 
     auto* layout = new QVBoxLayout;
     layout->addLayout(commands);
@@ -683,7 +683,7 @@ void SimulatorWindow::updateStatusLine(double sps, double change)
     QString line = statusLine(status, hasDistance ? &distance : nullptr, simulator->stepCount() * simParams->dt,
                               simulator->stepCount(), sps, change);
     if (!problem.isEmpty())
-        line += tr(" - The model cannot be simulated: %1").arg(problem);
+        line += tr(" - Cannot simulate: %1").arg(problem);
     statusLabel->setText(line);
     statusLabel->setToolTip(problem.isEmpty() ? QString() : line);
 }

@@ -478,7 +478,7 @@ void TestSimulatorWindow::refusedModelIsReportedAndNotStarted()
     QCOMPARE(window.statusText(), QStringLiteral("Loaded"));
     // The status line says why, and the commands that need a network are off.
     QCOMPARE(window.compileProblem(), catcher.boxes().first().text);
-    QVERIFY(window.statusLabel->text().endsWith(QStringLiteral(" - The model cannot be simulated: ")
+    QVERIFY(window.statusLabel->text().endsWith(QStringLiteral(" - Cannot simulate: ")
                                                 + catcher.boxes().first().text));
     QVERIFY(!window.startButton->isEnabled());
     QVERIFY(!window.testButton->isEnabled());
