@@ -24,22 +24,6 @@ QRegularExpression linePattern(const QString& message)
                               + QRegularExpression::escape(message) + QLatin1Char('$'));
 }
 
-// Runs this test binary as a "program run" that writes one entry in dir.
-int runChild(const QString& dir, const QString& message)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(childModeVariable), message);
-    // A log that falls back to the data location stays inside dir.
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir + QStringLiteral("/data"));
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(dir);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!child.waitForFinished(30000))
-        return -1;
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-}
-
 struct ChildRun
 {
     int exitCode = -1;
@@ -47,8 +31,8 @@ struct ChildRun
     QString err;
 };
 
-// The same with XDG_DATA_HOME (the root of the user's data location) set to
-// dataHome, keeping both output channels.
+// Runs this test binary as a "program run" that writes one entry in dir, with
+// XDG_DATA_HOME (the root of the user's data location) set to dataHome.
 ChildRun runChildWithDataHome(const QString& dir, const QString& message, const QString& dataHome)
 {
     QProcess child;
@@ -65,6 +49,13 @@ ChildRun runChildWithDataHome(const QString& dir, const QString& message, const 
     run.out = QString::fromUtf8(child.readAllStandardOutput());
     run.err = QString::fromUtf8(child.readAllStandardError());
     return run;
+}
+
+// Runs this test binary as a "program run" that writes one entry in dir; a
+// log that falls back to the data location stays inside dir.
+int runChild(const QString& dir, const QString& message)
+{
+    return runChildWithDataHome(dir, message, dir + QStringLiteral("/data")).exitCode;
 }
 
 class PieceWriter : public QThread
