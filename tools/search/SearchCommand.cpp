@@ -232,8 +232,10 @@ int SearchCommand::run(const QStringList& arguments, SearchCluster* cluster, QTe
     const IslandSearch::Status status = search.run(progress, stop);
     if (!speaker)
         return status == IslandSearch::Refused ? int(BadUsage) : status == IslandSearch::Failed ? int(WriteFailed) : int(Done);
-    if (progressLine)
+    if (progressLine) {
         err << '\n';
+        err.flush();
+    }
     switch (status) {
     case IslandSearch::Refused:
         return refuse(search.message());
