@@ -443,16 +443,42 @@ QVector<Member> IslandSearch::breed(int generation)
     return born;
 }
 
+// The shares of the ranks: the children, longest expected first, each to the
+// rank with the least expected work, where a child is expected to take its
+// first parent's time. Every rank computes the same shares from the same
+// population; who evaluates a child never changes its error.
+QVector<QVector<int>> IslandSearch::shares(const QVector<Member>& members) const
+{
+    QHash<int, double> parentTimes;
+    for (const QVector<Member>& deme : demes) {
+        for (const Member& member : deme)
+            parentTimes.insert(member.id, member.simTime);
+    }
+    QVector<double> expected(members.size(), 1.0);
+    QVector<int> order(members.size());
+    for (int i = 0; i < members.size(); ++i) {
+        expected[i] = std::max(1e-3, parentTimes.value(members[i].parent1, 1.0));
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return expected[a] > expected[b]; });
+    const int size = cluster->size();
+    QVector<QVector<int>> result(size);
+    QVector<double> load(size, 0.0);
+    for (const int i : order) {
+        const int r = int(std::min_element(load.begin(), load.end()) - load.begin());
+        result[r].append(i);
+        // A rank works on its threads' count of children at once.
+        load[r] += expected[i] / double(evaluators.size());
+    }
+    return result;
+}
+
 bool IslandSearch::evaluate(QVector<Member>& members)
 {
-    const int size = cluster->size();
-    const int rank = cluster->rank();
-    // Member i is evaluated by rank i % size: a fixed share, not the order in
-    // which evaluations finish.
-    QVector<int> mine;
-    for (int i = rank; i < members.size(); i += size)
-        mine.append(i);
+    const QVector<QVector<int>> share = shares(members);
+    const QVector<int>& mine = share[cluster->rank()];
     QVector<double> local(mine.size() * 2, 0.0);
+    // The threads take the children of this rank in turn, longest first.
     std::atomic<int> next{0};
     auto work = [&](Evaluator* evaluator) {
         for (int k = next++; k < mine.size(); k = next++) {
@@ -472,20 +498,20 @@ bool IslandSearch::evaluate(QVector<Member>& members)
     for (std::thread& worker : workers)
         worker.join();
 
-    QVector<int> counts(size, 0);
-    for (int i = 0; i < members.size(); ++i)
-        counts[i % size] += 2;
+    QVector<int> counts;
+    for (const QVector<int>& indices : share)
+        counts.append(2 * indices.size());
     QVector<double> all;
     if (!cluster->gather(local, counts, &all))
         return false;
     int offset = 0;
-    for (int r = 0; r < size; ++r) {
-        for (int k = 0; r + k * size < members.size(); ++k) {
-            Member& member = members[r + k * size];
+    for (const QVector<int>& indices : share) {
+        for (int k = 0; k < indices.size(); ++k) {
+            Member& member = members[indices[k]];
             member.error = all[offset + 2 * k];
             member.simTime = all[offset + 2 * k + 1];
         }
-        offset += counts[r];
+        offset += 2 * indices.size();
     }
     return true;
 }
