@@ -36,8 +36,6 @@ namespace {
 // The name OUT's SearchParams carry: a resumed file must hold one of ours.
 const QString paramsName = QStringLiteral("Island model: mutation, crossover, ring migration");
 const QString searchName = QStringLiteral("Island-model search");
-// No bound: every model gets its full error.
-constexpr double maxError = 1000.0;
 constexpr double crossoverRate = 0.3;
 // Tries before a child slot stays empty (a child must compile and differ from its parents).
 constexpr int breedingTries = 20;
@@ -222,7 +220,7 @@ IslandSearch::Status IslandSearch::prepare()
 
     const QList<Drug*> drugs = search.drugs();
     const QList<RNAi*> rnais = search.rnais();
-    breeding = std::make_unique<ModelBreeding>(4 + drugs.size() + rnais.size());
+    breeding = std::make_unique<ModelBreeding>(anchorProductCount + drugs.size() + rnais.size());
     qDeleteAll(drugs);
     qDeleteAll(rnais);
 
@@ -486,7 +484,7 @@ bool IslandSearch::evaluate(QVector<Member>& members)
             model.fromString(members[mine[k]].model);
             QElapsedTimer timer;
             timer.start();
-            local[2 * k] = evaluator->calcError(model, maxError);
+            local[2 * k] = evaluator->calcError(model, Evaluator::defaultMaxError);
             local[2 * k + 1] = timer.nsecsElapsed() / 1e9;
         }
     };

@@ -85,7 +85,7 @@ void mutateParameter(Model& model, std::mt19937_64& random)
 
 } // namespace
 
-ModelBreeding::ModelBreeding(int fixedCount) : fixedCount_(std::max(4, fixedCount)) {}
+ModelBreeding::ModelBreeding(int fixedCount) : fixedCount_(std::max(anchorProductCount, fixedCount)) {}
 
 std::mt19937_64 ModelBreeding::stream(quint32 seed, int deme, int generation, int child)
 {
