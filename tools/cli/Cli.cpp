@@ -307,6 +307,7 @@ QString Cli::programUsage()
     text += QStringLiteral(
         "\n"
         "Run \"vermalia-cli COMMAND --help\" for the options of a command.\n"
+        "To search models for a dataset, see \"vermalia-search --help\" (a program of its own).\n"
         "\n"
         "Exit status: 0 done, 1 check found problems, 2 failure (one sentence on\n"
         "standard error).\n");

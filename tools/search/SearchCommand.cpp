@@ -1,0 +1,258 @@
+#include "tools/search/SearchCommand.h"
+
+#include "tools/search/IslandSearch.h"
+#include "tools/search/SearchCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+
+namespace Vermalia {
+
+namespace {
+
+struct Parsed
+{
+    SearchOptions options;
+    bool help = false;
+    bool json = false;
+    QString error;
+};
+
+bool readCount(const QString& option, const QString& value, int* result, QString* error)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < 0) {
+        *error = QStringLiteral("%1 needs a whole number of 0 or more, not \"%2\".").arg(option, value);
+        return false;
+    }
+    *result = number;
+    return true;
+}
+
+// A --start value is a model text when it opens with "(", else a file holding one.
+bool readStart(const QString& value, QString* text, QString* error)
+{
+    if (value.trimmed().startsWith(QLatin1Char('('))) {
+        *text = value.trimmed();
+        return true;
+    }
+    QFile file(value);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("Cannot read the start model file \"%1\".").arg(QDir::toNativeSeparators(value));
+        return false;
+    }
+    *text = QString::fromUtf8(file.readAll()).trimmed();
+    return true;
+}
+
+Parsed parse(const QStringList& arguments)
+{
+    Parsed parsed;
+    parsed.options.threads = std::clamp(QThread::idealThreadCount(), 1, 64);
+    const QStringList valued = {QStringLiteral("--out"), QStringLiteral("--start"), QStringLiteral("--seed"),
+                                QStringLiteral("--demes"), QStringLiteral("--deme-size"),
+                                QStringLiteral("--migration-period"), QStringLiteral("--generations"),
+                                QStringLiteral("--threads")};
+    QStringList positional;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            parsed.help = true;
+            return parsed;
+        }
+        if (argument == QLatin1String("--random")) {
+            parsed.options.random = true;
+            continue;
+        }
+        if (argument == QLatin1String("--json")) {
+            parsed.json = true;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1String("--"))) {
+            positional.append(argument);
+            continue;
+        }
+        if (!valued.contains(argument)) {
+            parsed.error = QStringLiteral("There is no option \"%1\"; see \"vermalia-search --help\".").arg(argument);
+            return parsed;
+        }
+        if (i + 1 >= arguments.size()) {
+            parsed.error = QStringLiteral("%1 needs a value; see \"vermalia-search --help\".").arg(argument);
+            return parsed;
+        }
+        const QString value = arguments[++i];
+        SearchOptions& o = parsed.options;
+        bool ok = true;
+        if (argument == QLatin1String("--out")) {
+            o.out = value;
+        } else if (argument == QLatin1String("--start")) {
+            ok = readStart(value, &o.startText, &parsed.error);
+        } else if (argument == QLatin1String("--seed")) {
+            o.seed = value.toUInt(&ok);
+            o.hasSeed = ok;
+            if (!ok)
+                parsed.error = QStringLiteral("--seed needs a whole number from 0 to 4294967295, not \"%1\".").arg(value);
+        } else if (argument == QLatin1String("--demes")) {
+            ok = readCount(argument, value, &o.demes, &parsed.error);
+        } else if (argument == QLatin1String("--deme-size")) {
+            ok = readCount(argument, value, &o.demeSize, &parsed.error);
+        } else if (argument == QLatin1String("--migration-period")) {
+            ok = readCount(argument, value, &o.migrationPeriod, &parsed.error);
+        } else if (argument == QLatin1String("--generations")) {
+            ok = readCount(argument, value, &o.generations, &parsed.error);
+        } else if (argument == QLatin1String("--threads")) {
+            ok = readCount(argument, value, &o.threads, &parsed.error);
+        }
+        if (!ok)
+            return parsed;
+    }
+    if (positional.size() != 1) {
+        parsed.error = positional.isEmpty()
+                           ? QStringLiteral("Name the dataset to search on; see \"vermalia-search --help\".")
+                           : QStringLiteral("Give one dataset IN; \"%1\" is one too many.").arg(positional[1]);
+        return parsed;
+    }
+    if (parsed.options.random && !parsed.options.startText.isEmpty()) {
+        parsed.error = QStringLiteral("Give --start or --random, not both.");
+        return parsed;
+    }
+    parsed.options.in = positional.first();
+    return parsed;
+}
+
+QString duration(double seconds)
+{
+    const qint64 s = qint64(seconds + 0.5);
+    if (s >= 3600)
+        return QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
+    if (s >= 60)
+        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+    return QStringLiteral("%1 s").arg(s);
+}
+
+} // namespace
+
+QString SearchCommand::usage()
+{
+    return QStringLiteral(
+               "Usage: vermalia-search IN --out OUT [OPTIONS]\n"
+               "       mpirun -np N vermalia-search IN --out OUT [OPTIONS]\n"
+               "\n"
+               "Searches network models for the experiments of Search 1 of the dataset IN with\n"
+               "an island model (demes that breed by mutation and crossover, select by error,\n"
+               "then complexity, and pass their best models on in a ring). OUT is a copy of IN\n"
+               "holding this run's search and population, one transaction per generation;\n"
+               "its Individual 1 is the best model found. IN is never written. When OUT\n"
+               "exists, the run resumes from its last generation.\n"
+               "\n"
+               "  --out OUT              the dataset to write (required)\n"
+               "  --start TEXT|FILE      start model text, or a file holding it (default:\n"
+               "                         Individual 1 of IN)\n"
+               "  --random               start from random models instead\n"
+               "  --seed N               random seed (default: the seed of IN's search)\n"
+               "  --demes N              number of demes (default: IN's SearchParams)\n"
+               "  --deme-size N          models per deme (default: IN's SearchParams)\n"
+               "  --migration-period N   generations between migrations, 0 for none\n"
+               "                         (default: IN's SearchParams)\n"
+               "  --generations N        generations OUT holds at the end, counting\n"
+               "                         generation 0 (default 20)\n"
+               "  --threads N            evaluation threads of each process (default: cores)\n"
+               "  --json                 one JSON line per generation on stdout\n"
+               "\n"
+               "The same IN, seed and options give the same OUT whatever the number of threads\n"
+               "or processes. Ctrl-C stops after the generation in progress is written.\n"
+               "Exit status: 0 done, 1 OUT could not be written, 2 bad options or input,\n"
+               "130 stopped (run the same command again to resume).\n"
+               "MPI: %1\n")
+        .arg(SearchCluster::mpiBuilt() ? QStringLiteral("on (mpirun -np N spreads the evaluations over N processes)")
+                                       : QStringLiteral("off (built without MPI)"));
+}
+
+int SearchCommand::run(const QStringList& arguments, SearchCluster* cluster, QTextStream& out, QTextStream& err,
+                       const std::atomic<bool>* stop, bool progressLine)
+{
+    const bool speaker = cluster->rank() == 0;
+    const Parsed parsed = parse(arguments);
+    if (parsed.help) {
+        if (speaker)
+            out << usage();
+        return Done;
+    }
+    auto refuse = [&](const QString& message) {
+        if (speaker)
+            err << message << '\n';
+        return int(BadUsage);
+    };
+    if (!parsed.error.isEmpty())
+        return refuse(parsed.error);
+
+    IslandSearch search(parsed.options, cluster);
+    if (search.prepare() != IslandSearch::Finished)
+        return refuse(search.message());
+
+    double secondsSoFar = 0.0;
+    int generationsSoFar = 0;
+    auto progress = [&](const GenerationReport& report) {
+        secondsSoFar += report.seconds;
+        ++generationsSoFar;
+        const double rate = report.seconds > 0 ? report.evaluations / report.seconds : 0.0;
+        if (parsed.json) {
+            QJsonObject line;
+            line[QStringLiteral("generation")] = report.generation;
+            line[QStringLiteral("generations")] = report.generations;
+            line[QStringLiteral("bestError")] = report.bestError;
+            line[QStringLiteral("bestComplexity")] = report.bestComplexity;
+            line[QStringLiteral("evaluations")] = report.evaluations;
+            line[QStringLiteral("seconds")] = report.seconds;
+            line[QStringLiteral("evaluationsPerSecond")] = rate;
+            line[QStringLiteral("processes")] = cluster->size();
+            out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n';
+            out.flush();
+        }
+        if (progressLine) {
+            const int left = report.generations - report.generation - 1;
+            const QString line = QStringLiteral("generation %1/%2  best error %3  complexity %4  %5 evaluations/s  %6 to go")
+                                     .arg(report.generation)
+                                     .arg(report.generations - 1)
+                                     .arg(report.bestError, 0, 'g', 6)
+                                     .arg(report.bestComplexity)
+                                     .arg(rate, 0, 'f', 2)
+                                     .arg(duration(left * secondsSoFar / generationsSoFar));
+            err << QLatin1Char('\r') << line.leftJustified(100);
+            err.flush();
+        }
+    };
+    const IslandSearch::Status status = search.run(progress, stop);
+    if (!speaker)
+        return status == IslandSearch::Refused ? int(BadUsage) : status == IslandSearch::Failed ? int(WriteFailed) : int(Done);
+    if (progressLine) {
+        err << '\n';
+        err.flush();
+    }
+    switch (status) {
+    case IslandSearch::Refused:
+        return refuse(search.message());
+    case IslandSearch::Failed:
+        err << search.message() << '\n';
+        return WriteFailed;
+    case IslandSearch::Stopped:
+        err << QStringLiteral("Stopped after a written generation; run the same command again to resume.") << '\n';
+        return Interrupted;
+    case IslandSearch::Finished:
+        break;
+    }
+    if (!parsed.json)
+        out << QStringLiteral("%1: %2 generations; Individual 1 is the best model found.\n")
+                   .arg(QDir::toNativeSeparators(parsed.options.out))
+                   .arg(parsed.options.generations);
+    return Done;
+}
+
+} // namespace Vermalia

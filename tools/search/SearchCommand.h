@@ -1,0 +1,30 @@
+#pragma once
+
+// The command line of vermalia-search: options, messages, the progress line
+// and the exit status. Runs on the main thread of each process; only rank 0
+// of the cluster prints.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class QTextStream;
+
+namespace Vermalia {
+
+class SearchCluster;
+
+class SearchCommand
+{
+public:
+    enum ExitStatus { Done = 0, WriteFailed = 1, BadUsage = 2, Interrupted = 130 };
+
+    static QString usage();
+    // arguments without the program name. progressLine: rewrite one status
+    // line on err after each generation (err is a terminal).
+    static int run(const QStringList& arguments, SearchCluster* cluster, QTextStream& out, QTextStream& err,
+                   const std::atomic<bool>* stop, bool progressLine);
+};
+
+} // namespace Vermalia

@@ -1,0 +1,57 @@
+// vermalia-search: the island-model search that writes its population into a
+// copy of the dataset; on one process or, under mpirun, on several.
+
+#include "tools/search/SearchCluster.h"
+#include "tools/search/SearchCommand.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Vermalia;
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+// The first Ctrl-C (or SIGTERM, as a batch system sends at its time limit)
+// asks for a stop after the generation in progress; a second one ends the
+// process at once (OUT keeps every committed generation).
+extern "C" void requestStop(int signal)
+{
+    stopRequested = true;
+    std::signal(signal, SIG_DFL);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QString error;
+    std::unique_ptr<SearchCluster> cluster = SearchCluster::forProcess(&argc, &argv, &error);
+    // The rasteriser paints into images; a GUI application gives it fonts
+    // and image formats without a display (offscreen platform).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!cluster) {
+        err << error << '\n';
+        return SearchCommand::BadUsage;
+    }
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    const int status = SearchCommand::run(arguments, cluster.get(), out, err, &stopRequested, terminal);
+    out.flush();
+    err.flush();
+    return status;
+}
