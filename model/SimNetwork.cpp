@@ -4,11 +4,14 @@
 #include "model/Model.h"
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
-#include "model/SimOp.h"
+#include "model/SimdPow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -18,16 +21,17 @@ namespace {
 
 constexpr int maxThreads = 64;
 
-// The same as op->apply(), with the final apply() of each class inlined.
-inline void applyDirect(SimOp* op)
+inline std::uint64_t bitsOf(double v)
 {
-    switch (op->kind) {
-    case SimOp::Kind::HillAct: static_cast<SimOpHillAct*>(op)->SimOpHillAct::apply(); break;
-    case SimOp::Kind::HillRep: static_cast<SimOpHillRep*>(op)->SimOpHillRep::apply(); break;
-    case SimOp::Kind::Or: static_cast<SimOpOr*>(op)->SimOpOr::apply(); break;
-    case SimOp::Kind::And: static_cast<SimOpAnd*>(op)->SimOpAnd::apply(); break;
-    case SimOp::Kind::One: static_cast<SimOpOne*>(op)->SimOpOne::apply(); break;
-    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// The Hill function of a term from y = x^n, in the operators' exact form.
+inline double hillOf(double y, bool repress, double kn)
+{
+    return repress ? kn / (y + kn) : y / (y + kn);
 }
 
 } // namespace
@@ -36,9 +40,7 @@ struct SimNetwork::Lane
 {
     std::vector<double> conc;
     std::vector<double> rate;
-    double scratch = 0.0;
-    std::vector<std::unique_ptr<SimOp>> ops;
-    std::vector<SimOp*> program; // ops in execution order, for the inner loop
+    std::vector<double> rowHill; // fast mode: the terms' values along one row, term-major
 };
 
 struct SimNetwork::Workers
@@ -47,10 +49,14 @@ struct SimNetwork::Workers
     std::condition_variable wake;
     std::condition_variable done;
     std::vector<std::thread> threads;
-    std::vector<double> maxima; // per lane
-    unsigned long generation = 0;
-    int pending = 0;
+    std::uint64_t generation = 0;
     bool quit = false;
+    // The step in the high half, the next row chunk to take in the low half:
+    // a thread that wakes late for a finished step can never take a chunk of
+    // the next one.
+    std::atomic<std::uint64_t> ticket{0};
+    int chunksDone = 0;   // guarded by mutex
+    double maximum = 0.0; // guarded by mutex
 };
 
 SimNetwork::SimNetwork(double dt_, int dimX_, int dimY_)
@@ -75,7 +81,14 @@ void SimNetwork::reset()
     difIndex.clear();
     difCoef.clear();
     snapshots.clear();
-    program.clear();
+    terms.clear();
+    termBegin.clear();
+    orEnd.clear();
+    termEnd.clear();
+    byRegulator.clear();
+    regulatorBegin.clear();
+    lastArgument.clear();
+    hillValue.clear();
 }
 
 SimNetwork::CompileResult SimNetwork::compile(const Model& model)
@@ -153,7 +166,10 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
     deg.resize(productCount);
     difIndex.resize(productCount);
     difCoef.resize(productCount);
-    program.reserve(size_t(productCount + 2 * linkCount));
+    terms.reserve(size_t(linkCount));
+    termBegin.resize(productCount);
+    orEnd.resize(productCount);
+    termEnd.resize(productCount);
 
     for (int i = 0; i < productCount; ++i) {
         const ModelProd* p = productById.value(ids.at(i));
@@ -166,22 +182,36 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
             ++difCount;
         }
         const std::vector<const ModelLink*>& in = linksInto[size_t(i)];
-        bool first = true;
+        termBegin[i] = int(terms.size());
         for (int pass = 0; pass < 2; ++pass) {
             const bool isAnd = pass == 1;
             for (const ModelLink* link : in) {
                 if (link->isAnd != isAnd)
                     continue;
                 const bool repress = link->hc < 0;
-                program.push_back({i, indexOf.value(link->regulator), link->dc, repress ? -link->hc : link->hc,
-                                   repress, isAnd, first});
-                first = false;
+                const double n = repress ? -link->hc : link->hc;
+                const double kn = std::pow(link->dc, n);
+                terms.push_back({indexOf.value(link->regulator), repress, n, kn,
+                                 hillOf(std::pow(0.0, n), repress, kn)});
             }
+            if (pass == 0)
+                orEnd[i] = int(terms.size());
         }
-        if (first)
-            program.push_back({i, -1, 0.0, 0.0, false, false, true});
+        termEnd[i] = int(terms.size());
     }
 
+    regulatorBegin.assign(productCount + 1, 0);
+    for (const Term& term : terms)
+        ++regulatorBegin[term.regulator + 1];
+    for (int p = 0; p < productCount; ++p)
+        regulatorBegin[p + 1] += regulatorBegin[p];
+    byRegulator.resize(terms.size());
+    std::vector<int> filled(regulatorBegin.begin(), regulatorBegin.end() - 1);
+    for (int t = 0; t < int(terms.size()); ++t)
+        byRegulator[filled[terms[t].regulator]++] = t;
+
+    if (!fast)
+        buildCache();
     buildLanes();
     result.ok = true;
     return result;
@@ -194,33 +224,38 @@ void SimNetwork::buildLanes()
         auto lane = std::make_unique<Lane>();
         lane->conc.assign(productCount, 0.0);
         lane->rate.assign(productCount, 0.0);
-        double* conc = lane->conc.data();
-        double* rate = lane->rate.data();
-        double* scratch = &lane->scratch;
-        for (const OpSpec& entry : program) {
-            double* out = entry.first ? rate + entry.product : scratch;
-            if (entry.regulator < 0) {
-                lane->ops.push_back(std::make_unique<SimOpOne>(out));
-                continue;
-            }
-            if (entry.repress)
-                lane->ops.push_back(std::make_unique<SimOpHillRep>(conc + entry.regulator, out, entry.k, entry.n));
-            else
-                lane->ops.push_back(std::make_unique<SimOpHillAct>(conc + entry.regulator, out, entry.k, entry.n));
-            if (!entry.first) {
-                if (entry.isAnd)
-                    lane->ops.push_back(std::make_unique<SimOpAnd>(scratch, rate + entry.product));
-                else
-                    lane->ops.push_back(std::make_unique<SimOpOr>(scratch, rate + entry.product));
-            }
-        }
-        for (const auto& op : lane->ops)
-            lane->program.push_back(op.get());
+        if (fast)
+            lane->rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
         lanes.push_back(std::move(lane));
     }
     fieldData.assign(productCount, nullptr);
     snapshotData.assign(productCount, nullptr);
-    rowBegin.assign(threads + 1, 0);
+}
+
+void SimNetwork::buildCache()
+{
+    // Every cell starts as if its regulators had been +0 at the last step.
+    const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
+    lastArgument.assign(cells * size_t(productCount), 0.0);
+    hillValue.resize(cells * terms.size());
+    for (size_t cell = 0; cell < cells; ++cell) {
+        for (size_t t = 0; t < terms.size(); ++t)
+            hillValue[cell * terms.size() + t] = terms[t].atZero;
+    }
+}
+
+void SimNetwork::setFastMode(bool on)
+{
+    if (on == fast)
+        return;
+    fast = on;
+    if (fast) {
+        lastArgument = std::vector<double>();
+        hillValue = std::vector<double>();
+    } else {
+        buildCache();
+    }
+    buildLanes();
 }
 
 QList<int> SimNetwork::productIds() const
@@ -274,71 +309,144 @@ double SimNetwork::step(CellGrid& worm)
     if (threads == 1 || !workers)
         return runRows(*lanes[0], 0, dimY);
 
-    splitRows(worm);
+    // About four chunks per thread: enough for the others to take over the
+    // rows of a thread that the machine has not scheduled yet.
+    chunkRows = std::max(1, dimY / (4 * threads));
+    chunkCount = (dimY + chunkRows - 1) / chunkRows;
+    std::uint64_t generation;
     {
         std::lock_guard<std::mutex> lock(workers->mutex);
-        workers->pending = threads - 1;
-        ++workers->generation;
+        workers->chunksDone = 0;
+        workers->maximum = 0.0;
+        generation = ++workers->generation;
+        workers->ticket.store(generation << 32, std::memory_order_release);
     }
     workers->wake.notify_all();
-    double maximum = runRows(*lanes[0], rowBegin[0], rowBegin[1]);
+    runChunks(*lanes[0], generation);
     std::unique_lock<std::mutex> lock(workers->mutex);
-    workers->done.wait(lock, [this] { return workers->pending == 0; });
-    for (int t = 1; t < threads; ++t) {
-        if (workers->maxima[t] > maximum)
-            maximum = workers->maxima[t];
-    }
-    return maximum;
+    workers->done.wait(lock, [this] { return workers->chunksDone == chunkCount; });
+    return workers->maximum;
 }
 
-void SimNetwork::splitRows(const CellGrid& worm)
+void SimNetwork::runChunks(Lane& lane, std::uint64_t generation)
 {
-    // Rows are shared out so that every lane gets about the same number of
-    // living cells.
-    const unsigned char* mask = worm.mask.data();
-    const Eigen::Index cells = Eigen::Index(dimX) * dimY;
-    long long total = 0;
-    for (Eigen::Index i = 0; i < cells; ++i)
-        total += mask[i] != 0;
-    rowBegin[0] = 0;
-    int t = 1;
-    long long seen = 0;
-    for (int y = 0; y < dimY && t < threads; ++y) {
-        const unsigned char* row = mask + Eigen::Index(y) * dimX;
-        for (int x = 0; x < dimX; ++x)
-            seen += row[x] != 0;
-        while (t < threads && seen * threads >= total * t)
-            rowBegin[t++] = y + 1;
+    std::uint64_t ticket = workers->ticket.load(std::memory_order_acquire);
+    for (;;) {
+        if (ticket >> 32 != generation || int(ticket & 0xffffffffu) >= chunkCount)
+            return;
+        if (!workers->ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                                   std::memory_order_acquire))
+            continue;
+        const int chunk = int(ticket & 0xffffffffu);
+        const double maximum = runRows(lane, chunk * chunkRows, std::min(dimY, (chunk + 1) * chunkRows));
+        {
+            std::lock_guard<std::mutex> lock(workers->mutex);
+            if (maximum > workers->maximum)
+                workers->maximum = maximum;
+            if (++workers->chunksDone == chunkCount)
+                workers->done.notify_one();
+        }
+        ticket = workers->ticket.load(std::memory_order_acquire);
     }
-    while (t <= threads)
-        rowBegin[t++] = dimY;
 }
 
-double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd) const
+double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
 {
     const int n = productCount;
+    const int termCount = int(terms.size());
     double* const conc = lane.conc.data();
     double* const rate = lane.rate.data();
-    SimOp* const* const ops = lane.program.data();
-    const int opCount = int(lane.program.size());
+    double* const rowHill = lane.rowHill.data();
     double* const* const field = fieldData.data();
     const double* const* const snapshot = snapshotData.data();
     const unsigned char* const mask = maskData;
     const double* const limit = lim.data();
     const double* const degradation = deg.data();
+    const Term* const term = terms.data();
+    const int* const begin = termBegin.data();
+    const int* const orLast = orEnd.data();
+    const int* const end = termEnd.data();
+    const int* const regulated = byRegulator.data();
+    const int* const regulatorFirst = regulatorBegin.data();
+    const internal::PowKernel vectorPow = fast ? internal::powKernel() : nullptr;
     double maximum = 0.0;
 
     for (int y = yBegin; y < yEnd; ++y) {
+        const Eigen::Index rowStart = Eigen::Index(y) * dimX;
+        if (fast) {
+            bool living = false;
+            for (int x = 0; x < dimX && !living; ++x)
+                living = mask[rowStart + x] != 0;
+            if (!living)
+                continue;
+            // Each term along the whole row in one vectorised pass; the row is
+            // read before any of its cells is updated.
+            for (int t = 0; t < termCount; ++t) {
+                double* const values = rowHill + Eigen::Index(t) * dimX;
+                vectorPow(field[term[t].regulator] + rowStart, term[t].n, values, dimX);
+                const bool repress = term[t].repress;
+                const double kn = term[t].kn;
+                for (int x = 0; x < dimX; ++x)
+                    values[x] = hillOf(values[x], repress, kn);
+            }
+        }
         for (int x = 0; x < dimX; ++x) {
-            const Eigen::Index cell = x + Eigen::Index(y) * dimX;
+            const Eigen::Index cell = x + rowStart;
             if (!mask[cell])
                 continue;
             for (int l = 0; l < n; ++l)
                 conc[l] = field[l][cell];
-            for (int o = 0; o < opCount; ++o)
-                applyDirect(ops[o]);
-            for (int l = 0; l < n; ++l)
-                rate[l] = limit[l] * rate[l] - conc[l] * degradation[l];
+
+            // values[t * stride] is term t's Hill value at this cell.
+            const double* values;
+            Eigen::Index stride;
+            if (fast) {
+                values = rowHill + x;
+                stride = dimX;
+            } else {
+                // A regulator whose bits did not change keeps its terms'
+                // values; +0 has them precomputed.
+                double* const cached = hillValue.data() + cell * termCount;
+                double* const last = lastArgument.data() + cell * n;
+                for (int p = 0; p < n; ++p) {
+                    const double v = conc[p];
+                    if (bitsOf(v) == bitsOf(last[p]))
+                        continue;
+                    last[p] = v;
+                    const int* t = regulated + regulatorFirst[p];
+                    const int* const tEnd = regulated + regulatorFirst[p + 1];
+                    if (bitsOf(v) == 0) {
+                        for (; t < tEnd; ++t)
+                            cached[*t] = term[*t].atZero;
+                    } else {
+                        for (; t < tEnd; ++t)
+                            cached[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
+                    }
+                }
+                values = cached;
+                stride = 1;
+            }
+            // Maximum over the OR terms, then minimum with each AND term, left
+            // to right; a product without terms is fully on.
+            for (int l = 0; l < n; ++l) {
+                const int b = begin[l];
+                const int e = end[l];
+                double r = 1.0;
+                if (b < e) {
+                    r = values[b * stride];
+                    const int o = orLast[l];
+                    int t = b + 1;
+                    for (; t < o; ++t) {
+                        const double a = values[t * stride];
+                        r = r > a ? r : a;
+                    }
+                    for (; t < e; ++t) {
+                        const double a = values[t * stride];
+                        r = r < a ? r : a;
+                    }
+                }
+                rate[l] = limit[l] * r - conc[l] * degradation[l];
+            }
 
             if (difCount > 0) {
                 // Dead neighbours and the border are closed.
@@ -410,7 +518,6 @@ void SimNetwork::startWorkers()
     if (threads <= 1)
         return;
     workers = std::make_unique<Workers>();
-    workers->maxima.assign(threads, 0.0);
     for (int t = 1; t < threads; ++t)
         workers->threads.emplace_back([this, t] { workerLoop(t); });
 }
@@ -431,7 +538,7 @@ void SimNetwork::stopWorkers()
 
 void SimNetwork::workerLoop(int laneIndex)
 {
-    unsigned long seen = 0;
+    std::uint64_t seen = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(workers->mutex);
@@ -440,11 +547,7 @@ void SimNetwork::workerLoop(int laneIndex)
                 return;
             seen = workers->generation;
         }
-        const double maximum = runRows(*lanes[laneIndex], rowBegin[laneIndex], rowBegin[laneIndex + 1]);
-        std::lock_guard<std::mutex> lock(workers->mutex);
-        workers->maxima[laneIndex] = maximum;
-        if (--workers->pending == 0)
-            workers->done.notify_one();
+        runChunks(*lanes[laneIndex], seen);
     }
 }
 

@@ -11,16 +11,16 @@
 
 #include <Eigen/Core>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace Vermalia {
 
 class Model;
-class SimOp;
 struct CellGrid;
 
-// A model compiled into a flat program of regulatory operators that advances
+// A model compiled into a flat program of Hill terms that advances
 // the product fields of a worm by one explicit Euler step of the
 // reaction-diffusion system. Field i of a stepped worm holds productIds()[i].
 class SimNetwork
@@ -66,31 +66,40 @@ public:
     void blockProduction(int id);
 
     // Threads used by step(), 1 (the default) to 64. The result of a step is
-    // bit-identical whatever the count.
+    // bit-identical whatever the count. Rows are handed out in small chunks,
+    // so a thread that the machine holds back delays only its own chunk.
     void setThreadCount(int count);
     int threadCount() const;
+
+    // Fast mode (off by default) evaluates the Hill terms with a vectorised
+    // pow() of at most 1 ULP error instead of the C library's; its result is
+    // still the same for any thread count. Exact mode reproduces the plain
+    // operator program bit for bit; it skips pow() for a zero argument and
+    // reuses a cell's Hill value while its regulator is unchanged.
+    void setFastMode(bool fast);
+    bool fastMode() const { return fast; }
 
 private:
     struct Lane;
     struct Workers;
-    struct OpSpec
+    // One Hill term of the flat program: regulator index, n and k^n.
+    struct Term
     {
-        int product;   // index of the regulated product
-        int regulator; // index of the regulator, -1 for a product without links
-        double k;
-        double n;
+        int regulator;
         bool repress;
-        bool isAnd;
-        bool first;
+        double n;
+        double kn;
+        double atZero; // the term's value for a regulator of +0
     };
 
     void reset();
     void buildLanes();
+    void buildCache();
     void startWorkers();
     void stopWorkers();
     void workerLoop(int laneIndex);
-    double runRows(Lane& lane, int yBegin, int yEnd) const;
-    void splitRows(const CellGrid& worm);
+    void runChunks(Lane& lane, std::uint64_t generation);
+    double runRows(Lane& lane, int yBegin, int yEnd);
 
     QList<int> productIds_;
     QHash<int, int> indexOf;
@@ -104,18 +113,37 @@ private:
     std::vector<int> difIndex;
     std::vector<double> difCoef;
     std::vector<Eigen::MatrixXd> snapshots;
-    std::vector<OpSpec> program;
 
-    // One lane (conc, rate, scratch and its own operators) per thread.
+    // The program: product i combines terms [termBegin[i], termEnd[i]); those
+    // before orEnd[i] by maximum, the rest by minimum, left to right; no
+    // terms means 1. byRegulator lists the terms of regulator p at
+    // [regulatorBegin[p], regulatorBegin[p + 1]).
+    std::vector<Term> terms;
+    std::vector<int> termBegin;
+    std::vector<int> orEnd;
+    std::vector<int> termEnd;
+    std::vector<int> byRegulator;
+    std::vector<int> regulatorBegin;
+
+    // Exact mode's cache, shared by the lanes (each cell belongs to one):
+    // lastArgument[cell * productCount + p] is the regulator value from which
+    // the values of p's terms, hillValue[cell * terms + t], were computed.
+    // Keyed by the bits of the value, it holds for any worm.
+    std::vector<double> lastArgument;
+    std::vector<double> hillValue;
+
+    // Per thread: conc, rate and the fast mode's row buffers.
     std::vector<std::unique_ptr<Lane>> lanes;
     int threads = 1;
+    bool fast = false;
     std::unique_ptr<Workers> workers;
 
     // Set by step() before the lanes run; read-only while they run.
     std::vector<double*> fieldData;
     std::vector<const double*> snapshotData;
     const unsigned char* maskData = nullptr;
-    std::vector<int> rowBegin; // rows [rowBegin[t], rowBegin[t + 1]) go to lane t
+    int chunkRows = 1;
+    int chunkCount = 0;
 };
 
 } // namespace Vermalia

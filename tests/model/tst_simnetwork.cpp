@@ -3,6 +3,7 @@
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
 #include "model/SimNetwork.h"
+#include "model/SimOp.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <random>
+#include <vector>
 
 // Counts the allocations of the process, to prove that step() makes none.
 // Without a sanitizer (which owns malloc itself) malloc is wrapped too, since
@@ -140,6 +143,10 @@ private slots:
     void mismatchedWormUntouched();
     void threadsBitIdentical_data();
     void threadsBitIdentical();
+    void exactMatchesOperatorProgram_data();
+    void exactMatchesOperatorProgram();
+    void fastModeWithinBound_data();
+    void fastModeWithinBound();
     void stepAllocatesNothing();
 
 private:
@@ -500,6 +507,252 @@ void TestSimNetwork::threadsBitIdentical()
     parallel.setThreadCount(1);
     QCOMPARE(serial.step(a), parallel.step(b));
     QVERIFY(sameFields(a, b));
+}
+
+namespace {
+
+// The step written plainly with the operator classes, one virtual call per
+// operator and no cache: what exact mode must reproduce bit for bit.
+class OperatorStep
+{
+public:
+    OperatorStep(const Model& model, double dt_) : dt(dt_)
+    {
+        QList<int> ids = model.usedProducts(4).values();
+        std::sort(ids.begin(), ids.end());
+        const int n = ids.size();
+        conc.assign(n, 0.0);
+        rate.assign(n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            const ModelProd* p = model.product(ids[i]);
+            lim.push_back(p->lim);
+            deg.push_back(p->deg);
+            if (p->dif > 0) {
+                difIndex.push_back(i);
+                difCoef.push_back(p->dif);
+            }
+            bool first = true;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const ModelLink* link : model.linksTo(p->id)) {
+                    if (link->isAnd != (pass == 1))
+                        continue;
+                    double* out = first ? &rate[i] : &scratch;
+                    const double* x = &conc[ids.indexOf(link->regulator)];
+                    if (link->hc < 0)
+                        ops.push_back(std::make_unique<SimOpHillRep>(x, out, link->dc, -link->hc));
+                    else
+                        ops.push_back(std::make_unique<SimOpHillAct>(x, out, link->dc, link->hc));
+                    if (!first) {
+                        if (link->isAnd)
+                            ops.push_back(std::make_unique<SimOpAnd>(&scratch, &rate[i]));
+                        else
+                            ops.push_back(std::make_unique<SimOpOr>(&scratch, &rate[i]));
+                    }
+                    first = false;
+                }
+            }
+            if (first)
+                ops.push_back(std::make_unique<SimOpOne>(&rate[i]));
+        }
+        ids_ = ids;
+    }
+
+    void blockProduction(int id) { lim[size_t(ids_.indexOf(id))] = 0.0; }
+    void blockDiffusion(int id)
+    {
+        for (size_t l = 0; l < difIndex.size(); ++l) {
+            if (difIndex[l] == ids_.indexOf(id)) {
+                difIndex.erase(difIndex.begin() + long(l));
+                difCoef.erase(difCoef.begin() + long(l));
+                return;
+            }
+        }
+    }
+
+    double step(CellGrid& grid)
+    {
+        std::vector<Eigen::MatrixXd> snapshot;
+        for (int i : difIndex)
+            snapshot.push_back(grid.fields[size_t(i)]);
+        const int n = int(conc.size());
+        double maximum = 0.0;
+        for (int y = 0; y < grid.dimY; ++y) {
+            for (int x = 0; x < grid.dimX; ++x) {
+                if (!grid.mask(x, y))
+                    continue;
+                for (int l = 0; l < n; ++l)
+                    conc[l] = grid.fields[l](x, y);
+                for (const auto& op : ops)
+                    op->apply();
+                for (int l = 0; l < n; ++l)
+                    rate[l] = lim[l] * rate[l] - conc[l] * deg[l];
+                const int nx[4] = {x - 1, x + 1, x, x};
+                const int ny[4] = {y, y, y - 1, y + 1};
+                for (size_t d = 0; d < difIndex.size(); ++d) {
+                    const int i = difIndex[d];
+                    double c = 0.0;
+                    int b = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        if (nx[k] < 0 || nx[k] >= grid.dimX || ny[k] < 0 || ny[k] >= grid.dimY
+                            || !grid.mask(nx[k], ny[k]))
+                            continue;
+                        c += snapshot[d](nx[k], ny[k]);
+                        ++b;
+                    }
+                    if (c > 0 || (b > 0 && conc[i] > 0))
+                        rate[i] = (c - b * conc[i]) * difCoef[d] + rate[i];
+                }
+                for (int l = 0; l < n; ++l) {
+                    if (rate[l] == 0.0)
+                        continue;
+                    double v = rate[l] * dt + conc[l];
+                    if (v < 1e-20)
+                        v = 0.0;
+                    grid.fields[l](x, y) = v;
+                    maximum = std::max(maximum, std::fabs(rate[l]) > maximum ? std::fabs(rate[l]) : maximum);
+                }
+            }
+        }
+        return maximum;
+    }
+
+private:
+    double dt;
+    QList<int> ids_;
+    std::vector<double> conc, rate, lim, deg, difCoef;
+    std::vector<int> difIndex;
+    double scratch = 0.0;
+    std::vector<std::unique_ptr<SimOp>> ops;
+};
+
+// Sets a random quarter of grid's values to exactly 0, the state a settled
+// worm has in its empty regions.
+void zeroSome(CellGrid& grid, std::mt19937_64& random)
+{
+    for (int f = 0; f < grid.fieldCount; ++f) {
+        for (Eigen::Index i = 0; i < grid.fields[f].size(); ++i) {
+            if (random() % 4 == 0)
+                grid.fields[f].data()[i] = 0.0;
+        }
+    }
+}
+
+} // namespace
+
+void TestSimNetwork::exactMatchesOperatorProgram_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("twoWorms");
+    QTest::newRow("16 products, one worm") << 16 << 1 << false;
+    QTest::newRow("8 products, two worms in turn") << 8 << 1 << true;
+    QTest::newRow("8 products on 3 threads") << 8 << 3 << false;
+}
+
+void TestSimNetwork::exactMatchesOperatorProgram()
+{
+    // 300 steps with a cut (cells die), a block of production and of
+    // diffusion, and the cut cells coming back with new values, every
+    // return value and field compared bit for bit.
+    QFETCH(int, products);
+    QFETCH(int, threads);
+    QFETCH(bool, twoWorms);
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, products, random);
+    SimNetwork network(0.05, 30, 40);
+    network.setThreadCount(threads);
+    QVERIFY(network.compile(model));
+    QVERIFY(!network.fastMode());
+    QCOMPARE(network.productIds().size(), products);
+    OperatorStep plainA(model, 0.05);
+    OperatorStep plainB(model, 0.05);
+
+    CellGrid a = randomWorm(30, 40, products, random);
+    zeroSome(a, random);
+    CellGrid b = randomWorm(30, 40, products, random);
+    CellGrid plainWormA = a;
+    CellGrid plainWormB = b;
+    for (int s = 0; s < 300; ++s) {
+        if (s == 80) { // the cut: the left third dies
+            for (CellGrid* grid : {&a, &b, &plainWormA, &plainWormB})
+                grid->mask.topRows(10).setZero();
+        }
+        if (s == 120) {
+            network.blockProduction(2);
+            network.blockDiffusion(1);
+            for (OperatorStep* plain : {&plainA, &plainB}) {
+                plain->blockProduction(2);
+                plain->blockDiffusion(1);
+            }
+        }
+        if (s == 160) { // the cut part comes back, holding other values
+            CellGrid fresh = randomWorm(30, 40, products, random);
+            zeroSome(fresh, random);
+            for (CellGrid* grid : {&a, &plainWormA}) {
+                grid->mask.topRows(10).setOnes();
+                for (int f = 0; f < products; ++f)
+                    grid->fields[f].topRows(10) = fresh.fields[f].topRows(10);
+            }
+        }
+        const double got = network.step(a);
+        const double want = plainA.step(plainWormA);
+        QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0 && sameFields(a, plainWormA),
+                 qPrintable(QStringLiteral("step %1").arg(s)));
+        if (twoWorms) {
+            const double gotB = network.step(b);
+            const double wantB = plainB.step(plainWormB);
+            QVERIFY2(std::memcmp(&gotB, &wantB, sizeof gotB) == 0 && sameFields(b, plainWormB),
+                     qPrintable(QStringLiteral("second worm, step %1").arg(s)));
+        }
+    }
+}
+
+void TestSimNetwork::fastModeWithinBound_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::newRow("8 products") << 8;
+    QTest::newRow("16 products") << 16;
+}
+
+void TestSimNetwork::fastModeWithinBound()
+{
+    // 1000 steps in fast mode stay within 1e-9 relative (of the field's
+    // largest value) of exact mode, and give the same bits on 1, 3 and 8
+    // threads.
+    QFETCH(int, products);
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, products, random);
+    const CellGrid start = randomWorm(24, 36, products, random);
+    SimNetwork exact(0.05, 24, 36);
+    QVERIFY(exact.compile(model));
+    CellGrid exactWorm = start;
+    for (int s = 0; s < 1000; ++s)
+        exact.step(exactWorm);
+
+    CellGrid first;
+    for (int threads : {1, 3, 8}) {
+        SimNetwork fast(0.05, 24, 36);
+        fast.setThreadCount(threads);
+        fast.setFastMode(true);
+        QVERIFY(fast.compile(model));
+        QVERIFY(fast.fastMode());
+        CellGrid worm = start;
+        for (int s = 0; s < 1000; ++s)
+            fast.step(worm);
+        if (threads == 1) {
+            first = worm;
+            for (int f = 0; f < products; ++f) {
+                const double scale = exactWorm.fields[f].cwiseAbs().maxCoeff();
+                const double difference = (worm.fields[f] - exactWorm.fields[f]).cwiseAbs().maxCoeff();
+                QVERIFY2(difference <= 1e-9 * scale,
+                         qPrintable(QStringLiteral("field %1: %2 of %3").arg(f).arg(difference).arg(scale)));
+            }
+        } else {
+            QVERIFY2(sameFields(worm, first), qPrintable(QStringLiteral("%1 threads").arg(threads)));
+        }
+    }
 }
 
 void TestSimNetwork::stepAllocatesNothing()
