@@ -88,6 +88,16 @@ int Evaluator::threadCount() const
     return simulator_->threadCount();
 }
 
+void Evaluator::setFastMode(bool fast)
+{
+    simulator_->setFastMode(fast);
+}
+
+bool Evaluator::fastMode() const
+{
+    return simulator_->fastMode();
+}
+
 double Evaluator::calcError(const Model& model, double maxError, QList<EvaluationTerm>* terms,
                             SimNetwork::CompileResult* compile)
 {

@@ -70,6 +70,10 @@ public:
     // the count.
     void setThreadCount(int count);
     int threadCount() const;
+    // Fast mode of the networks (SimNetwork::setFastMode), from the next
+    // calcError() on; off by default.
+    void setFastMode(bool fast);
+    bool fastMode() const;
 
     int experimentCount() const { return experimentCount_; }
     // False for an experiment without a result set, or whose first result

@@ -70,6 +70,10 @@ SearchSimulator::SearchSimulator(Search* search)
             }
             wormsByMorphology_.insert(morphology, worms_[index]);
         }
+        double startCells = 0.0;
+        for (Morphology* morphology : Simulator::startingMorphologies(manipulation))
+            startCells += double(morphologyWorms_[indexById_.value(morphology->id())]->mask.count());
+        cost.push_back(startCells);
         resultWorms_.append(new Worm(dimX_, dimY_, numMorphogens_));
         networks.push_back(std::make_unique<SimNetwork>(dt, dimX_, dimY_));
         blocks.push_back(experiment
@@ -87,18 +91,22 @@ SearchSimulator::~SearchSimulator()
 
 SimNetwork::CompileResult SearchSimulator::loadModel(const Model& model)
 {
+    network.setFastMode(fast_);
     const SimNetwork::CompileResult result = network.compile(model);
     loaded = result.ok;
     itemsDone_ = 0;
+    widestStep_ = 1;
     laneNetworks.clear();
     if (loaded) {
         const double dt = paramsOf(search_).dt;
         for (int lane = 1; lane < threads; ++lane) {
             laneNetworks.push_back(std::make_unique<SimNetwork>(dt, dimX_, dimY_));
+            laneNetworks.back()->setFastMode(fast_);
             laneNetworks.back()->compile(model);
         }
     }
     for (const auto& experimentNetwork : networks) {
+        experimentNetwork->setFastMode(fast_);
         if (loaded)
             experimentNetwork->compile(model);
         else
@@ -121,11 +129,33 @@ void SearchSimulator::releaseFields()
     }
 }
 
+int SearchSimulator::ThreadShare::share() const
+{
+    const int items = std::max(1, running.load(std::memory_order_relaxed));
+    return (threads + items - 1) / items;
+}
+
 double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps)
+{
+    return runUntil(worm, net, maxSteps, steps, nullptr);
+}
+
+double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* share)
 {
     double r = 1.0;
     int made = 0;
     while (made < maxSteps && r > threshold) {
+        // The step is bit-identical for any thread count, so the share may
+        // change between any two steps.
+        if (share && (made & 15) == 0) {
+            const int count = share->share();
+            net.setThreadCount(count);
+            if (share->widest) {
+                int seen = share->widest->load(std::memory_order_relaxed);
+                while (count > seen && !share->widest->compare_exchange_weak(seen, count, std::memory_order_relaxed)) {
+                }
+            }
+        }
         r = net.step(worm);
         ++made;
     }
@@ -136,10 +166,10 @@ double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int*
 
 double SearchSimulator::simulateMorphology(int i, int* steps)
 {
-    return simulateMorphology(i, network, steps);
+    return simulateMorphology(i, network, steps, nullptr);
 }
 
-double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps)
+double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, const ThreadShare* share)
 {
     if (steps)
         *steps = 0;
@@ -149,9 +179,9 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps)
     double f = 0.0;
     int frozenSteps = 0;
     if (frozenNumSteps > 0)
-        f = runUntil(worm, net, frozenNumSteps, &frozenSteps);
+        f = runUntil(worm, net, frozenNumSteps, &frozenSteps, share);
     int preManSteps = 0;
-    const double p = runUntil(worm, net, preManNumSteps, &preManSteps);
+    const double p = runUntil(worm, net, preManNumSteps, &preManSteps, share);
     if (steps)
         *steps = frozenSteps + preManSteps;
     ++itemsDone_;
@@ -159,6 +189,11 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps)
 }
 
 double SearchSimulator::simulateExperiment(int j, int* steps)
+{
+    return simulateExperiment(j, steps, nullptr);
+}
+
+double SearchSimulator::simulateExperiment(int j, int* steps, const ThreadShare* share)
 {
     if (steps)
         *steps = 0;
@@ -176,7 +211,11 @@ double SearchSimulator::simulateExperiment(int j, int* steps)
     }
     SimNetwork& net = *networks[size_t(j)];
     blocks[size_t(j)].applyTo(net);
-    const double r = runUntil(result, net, postManNumSteps, steps);
+    int made = 0;
+    const double r = runUntil(result, net, postManNumSteps, &made, share);
+    cost[size_t(j)] = double(result.mask.count()) * made;
+    if (steps)
+        *steps = made;
     ++itemsDone_;
     return r;
 }
@@ -193,23 +232,40 @@ void SearchSimulator::setThreadCount(int count)
 
 void SearchSimulator::forEachItem(int count, int lanes, const std::function<void(int, int)>& work)
 {
+    std::vector<int> order(size_t(std::max(0, count)));
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = int(k);
+    forEachItem(order, lanes, nullptr, [&work](int item, int lane, const ThreadShare*) { work(item, lane); });
+}
+
+void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std::atomic<int>* widest,
+                                  const std::function<void(int, int, const ThreadShare*)>& work)
+{
+    const int count = int(order.size());
     const int workers = std::min(lanes, count);
-    if (workers <= 1) {
-        for (int item = 0; item < count; ++item)
-            work(item, 0);
+    if (lanes <= 1) {
+        for (int item : order)
+            work(item, 0, nullptr);
         return;
     }
-    // Items are handed out in order; which worker takes one does not change
-    // its outcome. An exception must not leave a thread (that would end the
-    // program): it is kept, and the workers stop taking items.
+    // Items are handed out in order; which worker takes one, and on how
+    // many threads its steps run, does not change its outcome. An exception
+    // must not leave a thread (that would end the program): it is kept, and
+    // the workers stop taking items.
+    ThreadShare share;
+    share.threads = lanes;
+    share.widest = widest;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     std::mutex failureLock;
     std::exception_ptr failure;
     auto loop = [&](int lane) {
         try {
-            for (int item = next++; item < count && !stop; item = next++)
-                work(item, lane);
+            for (int k = next++; k < count && !stop; k = next++) {
+                ++share.running;
+                work(order[size_t(k)], lane, &share);
+                --share.running;
+            }
         } catch (...) {
             stop = true;
             std::lock_guard<std::mutex> lock(failureLock);
@@ -218,7 +274,7 @@ void SearchSimulator::forEachItem(int count, int lanes, const std::function<void
         }
     };
     std::vector<std::thread> pool;
-    pool.reserve(size_t(workers - 1));
+    pool.reserve(size_t(std::max(0, workers - 1)));
     for (int lane = 1; lane < workers; ++lane) {
         try {
             pool.emplace_back(loop, lane);
@@ -236,13 +292,17 @@ void SearchSimulator::forEachItem(int count, int lanes, const std::function<void
 std::vector<SearchSimulator::Run> SearchSimulator::runMorphologies()
 {
     std::vector<Run> runs(size_t(morphologyWorms_.size()));
+    std::vector<int> order(runs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
     // Each thread steps with a network of its own: a network's snapshots are
     // per-step state.
     const int lanes = std::min(threads, 1 + int(laneNetworks.size()));
-    forEachItem(morphologyWorms_.size(), lanes, [&](int i, int lane) {
+    forEachItem(order, lanes, &widestStep_, [&](int i, int lane, const ThreadShare* share) {
         SimNetwork& net = lane == 0 ? network : *laneNetworks[size_t(lane - 1)];
         Run& run = runs[size_t(i)];
-        run.lastChange = simulateMorphology(i, net, &run.steps);
+        run.lastChange = simulateMorphology(i, net, &run.steps, share);
+        net.setThreadCount(1);
     });
     return runs;
 }
@@ -250,17 +310,18 @@ std::vector<SearchSimulator::Run> SearchSimulator::runMorphologies()
 std::vector<SearchSimulator::Run> SearchSimulator::runExperiments(const std::vector<bool>& selected)
 {
     std::vector<Run> runs(size_t(experiments.size()));
-    std::vector<int> items;
+    std::vector<int> order;
     for (int j = 0; j < experiments.size(); ++j) {
         if (size_t(j) < selected.size() && selected[size_t(j)])
-            items.push_back(j);
+            order.push_back(j);
     }
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return cost[size_t(a)] > cost[size_t(b)]; });
     // Every experiment has its own network and result worm; the settled
     // worms are only read.
-    forEachItem(int(items.size()), threads, [&](int k, int) {
-        const int j = items[size_t(k)];
+    forEachItem(order, threads, &widestStep_, [&](int j, int, const ThreadShare* share) {
         Run& run = runs[size_t(j)];
-        run.lastChange = simulateExperiment(j, &run.steps);
+        run.lastChange = simulateExperiment(j, &run.steps, share);
+        networks[size_t(j)]->setThreadCount(1);
     });
     return runs;
 }

@@ -7,6 +7,8 @@
 // worker threads of their own and return when all of them have finished; a
 // failure (an exception such as std::bad_alloc) on a worker is caught at that
 // thread's edge, stops the others, and is thrown again on the caller's thread.
+// While fewer items than threads remain, the idle threads join the steps of
+// the items still running (each network then threads its own rows).
 
 #include "model/SimNetwork.h"
 #include "sim/MorphologyTranslator.h"
@@ -63,6 +65,18 @@ public:
     // threshold or less. The last step value, 1 when no step was made.
     static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps = nullptr);
 
+    // The threads of a parallel run and the items it is stepping at the
+    // moment: each running item's network takes its share of the threads.
+    struct ThreadShare
+    {
+        int threads = 1;
+        std::atomic<int> running{0};
+        std::atomic<int>* widest = nullptr; // raised to the largest share given
+        int share() const;
+    };
+    // runUntil(), giving net its share of the threads between steps.
+    static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* threads);
+
     // Frozen then Pre Man on morphology i's simulated worm; the larger of the
     // two phases' last step values.
     double simulateMorphology(int i, int* steps = nullptr);
@@ -80,16 +94,24 @@ public:
     // default) to maxThreadCount. Takes effect at the next loadModel().
     void setThreadCount(int count);
     int threadCount() const { return threads; }
+    // Fast mode (SimNetwork::setFastMode) for every network; takes effect at
+    // the next loadModel().
+    void setFastMode(bool fast) { fast_ = fast; }
+    bool fastMode() const { return fast_; }
     // simulateMorphology for every i / simulateExperiment for every selected
     // j, spread over the threads; the outcome of morphology i or experiment
     // j is at that position (unselected experiments keep a zero Run). The
-    // outcomes are bit-identical whatever the thread count.
+    // outcomes are bit-identical whatever the thread count. Experiments
+    // start longest first: by the cells and steps of their previous run,
+    // before the first run by the cells of their starting worms.
     std::vector<Run> runMorphologies();
     std::vector<Run> runExperiments(const std::vector<bool>& selected);
 
     // Morphologies and experiments simulated since the last loadModel(); may
     // be read from any thread while a run goes on (for progress displays).
     int itemsDone() const { return itemsDone_.load(std::memory_order_relaxed); }
+    // The most threads one network stepped with since the last loadModel().
+    int widestStep() const { return widestStep_.load(std::memory_order_relaxed); }
 
     Search* search() const { return search_; }
     int dimX() const { return dimX_; }
@@ -118,7 +140,13 @@ public:
     static void forEachItem(int count, int lanes, const std::function<void(int, int)>& work);
 
 private:
-    double simulateMorphology(int i, SimNetwork& net, int* steps);
+    double simulateMorphology(int i, SimNetwork& net, int* steps, const ThreadShare* share);
+    double simulateExperiment(int j, int* steps, const ThreadShare* share);
+    // forEachItem() for the items of order, taken in that order; share
+    // counts the items being worked on (widest, when given, is raised to the
+    // largest share handed out).
+    static void forEachItem(const std::vector<int>& order, int lanes, std::atomic<int>* widest,
+                            const std::function<void(int, int, const ThreadShare*)>& work);
 
     Search* search_;
     int dimX_ = 0;
@@ -129,7 +157,9 @@ private:
     int postManNumSteps = 0;
     bool loaded = false;
     int threads = 1;
+    bool fast_ = false;
     std::atomic<int> itemsDone_{0};
+    std::atomic<int> widestStep_{1};
     SimNetwork network;
     // Networks for the morphology runs of the further threads (lane 1 up).
     std::vector<std::unique_ptr<SimNetwork>> laneNetworks;
@@ -144,6 +174,9 @@ private:
     QStringList drugNames_;
     QStringList rnaiNames_;
     std::vector<TreatmentBlocks> blocks;
+    // The cost estimate of experiment j: living cells times steps of its
+    // last run (written by the run), or its starting worms' cells.
+    std::vector<double> cost;
 };
 
 } // namespace Vermalia

@@ -74,6 +74,7 @@ private slots:
     void workerFailureReachesTheCaller();
     void threadsGiveTheSameError_data();
     void threadsGiveTheSameError();
+    void fastModeCloseToExact();
 
 private:
     // Head, tail and column morphologies; experiments: two intact heads
@@ -336,9 +337,15 @@ void TestEvaluator::threadsGiveTheSameError_data()
     QTest::addColumn<double>("maxError");
     QTest::addColumn<int>("firstTerms"); // at least this many terms are added
     QTest::addColumn<int>("lastTerms");  // at most this many
-    QTest::newRow("whole evaluation") << 1000.0 << 10 << 10;
-    QTest::newRow("stopped among the morphologies") << 0.05 << 1 << 1;
-    QTest::newRow("stopped among the experiments") << 3.0 << 4 << 9;
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("whole evaluation") << 1000.0 << 10 << 10 << 8 << false;
+    QTest::newRow("stopped among the morphologies") << 0.05 << 1 << 1 << 8 << false;
+    QTest::newRow("stopped among the experiments") << 3.0 << 4 << 9 << 8 << false;
+    QTest::newRow("whole evaluation on 3 threads") << 1000.0 << 10 << 10 << 3 << false;
+    QTest::newRow("whole evaluation on 16 threads (idle ones join)") << 1000.0 << 10 << 10 << 16 << false;
+    QTest::newRow("fast mode on 8 threads") << 1000.0 << 10 << 10 << 8 << true;
+    QTest::newRow("fast mode on 3 threads") << 1000.0 << 10 << 10 << 3 << true;
 }
 
 void TestEvaluator::threadsGiveTheSameError()
@@ -346,19 +353,31 @@ void TestEvaluator::threadsGiveTheSameError()
     QFETCH(double, maxError);
     QFETCH(int, firstTerms);
     QFETCH(int, lastTerms);
+    QFETCH(int, threads);
+    QFETCH(bool, fast);
     std::unique_ptr<Search> search(surgicalSearch());
     const auto model = modelOf(livelyModel);
 
     Evaluator single(search.get());
+    single.setFastMode(fast);
     QList<EvaluationTerm> singleTerms;
     const double expected = single.calcError(*model, maxError, &singleTerms);
     QVERIFY(!singleTerms.isEmpty());
 
     Evaluator parallel(search.get());
-    parallel.setThreadCount(8);
-    QCOMPARE(parallel.threadCount(), 8);
+    parallel.setThreadCount(threads);
+    parallel.setFastMode(fast);
+    QCOMPARE(parallel.threadCount(), threads);
+    QCOMPARE(parallel.fastMode(), fast);
     QList<EvaluationTerm> parallelTerms;
-    const double error = parallel.calcError(*model, maxError, &parallelTerms);
+    // The second call starts the experiments in the order of the first
+    // call's costs.
+    double error = parallel.calcError(*model, maxError, &parallelTerms);
+    QVERIFY2(sameBits(error, expected),
+             qPrintable(QStringLiteral("%1 != %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+    error = parallel.calcError(*model, maxError, &parallelTerms);
+    // With three morphologies, threads were left over for their steps.
+    QVERIFY(parallel.simulator()->widestStep() > 1);
 
     QVERIFY2(sameBits(error, expected),
              qPrintable(QStringLiteral("%1 != %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
@@ -375,6 +394,22 @@ void TestEvaluator::threadsGiveTheSameError()
     // Three morphologies and seven experiments with a target make ten terms.
     QVERIFY(singleTerms.size() >= firstTerms && singleTerms.size() <= lastTerms);
     QCOMPARE(expected == 100.0, lastTerms < 10);
+}
+
+void TestEvaluator::fastModeCloseToExact()
+{
+    std::unique_ptr<Search> search(surgicalSearch());
+    const auto model = modelOf(livelyModel);
+    Evaluator exact(search.get());
+    QList<EvaluationTerm> exactTerms;
+    const double expected = exact.calcError(*model, 1000, &exactTerms);
+    Evaluator fast(search.get());
+    fast.setFastMode(true);
+    QList<EvaluationTerm> fastTerms;
+    const double error = fast.calcError(*model, 1000, &fastTerms);
+    QVERIFY2(std::fabs(error - expected) <= 1e-9 * expected,
+             qPrintable(QStringLiteral("%1 against %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+    QCOMPARE(fastTerms.size(), exactTerms.size());
 }
 
 QTEST_MAIN(TestEvaluator)

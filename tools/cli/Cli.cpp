@@ -211,11 +211,11 @@ const QList<Cli::Command>& Cli::commands()
         {QStringLiteral("evaluate"),
          {QStringLiteral("--model"), QStringLiteral("--model-file"), QStringLiteral("--max-error"),
           QStringLiteral("--threads")},
-         {QStringLiteral("--json")},
+         {QStringLiteral("--json"), QStringLiteral("--fast")},
          {QStringLiteral("the error of Individual 1's model (or of another model)")},
          QStringLiteral(
                 "Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
-                "                             [--threads N] [--json]\n"
+                "                             [--threads N] [--fast] [--json]\n"
                 "\n"
                 "Computes the error of Individual 1's model over the experiments of search 1\n"
                 "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
@@ -231,14 +231,16 @@ const QList<Cli::Command>& Cli::commands()
                 "  --threads N      simulate independent terms on N threads, 1 to 64\n"
                 "                   (default: the machine's cores, here %1); every N\n"
                 "                   gives the same error, bit for bit\n"
-                "  --json           print one JSON object with the keys \"error\", \"terms\"\n"
-                "                   and \"seconds\" instead\n")
+                "  --fast           vectorised Hill terms: faster, within 1e-9 of the\n"
+                "                   exact error, the same for every N\n"
+                "  --json           print one JSON object with the keys \"error\", \"terms\",\n"
+                "                   \"seconds\", \"mode\" (exact or fast) and \"threads\" instead\n")
          .arg(SearchSimulator::defaultThreadCount()),
          &Cli::evaluate},
-        {QStringLiteral("run"), {QStringLiteral("--experiment"), QStringLiteral("--out")}, {},
+        {QStringLiteral("run"), {QStringLiteral("--experiment"), QStringLiteral("--out")}, {QStringLiteral("--fast")},
          {QStringLiteral("one experiment through its phases, with images and a CSV")},
          QStringLiteral(
-         "Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR]\n"
+         "Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR] [--fast]\n"
          "\n"
          "Runs one experiment of search 1 through the phases Frozen, Pre Man, Post Man\n"
          "and Final Growth as the simulator's \"Run Exper.\" does, checking convergence\n"
@@ -251,7 +253,8 @@ const QList<Cli::Command>& Cli::commands()
          "  --experiment INDEX|NAME   the experiment's number as \"info\" lists it\n"
          "                            (1 = the first, the default) or its name\n"
          "  --out DIR                 the folder for the files (default: the current\n"
-         "                            folder; made when missing)\n"),
+         "                            folder; made when missing)\n"
+         "  --fast                    vectorised Hill terms (as \"evaluate --fast\")\n"),
          &Cli::runExperiment},
         {QStringLiteral("formula"), {}, {},
          {QStringLiteral("the MathML text of Individual 1's model")},
@@ -630,6 +633,7 @@ int Cli::evaluate(const Arguments& arguments)
 
     Evaluator evaluator(dataset.search());
     evaluator.setThreadCount(threads);
+    evaluator.setFastMode(arguments.has(QStringLiteral("--fast")));
     const int total = evaluator.termCount();
     QElapsedTimer clock;
     clock.start();
@@ -665,7 +669,9 @@ int Cli::evaluate(const Arguments& arguments)
     warn(dataset.warnings());
 
     if (arguments.has(QStringLiteral("--json"))) {
-        const QJsonObject object = EvaluationReport::json(error, terms, seconds);
+        QJsonObject object = EvaluationReport::json(error, terms, seconds);
+        object.insert(QStringLiteral("mode"), evaluator.fastMode() ? QStringLiteral("fast") : QStringLiteral("exact"));
+        object.insert(QStringLiteral("threads"), evaluator.threadCount());
         out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
         out << "error: " << number17(error) << '\n';
@@ -737,6 +743,7 @@ int Cli::runExperiment(const Arguments& arguments)
     }
     if (!compiled.ok)
         return fail(EvaluationReport::refusedModel(true, compiled.message));
+    run.simulator()->network().setFastMode(arguments.has(QStringLiteral("--fast")));
     if (!run.displayedWorm() || run.simulator()->worms().isEmpty())
         return fail(QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name()));
 

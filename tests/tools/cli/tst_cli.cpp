@@ -24,6 +24,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Vermalia;
 using namespace Vermalia::test;
 
@@ -274,7 +277,10 @@ void TestCli::evaluateJson()
     const QJsonObject object = document.object();
     QStringList keys = object.keys();
     keys.sort();
-    QCOMPARE(keys, (QStringList{QStringLiteral("error"), QStringLiteral("seconds"), QStringLiteral("terms")}));
+    QCOMPARE(keys, (QStringList{QStringLiteral("error"), QStringLiteral("mode"), QStringLiteral("seconds"),
+                                QStringLiteral("terms"), QStringLiteral("threads")}));
+    QCOMPARE(object.value(QStringLiteral("mode")).toString(), QStringLiteral("exact"));
+    QCOMPARE(object.value(QStringLiteral("threads")).toInt(), std::clamp(QThread::idealThreadCount(), 1, 64));
     QCOMPARE(QStringLiteral("error: ") + QString::number(object.value(QStringLiteral("error")).toDouble(), 'g', 17),
              text.out.section(QLatin1Char('\n'), 0, 0));
     const QJsonArray terms = object.value(QStringLiteral("terms")).toArray();
@@ -284,6 +290,17 @@ void TestCli::evaluateJson()
     QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("Wild type"));
     QCOMPARE(terms.last().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Treated"));
     QVERIFY(object.value(QStringLiteral("seconds")).toDouble() >= 0.0);
+
+    // Fast mode says so, and its error is within 1e-9 of the exact one.
+    const CliOutcome fast =
+        runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--fast"), QStringLiteral("--threads=3"),
+                QStringLiteral("--json")});
+    QCOMPARE(fast.status, 0);
+    const QJsonObject fastObject = QJsonDocument::fromJson(fast.out.toUtf8()).object();
+    QCOMPARE(fastObject.value(QStringLiteral("mode")).toString(), QStringLiteral("fast"));
+    QCOMPARE(fastObject.value(QStringLiteral("threads")).toInt(), 3);
+    const double exactError = object.value(QStringLiteral("error")).toDouble();
+    QVERIFY(std::fabs(fastObject.value(QStringLiteral("error")).toDouble() - exactError) <= 1e-9 * exactError);
 }
 
 void TestCli::evaluateIsBitIdenticalAcrossThreads()
