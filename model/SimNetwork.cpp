@@ -40,7 +40,12 @@ struct SimNetwork::Lane
 {
     std::vector<double> conc;
     std::vector<double> rate;
-    std::vector<double> rowHill; // fast mode: the terms' values along one row, term-major
+    // Fast mode: the Hill terms of one row to recompute, as one batch.
+    std::vector<double> pendingX;
+    std::vector<double> pendingN;
+    std::vector<double> pendingY;
+    std::vector<Eigen::Index> pendingCell; // offset of the cell's values in hillValue
+    std::vector<int> pendingTerm;
 };
 
 struct SimNetwork::Workers
@@ -210,8 +215,7 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
     for (int t = 0; t < int(terms.size()); ++t)
         byRegulator[filled[terms[t].regulator]++] = t;
 
-    if (!fast)
-        buildCache();
+    buildCache();
     buildLanes();
     result.ok = true;
     return result;
@@ -224,8 +228,14 @@ void SimNetwork::buildLanes()
         auto lane = std::make_unique<Lane>();
         lane->conc.assign(productCount, 0.0);
         lane->rate.assign(productCount, 0.0);
-        if (fast)
-            lane->rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
+        if (fast) {
+            const size_t batch = terms.size() * size_t(std::max(dimX, 0));
+            lane->pendingX.assign(batch, 0.0);
+            lane->pendingN.assign(batch, 0.0);
+            lane->pendingY.assign(batch, 0.0);
+            lane->pendingCell.assign(batch, 0);
+            lane->pendingTerm.assign(batch, 0);
+        }
         lanes.push_back(std::move(lane));
     }
     fieldData.assign(productCount, nullptr);
@@ -249,12 +259,8 @@ void SimNetwork::setFastMode(bool on)
     if (on == fast)
         return;
     fast = on;
-    if (fast) {
-        lastArgument = std::vector<double>();
-        hillValue = std::vector<double>();
-    } else {
-        buildCache();
-    }
+    // The cached values were computed by the other pow().
+    buildCache();
     buildLanes();
 }
 
@@ -350,13 +356,63 @@ void SimNetwork::runChunks(Lane& lane, std::uint64_t generation)
     }
 }
 
+void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
+{
+    // The changed non-zero regulators of the row's living cells are gathered
+    // and their terms computed in one vectorised batch; every value depends
+    // on its own argument only, so the batch's make-up (and so the thread
+    // count) never shows in the result.
+    const int n = productCount;
+    const int termCount = int(terms.size());
+    const Term* const term = terms.data();
+    const int* const regulated = byRegulator.data();
+    const int* const regulatorFirst = regulatorBegin.data();
+    double* const hill = hillValue.data();
+    double* const* const field = fieldData.data();
+    const unsigned char* const mask = maskData;
+    int pending = 0;
+    for (int x = 0; x < dimX; ++x) {
+        const Eigen::Index cell = x + rowStart;
+        if (!mask[cell])
+            continue;
+        double* const values = hill + cell * termCount;
+        double* const last = lastArgument.data() + cell * n;
+        for (int p = 0; p < n; ++p) {
+            const double v = field[p][cell];
+            if (bitsOf(v) == bitsOf(last[p]))
+                continue;
+            last[p] = v;
+            const int* t = regulated + regulatorFirst[p];
+            const int* const tEnd = regulated + regulatorFirst[p + 1];
+            if (bitsOf(v) == 0) {
+                for (; t < tEnd; ++t)
+                    values[*t] = term[*t].atZero;
+                continue;
+            }
+            for (; t < tEnd; ++t) {
+                lane.pendingX[size_t(pending)] = v;
+                lane.pendingN[size_t(pending)] = term[*t].n;
+                lane.pendingCell[size_t(pending)] = cell * termCount;
+                lane.pendingTerm[size_t(pending)] = *t;
+                ++pending;
+            }
+        }
+    }
+    if (pending == 0)
+        return;
+    internal::vectorPow(lane.pendingX.data(), lane.pendingN.data(), lane.pendingY.data(), pending);
+    for (int k = 0; k < pending; ++k) {
+        const Term& t = term[lane.pendingTerm[size_t(k)]];
+        hill[lane.pendingCell[size_t(k)] + lane.pendingTerm[size_t(k)]] = hillOf(lane.pendingY[size_t(k)], t.repress, t.kn);
+    }
+}
+
 double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
 {
     const int n = productCount;
     const int termCount = int(terms.size());
     double* const conc = lane.conc.data();
     double* const rate = lane.rate.data();
-    double* const rowHill = lane.rowHill.data();
     double* const* const field = fieldData.data();
     const double* const* const snapshot = snapshotData.data();
     const unsigned char* const mask = maskData;
@@ -368,28 +424,14 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
     const int* const end = termEnd.data();
     const int* const regulated = byRegulator.data();
     const int* const regulatorFirst = regulatorBegin.data();
-    const internal::PowKernel vectorPow = fast ? internal::powKernel() : nullptr;
+    double* const hill = hillValue.data();
+    double* const lastValue = lastArgument.data();
     double maximum = 0.0;
 
     for (int y = yBegin; y < yEnd; ++y) {
         const Eigen::Index rowStart = Eigen::Index(y) * dimX;
-        if (fast) {
-            bool living = false;
-            for (int x = 0; x < dimX && !living; ++x)
-                living = mask[rowStart + x] != 0;
-            if (!living)
-                continue;
-            // Each term along the whole row in one vectorised pass; the row is
-            // read before any of its cells is updated.
-            for (int t = 0; t < termCount; ++t) {
-                double* const values = rowHill + Eigen::Index(t) * dimX;
-                vectorPow(field[term[t].regulator] + rowStart, term[t].n, values, dimX);
-                const bool repress = term[t].repress;
-                const double kn = term[t].kn;
-                for (int x = 0; x < dimX; ++x)
-                    values[x] = hillOf(values[x], repress, kn);
-            }
-        }
+        if (fast)
+            refreshRow(lane, rowStart);
         for (int x = 0; x < dimX; ++x) {
             const Eigen::Index cell = x + rowStart;
             if (!mask[cell])
@@ -397,17 +439,11 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
             for (int l = 0; l < n; ++l)
                 conc[l] = field[l][cell];
 
-            // values[t * stride] is term t's Hill value at this cell.
-            const double* values;
-            Eigen::Index stride;
-            if (fast) {
-                values = rowHill + x;
-                stride = dimX;
-            } else {
-                // A regulator whose bits did not change keeps its terms'
-                // values; +0 has them precomputed.
-                double* const cached = hillValue.data() + cell * termCount;
-                double* const last = lastArgument.data() + cell * n;
+            // A regulator whose bits did not change keeps its terms' values;
+            // +0 has them precomputed. Fast mode refreshed the row above.
+            double* const values = hill + cell * termCount;
+            if (!fast) {
+                double* const last = lastValue + cell * n;
                 for (int p = 0; p < n; ++p) {
                     const double v = conc[p];
                     if (bitsOf(v) == bitsOf(last[p]))
@@ -417,14 +453,12 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
                     const int* const tEnd = regulated + regulatorFirst[p + 1];
                     if (bitsOf(v) == 0) {
                         for (; t < tEnd; ++t)
-                            cached[*t] = term[*t].atZero;
+                            values[*t] = term[*t].atZero;
                     } else {
                         for (; t < tEnd; ++t)
-                            cached[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
+                            values[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
                     }
                 }
-                values = cached;
-                stride = 1;
             }
             // Maximum over the OR terms, then minimum with each AND term, left
             // to right; a product without terms is fully on.
@@ -433,15 +467,15 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
                 const int e = end[l];
                 double r = 1.0;
                 if (b < e) {
-                    r = values[b * stride];
+                    r = values[b];
                     const int o = orLast[l];
                     int t = b + 1;
                     for (; t < o; ++t) {
-                        const double a = values[t * stride];
+                        const double a = values[t];
                         r = r > a ? r : a;
                     }
                     for (; t < e; ++t) {
-                        const double a = values[t * stride];
+                        const double a = values[t];
                         r = r < a ? r : a;
                     }
                 }

@@ -74,8 +74,8 @@ public:
     // Fast mode (off by default) evaluates the Hill terms with a vectorised
     // pow() of at most 1 ULP error instead of the C library's; its result is
     // still the same for any thread count. Exact mode reproduces the plain
-    // operator program bit for bit; it skips pow() for a zero argument and
-    // reuses a cell's Hill value while its regulator is unchanged.
+    // operator program bit for bit. Both skip pow() for a zero argument and
+    // reuse a cell's Hill values while their regulator is unchanged.
     void setFastMode(bool fast);
     bool fastMode() const { return fast; }
 
@@ -100,6 +100,7 @@ private:
     void workerLoop(int laneIndex);
     void runChunks(Lane& lane, std::uint64_t generation);
     double runRows(Lane& lane, int yBegin, int yEnd);
+    void refreshRow(Lane& lane, Eigen::Index rowStart);
 
     QList<int> productIds_;
     QHash<int, int> indexOf;
@@ -125,14 +126,14 @@ private:
     std::vector<int> byRegulator;
     std::vector<int> regulatorBegin;
 
-    // Exact mode's cache, shared by the lanes (each cell belongs to one):
+    // The cache, shared by the lanes (each cell belongs to one):
     // lastArgument[cell * productCount + p] is the regulator value from which
     // the values of p's terms, hillValue[cell * terms + t], were computed.
     // Keyed by the bits of the value, it holds for any worm.
     std::vector<double> lastArgument;
     std::vector<double> hillValue;
 
-    // Per thread: conc, rate and the fast mode's row buffers.
+    // Per thread: conc, rate and the fast mode's batch.
     std::vector<std::unique_ptr<Lane>> lanes;
     int threads = 1;
     bool fast = false;

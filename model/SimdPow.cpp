@@ -2,44 +2,62 @@
 
 #include <sleef.h>
 
+#include <cmath>
+#include <limits>
+
 namespace Vermalia {
 namespace internal {
 
-void powSse2(const double* x, double n, double* y, int count)
+void expLogSse2(const double* x, const double* n, double* y, int count)
 {
-    const __m128d vn = _mm_set1_pd(n);
     int i = 0;
-    for (; i + 2 <= count; i += 2)
-        _mm_storeu_pd(y + i, Sleef_powd2_u10sse2(_mm_loadu_pd(x + i), vn));
+    for (; i + 2 <= count; i += 2) {
+        const __m128d l = Sleef_logd2_u10sse2(_mm_loadu_pd(x + i));
+        _mm_storeu_pd(y + i, Sleef_expd2_u10sse2(_mm_mul_pd(_mm_loadu_pd(n + i), l)));
+    }
     if (i < count) {
         const double in[2] = {x[i], 1.0};
+        const double exponent[2] = {n[i], 1.0};
         double out[2];
-        _mm_storeu_pd(out, Sleef_powd2_u10sse2(_mm_loadu_pd(in), vn));
+        const __m128d l = Sleef_logd2_u10sse2(_mm_loadu_pd(in));
+        _mm_storeu_pd(out, Sleef_expd2_u10sse2(_mm_mul_pd(_mm_loadu_pd(exponent), l)));
         y[i] = out[0];
     }
 }
 
 namespace {
 
-PowKernel chooseKernel()
+using Kernel = void (*)(const double*, const double*, double*, int);
+
+Kernel chooseKernel()
 {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        return powAvx2;
-    return powSse2;
+        return expLogAvx2;
+    return expLogSse2;
+}
+
+Kernel kernel()
+{
+    static const Kernel chosen = chooseKernel();
+    return chosen;
 }
 
 } // namespace
 
-PowKernel powKernel()
+void vectorPow(const double* x, const double* n, double* y, int count)
 {
-    static const PowKernel kernel = chooseKernel();
-    return kernel;
+    kernel()(x, n, y, count);
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < count; ++i) {
+        if (!(x[i] > 0.0 && x[i] < infinity) || std::isnan(n[i]))
+            y[i] = std::pow(x[i], n[i]);
+    }
 }
 
-const char* powKernelName()
+const char* vectorPowKernel()
 {
-    return powKernel() == powAvx2 ? "avx2" : "sse2";
+    return kernel() == expLogAvx2 ? "avx2" : "sse2";
 }
 
 } // namespace internal

@@ -1,24 +1,25 @@
 #pragma once
 
-// Vectorised pow() for the fast mode of SimNetwork. The kernel is chosen once
-// for the processor the program runs on (AVX2 with FMA, else SSE2) and is a
-// plain function: any thread may call it at any time.
+// Vectorised powers for the fast mode of SimNetwork. The kernel is chosen once
+// for the processor the program runs on (AVX2 with FMA, else SSE2); every
+// function here is plain and may be called from any thread.
 
 namespace Vermalia {
 namespace internal {
 
-// y[i] = x[i]^n for i < count, each within 1 ULP of the exact power (the
-// library's stated bound), for any x (zero, negative, NaN, infinite) and n.
-using PowKernel = void (*)(const double* x, double n, double* y, int count);
+// y[i] = x[i]^n[i] for i < count as exp(n * log x) with the SIMD library's
+// exp and log (each within 1 ULP), so the relative error is at most about
+// (2 + |n log x|) ULP. Arguments that are not positive and finite, and a NaN
+// exponent, go through the C library's pow(). Each value depends on its own
+// x and n only, never on its neighbours in the batch.
+void vectorPow(const double* x, const double* n, double* y, int count);
+// "avx2" or "sse2": the kernel vectorPow() runs.
+const char* vectorPowKernel();
 
-PowKernel powKernel();
-// "avx2" or "sse2": the kernel powKernel() returns.
-const char* powKernelName();
-
-// The kernels themselves; the AVX2 one may only run where the processor has
-// AVX2 and FMA.
-void powSse2(const double* x, double n, double* y, int count);
-void powAvx2(const double* x, double n, double* y, int count);
+// The kernels, without the fallback; the AVX2 one may only run where the
+// processor has AVX2 and FMA.
+void expLogSse2(const double* x, const double* n, double* y, int count);
+void expLogAvx2(const double* x, const double* n, double* y, int count);
 
 } // namespace internal
 } // namespace Vermalia

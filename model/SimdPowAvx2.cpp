@@ -8,18 +8,23 @@
 namespace Vermalia {
 namespace internal {
 
-void powAvx2(const double* x, double n, double* y, int count)
+void expLogAvx2(const double* x, const double* n, double* y, int count)
 {
-    const __m256d vn = _mm256_set1_pd(n);
     int i = 0;
-    for (; i + 4 <= count; i += 4)
-        _mm256_storeu_pd(y + i, Sleef_powd4_u10avx2(_mm256_loadu_pd(x + i), vn));
+    for (; i + 4 <= count; i += 4) {
+        const __m256d l = Sleef_logd4_u10avx2(_mm256_loadu_pd(x + i));
+        _mm256_storeu_pd(y + i, Sleef_expd4_u10avx2(_mm256_mul_pd(_mm256_loadu_pd(n + i), l)));
+    }
     if (i < count) {
         double in[4] = {1.0, 1.0, 1.0, 1.0};
-        for (int k = 0; i + k < count; ++k)
+        double exponent[4] = {1.0, 1.0, 1.0, 1.0};
+        for (int k = 0; i + k < count; ++k) {
             in[k] = x[i + k];
+            exponent[k] = n[i + k];
+        }
         double out[4];
-        _mm256_storeu_pd(out, Sleef_powd4_u10avx2(_mm256_loadu_pd(in), vn));
+        const __m256d l = Sleef_logd4_u10avx2(_mm256_loadu_pd(in));
+        _mm256_storeu_pd(out, Sleef_expd4_u10avx2(_mm256_mul_pd(_mm256_loadu_pd(exponent), l)));
         for (int k = 0; i + k < count; ++k)
             y[i + k] = out[k];
     }

@@ -760,9 +760,11 @@ void TestSimNetwork::stepAllocatesNothing()
     std::mt19937_64 random(seed);
     Model model;
     randomModel(model, 8, random);
-    for (int threads : {1, 4}) {
+    for (int run = 0; run < 4; ++run) {
+        const int threads = run % 2 ? 4 : 1;
         SimNetwork network(0.05, 40, 80);
         network.setThreadCount(threads);
+        network.setFastMode(run >= 2);
         QVERIFY(network.compile(model));
         CellGrid grid = randomWorm(40, 80, 8, random);
         const long first = allocations.load();
