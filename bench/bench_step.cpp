@@ -1,19 +1,35 @@
 // Speed of SimNetwork::step: nanoseconds per living cell per step for random
 // networks of 4, 8 and 16 used products (1 to 3 links into each product, a
 // third of the products diffusing) on fully living 40 x 80 and 100 x 200
-// worms, against the floor: the pow() calls those steps must make. Then the
-// multi-threaded step at 1, 2, 4 and 8 threads on the larger worm.
+// worms, in exact and fast mode, against two floors: the pow() calls a plain
+// step makes, and the same calls through the vectorised power. Then the step
+// on the settled wild-type worm of a bundled model (exact zeros, mostly
+// unchanged arguments), the multi-threaded step at 1, 2, 4 and 8 threads, and
+// the whole evaluation of bundled datasets at 1, 2, 4 and 8 threads.
 
 #include "model/Model.h"
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
 #include "model/SimNetwork.h"
+#include "model/SimdPow.h"
+#include "db/DB.h"
+#include "records/Individual.h"
+#include "records/Search.h"
+#include "records/SimParams.h"
+#include "records/TypeCatalogue.h"
+#include "sim/Evaluator.h"
+#include "sim/SearchSimulator.h"
 #include "sim/Worm.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -51,11 +67,12 @@ struct Setup
     Worm worm;
     int cells = 0;
 
-    Setup(int productCount, int dimX, int dimY, int threads)
+    Setup(int productCount, int dimX, int dimY, int threads, bool fast = false)
         : network(0.05, dimX, dimY), worm(dimX, dimY, 2)
     {
         randomModel(model, productCount);
         network.setThreadCount(threads);
+        network.setFastMode(fast);
         if (!network.compile(model) || network.productIds().size() != productCount)
             return;
         Worm morph(dimX, dimY, 2);
@@ -92,28 +109,66 @@ double powLoop(const std::vector<double>& xs, const std::vector<double>& ns)
     return sum;
 }
 
+// The same powers through the fast mode's vectorised function.
+double vectorLoop(const std::vector<double>& xs, const std::vector<double>& ns, std::vector<double>& ys)
+{
+    internal::vectorPow(xs.data(), ns.data(), ys.data(), int(xs.size()));
+    return ys.empty() ? 0.0 : ys.back();
+}
+
+// Where the bundled datasets are: $VERMALIA_DATASETS, else the source tree's.
+QString datasetPath(const char* name)
+{
+    QString dir = qEnvironmentVariable("VERMALIA_DATASETS");
+    if (dir.isEmpty())
+        dir = QStringLiteral(VERMALIA_BENCH_DATASETS);
+    return QDir(dir).filePath(QString::fromLatin1(name));
+}
+
+// Search 1 and Individual 1 of a bundled dataset, opened read-only.
+struct Dataset
+{
+    std::unique_ptr<DB> db;
+    std::unique_ptr<Search> search;
+    std::unique_ptr<Individual> individual;
+
+    explicit Dataset(const char* name) : db(std::make_unique<DB>())
+    {
+        db->setReadOnly(true);
+        if (db->open(datasetPath(name)) != DB::Opened)
+            return;
+        TypeCatalogue::reload(db.get());
+        search = std::make_unique<Search>(1, db.get(), false);
+        individual = std::make_unique<Individual>(1, db.get());
+    }
+    const Model* model() const { return individual ? individual->model() : nullptr; }
+};
+
 void perCellCounters(benchmark::State& state, int cells)
 {
     state.counters["per_cell"] =
         benchmark::Counter(double(cells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The floor is timed in the same iterations as the steps (outside the
-// measured time), so that both see the same load of the machine.
+// The floors are timed in the same iterations as the steps (outside the
+// measured time), so that all of them see the same load of the machine.
 void BM_Step(benchmark::State& state)
 {
     const int products = int(state.range(0));
     const int* size = gridSizes[state.range(1)];
-    Setup setup(products, size[0], size[1], 1);
+    const bool fast = state.range(2) != 0;
+    Setup setup(products, size[0], size[1], 1, fast);
     if (setup.cells == 0) {
         state.SkipWithError("model did not compile to the expected size");
         return;
     }
     std::vector<double> xs, ns;
     setup.powCalls(xs, ns);
+    std::vector<double> ys(xs.size());
     using Clock = std::chrono::steady_clock;
     double stepTime = 0.0;
     double floorTime = 0.0;
+    double vectorTime = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(setup.network.step(setup.worm));
@@ -122,13 +177,60 @@ void BM_Step(benchmark::State& state)
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(powLoop(xs, ns));
         const auto t3 = Clock::now();
+        benchmark::DoNotOptimize(vectorLoop(xs, ns, ys));
+        const auto t4 = Clock::now();
         state.ResumeTiming();
         stepTime += std::chrono::duration<double>(t1 - t0).count();
         floorTime += std::chrono::duration<double>(t3 - t2).count();
+        vectorTime += std::chrono::duration<double>(t4 - t3).count();
     }
     perCellCounters(state, setup.cells);
     state.counters["floor_per_cell"] = floorTime / double(state.iterations()) / setup.cells;
     state.counters["vs_floor"] = stepTime / floorTime;
+    state.counters["vfloor_per_cell"] = vectorTime / double(state.iterations()) / setup.cells;
+    state.counters["vs_vfloor"] = stepTime / vectorTime;
+}
+
+// The step on the wild-type worm of datasets/8.dat after its Frozen and Pre
+// Man phases (the state a model search spends its time in), with its model.
+void BM_StepSettled(benchmark::State& state)
+{
+    const bool fast = state.range(0) != 0;
+    Dataset dataset("8.dat");
+    if (!dataset.search || !dataset.model()) {
+        state.SkipWithError("datasets/8.dat cannot be read (set VERMALIA_DATASETS)");
+        return;
+    }
+    SearchSimulator simulator(dataset.search.get());
+    if (!simulator.loadModel(*dataset.model()) || simulator.morphologyCount() == 0) {
+        state.SkipWithError("the model of datasets/8.dat does not compile");
+        return;
+    }
+    simulator.simulateMorphology(0);
+    Worm worm(*simulator.worms()[0]);
+    SimNetwork network(dataset.search->simParams()->dt, simulator.dimX(), simulator.dimY());
+    network.setFastMode(fast);
+    network.compile(*dataset.model());
+    // Shares of exact zeros and of unchanged values among the arguments.
+    const int products = network.productIds().size();
+    const Worm before(worm);
+    network.step(worm);
+    long long living = 0, zeros = 0, unchanged = 0;
+    for (Eigen::Index cell = 0; cell < worm.mask.size(); ++cell) {
+        if (!worm.mask.data()[cell])
+            continue;
+        ++living;
+        for (int p = 0; p < products; ++p) {
+            const double v = worm.fields[size_t(p)].data()[cell];
+            zeros += v == 0.0;
+            unchanged += std::memcmp(&v, before.fields[size_t(p)].data() + cell, sizeof v) == 0;
+        }
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(network.step(worm));
+    perCellCounters(state, int(living));
+    state.counters["zero_share"] = double(zeros) / double(living * products);
+    state.counters["unchanged_share"] = double(unchanged) / double(living * products);
 }
 
 void BM_PowFloor(benchmark::State& state)
@@ -148,13 +250,41 @@ void BM_StepThreads(benchmark::State& state)
 {
     const int products = int(state.range(0));
     const int threads = int(state.range(1));
-    Setup setup(products, 100, 200, threads);
+    Setup setup(products, 100, 200, threads, state.range(2) != 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(setup.network.step(setup.worm));
     perCellCounters(state, setup.cells);
 }
 
+// One whole Evaluator::calcError of Individual 1's model over search 1.
+void BM_Evaluate(benchmark::State& state)
+{
+    const char* const names[2] = {"3D.dat", "8.dat"};
+    Dataset dataset(names[state.range(0)]);
+    if (!dataset.search || !dataset.model()) {
+        state.SkipWithError("the dataset cannot be read (set VERMALIA_DATASETS)");
+        return;
+    }
+    Evaluator evaluator(dataset.search.get());
+    evaluator.setThreadCount(int(state.range(1)));
+    evaluator.setFastMode(state.range(2) != 0);
+    double error = 0.0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(error = evaluator.calcError(*dataset.model(), 1000.0));
+    state.counters["error"] = error;
+}
+
 void stepArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"products", "grid", "fast"});
+    for (int fast : {0, 1})
+        for (int products : {4, 8, 16})
+            for (int grid : {0, 1})
+                b->Args({products, grid, fast});
+    b->UseRealTime();
+}
+
+void powArgs(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"products", "grid"});
     for (int products : {4, 8, 16})
@@ -165,17 +295,39 @@ void stepArgs(benchmark::internal::Benchmark* b)
 
 void threadArgs(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"products", "threads"});
-    for (int products : {8, 16})
-        for (int threads : {1, 2, 4, 8})
-            b->Args({products, threads});
+    b->ArgNames({"products", "threads", "fast"});
+    for (int fast : {0, 1})
+        for (int products : {8, 16})
+            for (int threads : {1, 2, 4, 8})
+                b->Args({products, threads, fast});
     b->UseRealTime();
+}
+
+void evaluateArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"dataset", "threads", "fast"});
+    for (int dataset : {0, 1})
+        for (int fast : {0, 1})
+            for (int threads : {1, 2, 4, 8})
+                b->Args({dataset, threads, fast});
+    b->UseRealTime()->Iterations(1)->Unit(benchmark::kSecond);
 }
 
 } // namespace
 
 BENCHMARK(BM_Step)->Apply(stepArgs);
-BENCHMARK(BM_PowFloor)->Apply(stepArgs);
+BENCHMARK(BM_PowFloor)->Apply(powArgs);
+BENCHMARK(BM_StepSettled)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_StepThreads)->Apply(threadArgs);
+BENCHMARK(BM_Evaluate)->Apply(evaluateArgs);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv); // the SQLite driver is a plugin
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

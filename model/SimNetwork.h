@@ -72,8 +72,8 @@ public:
     int threadCount() const;
 
     // Fast mode (off by default) evaluates the Hill terms with a vectorised
-    // pow() of at most 1 ULP error instead of the C library's; its result is
-    // still the same for any thread count. Exact mode reproduces the plain
+    // exp(n log x) (internal::vectorPow) instead of the C library's pow(); its
+    // result is still the same for any thread count. Exact mode reproduces the plain
     // operator program bit for bit. Both skip pow() for a zero argument and
     // reuse a cell's Hill values while their regulator is unchanged.
     void setFastMode(bool fast);

@@ -12,14 +12,14 @@ void expLogSse2(const double* x, const double* n, double* y, int count)
 {
     int i = 0;
     for (; i + 2 <= count; i += 2) {
-        const __m128d l = Sleef_logd2_u10sse2(_mm_loadu_pd(x + i));
+        const __m128d l = Sleef_logd2_u35sse2(_mm_loadu_pd(x + i));
         _mm_storeu_pd(y + i, Sleef_expd2_u10sse2(_mm_mul_pd(_mm_loadu_pd(n + i), l)));
     }
     if (i < count) {
         const double in[2] = {x[i], 1.0};
         const double exponent[2] = {n[i], 1.0};
         double out[2];
-        const __m128d l = Sleef_logd2_u10sse2(_mm_loadu_pd(in));
+        const __m128d l = Sleef_logd2_u35sse2(_mm_loadu_pd(in));
         _mm_storeu_pd(out, Sleef_expd2_u10sse2(_mm_mul_pd(_mm_loadu_pd(exponent), l)));
         y[i] = out[0];
     }

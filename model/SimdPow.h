@@ -8,8 +8,8 @@ namespace Vermalia {
 namespace internal {
 
 // y[i] = x[i]^n[i] for i < count as exp(n * log x) with the SIMD library's
-// exp and log (each within 1 ULP), so the relative error is at most about
-// (2 + |n log x|) ULP. Arguments that are not positive and finite, and a NaN
+// exp (within 1 ULP) and log (within 3.5 ULP), so the relative error is at
+// most about (1 + 3.5 |n log x|) ULP. Arguments that are not positive and finite, and a NaN
 // exponent, go through the C library's pow(). Each value depends on its own
 // x and n only, never on its neighbours in the batch.
 void vectorPow(const double* x, const double* n, double* y, int count);

@@ -12,7 +12,7 @@ void expLogAvx2(const double* x, const double* n, double* y, int count)
 {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m256d l = Sleef_logd4_u10avx2(_mm256_loadu_pd(x + i));
+        const __m256d l = Sleef_logd4_u35avx2(_mm256_loadu_pd(x + i));
         _mm256_storeu_pd(y + i, Sleef_expd4_u10avx2(_mm256_mul_pd(_mm256_loadu_pd(n + i), l)));
     }
     if (i < count) {
@@ -23,7 +23,7 @@ void expLogAvx2(const double* x, const double* n, double* y, int count)
             exponent[k] = n[i + k];
         }
         double out[4];
-        const __m256d l = Sleef_logd4_u10avx2(_mm256_loadu_pd(in));
+        const __m256d l = Sleef_logd4_u35avx2(_mm256_loadu_pd(in));
         _mm256_storeu_pd(out, Sleef_expd4_u10avx2(_mm256_mul_pd(_mm256_loadu_pd(exponent), l)));
         for (int k = 0; i + k < count; ++k)
             y[i + k] = out[k];

@@ -239,6 +239,10 @@ void SimulatorWindow::buildMenu()
     scoreResultAction = editors->addAction(tr("Score result..."), this, &SimulatorWindow::scoreResult);
     scoreResultAction->setShortcut(QKeySequence(tr("Ctrl+R")));
     scoreResultAction->setStatusTip(tr("Compare the simulated worm with the experiment's result."));
+    QMenu* simulation = menuBar->addMenu(tr("&Simulation"));
+    fastModeAction = simulation->addAction(tr("Fast mode"));
+    fastModeAction->setCheckable(true);
+    fastModeAction->setStatusTip(tr("Vectorised Hill terms for the next Load and for Error: faster, within 1e-9 of the exact result."));
     layout()->setMenuBar(menuBar);
 }
 
@@ -318,6 +322,7 @@ void SimulatorWindow::load(bool reportRefusal)
 
     simulator = new Simulator(experiment, simParams->dimX, simParams->dimY, simParams->numMorphogens,
                               simParams->dt, simParams->dx, drugs, rnais);
+    simulator->network().setFastMode(fastModeAction->isChecked());
     SimNetwork::CompileResult compiled;
     if (model)
         compiled = simulator->loadModel(*model);
@@ -559,6 +564,7 @@ void SimulatorWindow::calcError()
         // The window waits for the result as before; the independent terms are
         // computed on all cores meanwhile, with a result bit-identical to one thread.
         evaluator.setThreadCount(SearchSimulator::defaultThreadCount());
+        evaluator.setFastMode(fastModeAction->isChecked());
         timer.start();
         if (model)
             error = evaluator.calcError(*model, Evaluator::defaultMaxError);

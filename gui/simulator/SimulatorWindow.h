@@ -112,6 +112,9 @@ public:
     QAction* editModelAction;
     QAction* editExperimentAction;
     QAction* scoreResultAction;
+    // "Fast mode" in the "Simulation" menu, checkable, off by default: the
+    // networks of the next Load and of Error use the vectorised Hill terms.
+    QAction* fastModeAction;
 
 public slots:
     void loadWorms();

@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
+#include <QAction>
 #include <QtTest>
 
 #include <qwt_plot_curve.h>
@@ -110,6 +111,7 @@ private slots:
     void manipulatingDuringPreManCutsOnce();
     void experimentChangeDuringRunShowsLoaded();
     void errorShowsTheEvaluatorBox();
+    void fastModeEntryReachesTheNextLoad();
     void speedLabel_data();
     void speedLabel();
     void experimentWithoutTargetShowsNoDistance();
@@ -412,6 +414,24 @@ void TestSimulatorWindow::errorShowsTheEvaluatorBox()
     // The worms were reloaded: the wild type shows again.
     QVERIFY(!window->currentSimulator()->manipulated());
     QCOMPARE(window->statusText(), QStringLiteral("Loaded"));
+}
+
+void TestSimulatorWindow::fastModeEntryReachesTheNextLoad()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QVERIFY(window->fastModeAction->isCheckable());
+    QVERIFY(!window->fastModeAction->isChecked());
+    QCOMPARE(window->fastModeAction->text(), QStringLiteral("Fast mode"));
+    QVERIFY(!window->currentSimulator()->network().fastMode());
+    window->fastModeAction->trigger();
+    QVERIFY(window->fastModeAction->isChecked());
+    QTest::mouseClick(window->loadButton, Qt::LeftButton);
+    QVERIFY(window->currentSimulator()->network().fastMode());
+    QCOMPARE(window->statusText(), QStringLiteral("Loaded"));
+    window->fastModeAction->trigger();
+    QTest::mouseClick(window->loadButton, Qt::LeftButton);
+    QVERIFY(!window->currentSimulator()->network().fastMode());
 }
 
 void TestSimulatorWindow::speedLabel_data()
