@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -321,9 +322,140 @@ BENCHMARK(BM_StepSettled)->ArgName("fast")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_StepThreads)->Apply(threadArgs);
 BENCHMARK(BM_Evaluate)->Apply(evaluateArgs);
 
+namespace {
+
+// The state file shared with bench/numpy_step.py: "dt dimX dimY products",
+// then per product "lim deg dif", then "links L" and L lines "target
+// regulator dc hc isAnd" (indices, in the network's order), then the mask
+// and one line of values per field, x fastest.
+bool writeState(const QString& path, bool randomStart)
+{
+    Dataset dataset("8.dat");
+    if (!dataset.search || !dataset.model())
+        return false;
+    const Model& model = *dataset.model();
+    SearchSimulator simulator(dataset.search.get());
+    if (!simulator.loadModel(model) || simulator.morphologyCount() == 0)
+        return false;
+    simulator.simulateMorphology(0);
+    Worm worm(*simulator.worms()[0]);
+    SimNetwork network(dataset.search->simParams()->dt, simulator.dimX(), simulator.dimY());
+    network.compile(model);
+    const QList<int> used = network.productIds();
+    if (randomStart) {
+        std::mt19937_64 random(1);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int p = 0; p < used.size(); ++p) {
+            for (Eigen::Index cell = 0; cell < worm.mask.size(); ++cell)
+                worm.fields[size_t(p)].data()[cell] = unit(random);
+        }
+    }
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "w");
+    if (!file)
+        return false;
+    std::fprintf(file, "%.17g %d %d %d\n", dataset.search->simParams()->dt, worm.dimX, worm.dimY, int(used.size()));
+    QList<const ModelLink*> links;
+    QList<int> targets;
+    for (int i = 0; i < used.size(); ++i) {
+        const ModelProd* product = model.product(used[i]);
+        std::fprintf(file, "%.17g %.17g %.17g\n", product->lim, product->deg, product->dif);
+        for (const ModelLink* link : model.linksTo(used[i])) {
+            links.append(link);
+            targets.append(i);
+        }
+    }
+    std::fprintf(file, "links %d\n", int(links.size()));
+    for (int k = 0; k < links.size(); ++k)
+        std::fprintf(file, "%d %d %.17g %.17g %d\n", targets[k], int(used.indexOf(links[k]->regulator)), links[k]->dc,
+                     links[k]->hc, links[k]->isAnd ? 1 : 0);
+    for (Eigen::Index cell = 0; cell < worm.mask.size(); ++cell)
+        std::fprintf(file, "%d ", int(worm.mask.data()[cell]));
+    std::fprintf(file, "\n");
+    for (int p = 0; p < used.size(); ++p) {
+        for (Eigen::Index cell = 0; cell < worm.mask.size(); ++cell)
+            std::fprintf(file, "%.17g ", worm.fields[size_t(p)].data()[cell]);
+        std::fprintf(file, "\n");
+    }
+    return std::fclose(file) == 0;
+}
+
+// Reads a state file into a model, a network and a worm, times steps of it
+// on this thread and prints "ns per cell-step"; writes the fields after the
+// steps to out (same layout) when given.
+int timeState(const QString& path, int steps, bool fast, const QString& out)
+{
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "r");
+    if (!file)
+        return 1;
+    double dt = 0.0;
+    int dimX = 0, dimY = 0, products = 0, linkCount = 0;
+    bool ok = std::fscanf(file, "%lf %d %d %d", &dt, &dimX, &dimY, &products) == 4;
+    // Products 0 .. products-1 in the network's order, with the links.
+    Model model;
+    for (int p = 0; ok && p < products; ++p) {
+        double lim = 0, deg = 0, dif = 0;
+        ok = std::fscanf(file, "%lf %lf %lf", &lim, &deg, &dif) == 3;
+        model.products.append(new ModelProd(p, 0.0, lim, deg, dif));
+    }
+    ok = ok && std::fscanf(file, " links %d", &linkCount) == 1;
+    for (int k = 0; ok && k < linkCount; ++k) {
+        int target = 0, regulator = 0, isAnd = 0;
+        double dc = 0, hc = 0;
+        ok = std::fscanf(file, "%d %d %lf %lf %d", &target, &regulator, &dc, &hc, &isAnd) == 5;
+        model.links.append(new ModelLink(regulator, target, dc, hc, isAnd != 0));
+    }
+    Worm worm(dimX, dimY, std::max(0, products - 1));
+    worm.setFieldCount(products);
+    for (Eigen::Index cell = 0; ok && cell < worm.mask.size(); ++cell) {
+        int alive = 0;
+        ok = std::fscanf(file, "%d", &alive) == 1;
+        worm.mask.data()[cell] = (unsigned char)alive;
+    }
+    for (int p = 0; ok && p < products; ++p) {
+        for (Eigen::Index cell = 0; ok && cell < worm.mask.size(); ++cell)
+            ok = std::fscanf(file, "%lf", worm.fields[size_t(p)].data() + cell) == 1;
+    }
+    std::fclose(file);
+    SimNetwork network(dt, dimX, dimY);
+    network.setFastMode(fast);
+    if (!ok || !network.compile(model) || network.productIds().size() != products)
+        return 1;
+    const long long living = worm.mask.cast<long long>().sum();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < steps; ++s)
+        network.step(worm);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%.3f ns per cell-step (%s, %lld living cells, %d steps)\n", seconds * 1e9 / double(living) / steps,
+                fast ? "fast" : "exact", living, steps);
+    if (!out.isEmpty()) {
+        FILE* result = std::fopen(out.toLocal8Bit().constData(), "w");
+        if (!result)
+            return 1;
+        for (int p = 0; p < products; ++p) {
+            for (Eigen::Index cell = 0; cell < worm.mask.size(); ++cell)
+                std::fprintf(result, "%.17g ", worm.fields[size_t(p)].data()[cell]);
+            std::fprintf(result, "\n");
+        }
+        std::fclose(result);
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv); // the SQLite driver is a plugin
+    // bench_step --write-state FILE [--random]: the state for numpy_step.py.
+    // bench_step --time-state FILE STEPS [--fast] [--out FILE]: its C++ side.
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--write-state"))
+        return writeState(args[2], args.contains(QStringLiteral("--random"))) ? 0 : 1;
+    if (args.size() >= 4 && args[1] == QLatin1String("--time-state")) {
+        const int out = int(args.indexOf(QStringLiteral("--out")));
+        return timeState(args[2], args[3].toInt(), args.contains(QStringLiteral("--fast")),
+                         out > 0 && out + 1 < args.size() ? args[out + 1] : QString());
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
