@@ -84,8 +84,12 @@ private slots:
         QStringList texts;
         QStringList shortcuts;
         const QList<QAction*> menus = window.menuBar->actions();
-        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.size(), 2);
         QCOMPARE(menus.first()->text(), QStringLiteral("&Editors"));
+        // The second menu holds the checkable "Fast mode" entry alone.
+        QCOMPARE(menus.last()->text(), QStringLiteral("&Simulation"));
+        QCOMPARE(menus.last()->menu()->actions().size(), 1);
+        QVERIFY(menus.last()->menu()->actions().first()->isCheckable());
         for (QAction* action : menus.first()->menu()->actions()) {
             texts << action->text();
             shortcuts << action->shortcut().toString();
