@@ -60,6 +60,7 @@ struct SimNetwork::Workers
     // a thread that wakes late for a finished step can never take a chunk of
     // the next one.
     std::atomic<std::uint64_t> ticket{0};
+    Chunks chunks;        // of the current step, guarded by mutex
     int chunksDone = 0;   // guarded by mutex
     double maximum = 0.0; // guarded by mutex
 };
@@ -317,25 +318,29 @@ double SimNetwork::step(CellGrid& worm)
 
     // About four chunks per thread: enough for the others to take over the
     // rows of a thread that the machine has not scheduled yet.
-    chunkRows = std::max(1, dimY / (4 * threads));
-    chunkCount = (dimY + chunkRows - 1) / chunkRows;
-    std::uint64_t generation;
+    Chunks chunks;
+    chunks.rows = std::max(1, dimY / (4 * threads));
+    chunks.count = (dimY + chunks.rows - 1) / chunks.rows;
     {
         std::lock_guard<std::mutex> lock(workers->mutex);
         workers->chunksDone = 0;
         workers->maximum = 0.0;
-        generation = ++workers->generation;
-        workers->ticket.store(generation << 32, std::memory_order_release);
+        chunks.generation = ++workers->generation;
+        workers->chunks = chunks;
+        workers->ticket.store(chunks.generation << 32, std::memory_order_release);
     }
     workers->wake.notify_all();
-    runChunks(*lanes[0], generation);
+    runChunks(*lanes[0], chunks);
     std::unique_lock<std::mutex> lock(workers->mutex);
-    workers->done.wait(lock, [this] { return workers->chunksDone == chunkCount; });
+    workers->done.wait(lock, [this, &chunks] { return workers->chunksDone == chunks.count; });
     return workers->maximum;
 }
 
-void SimNetwork::runChunks(Lane& lane, std::uint64_t generation)
+void SimNetwork::runChunks(Lane& lane, const Chunks& chunks)
 {
+    const std::uint64_t generation = chunks.generation;
+    const int chunkCount = chunks.count;
+    const int chunkRows = chunks.rows;
     std::uint64_t ticket = workers->ticket.load(std::memory_order_acquire);
     for (;;) {
         if (ticket >> 32 != generation || int(ticket & 0xffffffffu) >= chunkCount)
@@ -574,14 +579,16 @@ void SimNetwork::workerLoop(int laneIndex)
 {
     std::uint64_t seen = 0;
     for (;;) {
+        Chunks chunks;
         {
             std::unique_lock<std::mutex> lock(workers->mutex);
             workers->wake.wait(lock, [&] { return workers->quit || workers->generation != seen; });
             if (workers->quit)
                 return;
             seen = workers->generation;
+            chunks = workers->chunks;
         }
-        runChunks(*lanes[laneIndex], seen);
+        runChunks(*lanes[laneIndex], chunks);
     }
 }
 

@@ -98,7 +98,14 @@ private:
     void startWorkers();
     void stopWorkers();
     void workerLoop(int laneIndex);
-    void runChunks(Lane& lane, std::uint64_t generation);
+    // How one threaded step splits the rows.
+    struct Chunks
+    {
+        std::uint64_t generation = 0;
+        int rows = 1;  // rows per chunk
+        int count = 0; // chunks
+    };
+    void runChunks(Lane& lane, const Chunks& chunks);
     double runRows(Lane& lane, int yBegin, int yEnd);
     void refreshRow(Lane& lane, Eigen::Index rowStart);
 
@@ -143,8 +150,6 @@ private:
     std::vector<double*> fieldData;
     std::vector<const double*> snapshotData;
     const unsigned char* maskData = nullptr;
-    int chunkRows = 1;
-    int chunkCount = 0;
 };
 
 } // namespace Vermalia
