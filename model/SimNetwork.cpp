@@ -361,53 +361,57 @@ void SimNetwork::runChunks(Lane& lane, const Chunks& chunks)
     }
 }
 
-void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
+inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int& pending)
 {
-    // The changed non-zero regulators of the row's living cells are gathered
-    // and their terms computed in one vectorised batch; every value depends
-    // on its own argument only, so the batch's make-up (and so the thread
-    // count) never shows in the result.
+    // A regulator whose bits did not change keeps its terms' values; +0 has
+    // them precomputed. Exact mode computes the others at once, fast mode
+    // queues them in the lane's batch.
     const int n = productCount;
-    const int termCount = int(terms.size());
     const Term* const term = terms.data();
     const int* const regulated = byRegulator.data();
-    const int* const regulatorFirst = regulatorBegin.data();
-    double* const hill = hillValue.data();
-    double* const* const field = fieldData.data();
-    const unsigned char* const mask = maskData;
-    int pending = 0;
-    for (int x = 0; x < dimX; ++x) {
-        const Eigen::Index cell = x + rowStart;
-        if (!mask[cell])
+    double* const values = hillValue.data() + cell * Eigen::Index(terms.size());
+    double* const last = lastArgument.data() + cell * n;
+    for (int p = 0; p < n; ++p) {
+        const double v = fieldData[size_t(p)][cell];
+        if (bitsOf(v) == bitsOf(last[p]))
             continue;
-        double* const values = hill + cell * termCount;
-        double* const last = lastArgument.data() + cell * n;
-        for (int p = 0; p < n; ++p) {
-            const double v = field[p][cell];
-            if (bitsOf(v) == bitsOf(last[p]))
-                continue;
-            last[p] = v;
-            const int* t = regulated + regulatorFirst[p];
-            const int* const tEnd = regulated + regulatorFirst[p + 1];
-            if (bitsOf(v) == 0) {
-                for (; t < tEnd; ++t)
-                    values[*t] = term[*t].atZero;
-                continue;
-            }
+        last[p] = v;
+        const int* t = regulated + regulatorBegin[size_t(p)];
+        const int* const tEnd = regulated + regulatorBegin[size_t(p) + 1];
+        if (bitsOf(v) == 0) {
+            for (; t < tEnd; ++t)
+                values[*t] = term[*t].atZero;
+        } else if (!fast) {
+            for (; t < tEnd; ++t)
+                values[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
+        } else {
             for (; t < tEnd; ++t) {
                 lane.pendingX[size_t(pending)] = v;
                 lane.pendingN[size_t(pending)] = term[*t].n;
-                lane.pendingCell[size_t(pending)] = cell * termCount;
+                lane.pendingCell[size_t(pending)] = cell * Eigen::Index(terms.size());
                 lane.pendingTerm[size_t(pending)] = *t;
                 ++pending;
             }
         }
     }
+}
+
+void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
+{
+    // The queued terms of the row's living cells are computed in one
+    // vectorised batch; every value depends on its own argument only, so
+    // the batch's make-up (and so the thread count) never shows.
+    int pending = 0;
+    for (int x = 0; x < dimX; ++x) {
+        if (maskData[x + rowStart])
+            refreshCell(lane, x + rowStart, pending);
+    }
     if (pending == 0)
         return;
     internal::vectorPow(lane.pendingX.data(), lane.pendingN.data(), lane.pendingY.data(), pending);
+    double* const hill = hillValue.data();
     for (int k = 0; k < pending; ++k) {
-        const Term& t = term[lane.pendingTerm[size_t(k)]];
+        const Term& t = terms[size_t(lane.pendingTerm[size_t(k)])];
         hill[lane.pendingCell[size_t(k)] + lane.pendingTerm[size_t(k)]] = hillOf(lane.pendingY[size_t(k)], t.repress, t.kn);
     }
 }
@@ -423,14 +427,10 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
     const unsigned char* const mask = maskData;
     const double* const limit = lim.data();
     const double* const degradation = deg.data();
-    const Term* const term = terms.data();
     const int* const begin = termBegin.data();
     const int* const orLast = orEnd.data();
     const int* const end = termEnd.data();
-    const int* const regulated = byRegulator.data();
-    const int* const regulatorFirst = regulatorBegin.data();
-    double* const hill = hillValue.data();
-    double* const lastValue = lastArgument.data();
+    const double* const hill = hillValue.data();
     double maximum = 0.0;
 
     for (int y = yBegin; y < yEnd; ++y) {
@@ -444,27 +444,11 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
             for (int l = 0; l < n; ++l)
                 conc[l] = field[l][cell];
 
-            // A regulator whose bits did not change keeps its terms' values;
-            // +0 has them precomputed. Fast mode refreshed the row above.
-            double* const values = hill + cell * termCount;
-            if (!fast) {
-                double* const last = lastValue + cell * n;
-                for (int p = 0; p < n; ++p) {
-                    const double v = conc[p];
-                    if (bitsOf(v) == bitsOf(last[p]))
-                        continue;
-                    last[p] = v;
-                    const int* t = regulated + regulatorFirst[p];
-                    const int* const tEnd = regulated + regulatorFirst[p + 1];
-                    if (bitsOf(v) == 0) {
-                        for (; t < tEnd; ++t)
-                            values[*t] = term[*t].atZero;
-                    } else {
-                        for (; t < tEnd; ++t)
-                            values[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
-                    }
-                }
-            }
+            // Fast mode refreshed the whole row above.
+            int unused = 0;
+            if (!fast)
+                refreshCell(lane, cell, unused);
+            const double* const values = hill + cell * termCount;
             // Maximum over the OR terms, then minimum with each AND term, left
             // to right; a product without terms is fully on.
             for (int l = 0; l < n; ++l) {

@@ -108,6 +108,7 @@ private:
     void runChunks(Lane& lane, const Chunks& chunks);
     double runRows(Lane& lane, int yBegin, int yEnd);
     void refreshRow(Lane& lane, Eigen::Index rowStart);
+    void refreshCell(Lane& lane, Eigen::Index cell, int& pending);
 
     QList<int> productIds_;
     QHash<int, int> indexOf;
