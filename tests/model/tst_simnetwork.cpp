@@ -4,6 +4,7 @@
 #include "model/ModelProd.h"
 #include "model/SimNetwork.h"
 #include "model/SimOp.h"
+#include "model/SimdPow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -147,6 +148,7 @@ private slots:
     void exactMatchesOperatorProgram();
     void fastModeWithinBound_data();
     void fastModeWithinBound();
+    void vectorPowKernels();
     void stepAllocatesNothing();
 
 private:
@@ -753,6 +755,45 @@ void TestSimNetwork::fastModeWithinBound()
             QVERIFY2(sameFields(worm, first), qPrintable(QStringLiteral("%1 threads").arg(threads)));
         }
     }
+}
+
+void TestSimNetwork::vectorPowKernels()
+{
+    // Both kernels (the SSE2 one runs on any x86-64) stay within their bound
+    // of pow() over the arguments a network sees; the special arguments give
+    // pow()'s own results.
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> x, n;
+    for (int i = 0; i < 4001; ++i) { // an odd count exercises the tails
+        x.push_back(std::pow(10.0, -8.0 + 10.0 * unit(random)));
+        n.push_back(5.0 * unit(random));
+    }
+    std::vector<double> sse2(x.size()), avx2(x.size());
+    internal::expLogSse2(x.data(), n.data(), sse2.data(), int(x.size()));
+    const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (hasAvx2)
+        internal::expLogAvx2(x.data(), n.data(), avx2.data(), int(x.size()));
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double exact = std::pow(x[i], n[i]);
+        // (1 + 3.5 |n log x|) ULP, with a margin of two.
+        const double bound = 2.0 * (1.0 + 3.5 * std::fabs(n[i] * std::log(x[i]))) * 2.220446049250313e-16;
+        QVERIFY2(std::fabs(sse2[i] - exact) <= bound * exact, qPrintable(QStringLiteral("sse2 %1^%2").arg(x[i]).arg(n[i])));
+        if (hasAvx2)
+            QVERIFY2(std::fabs(avx2[i] - exact) <= bound * exact, qPrintable(QStringLiteral("avx2 %1^%2").arg(x[i]).arg(n[i])));
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> specialX = {0.0, -0.0, -2.0, -2.0, inf, nan, 1.0, 3.0};
+    const std::vector<double> specialN = {2.5, 3.0, 2.0, 0.5, 2.0, 2.0, nan, 0.0};
+    std::vector<double> y(specialX.size());
+    internal::vectorPow(specialX.data(), specialN.data(), y.data(), int(y.size()));
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double exact = std::pow(specialX[i], specialN[i]);
+        QVERIFY2(std::memcmp(&y[i], &exact, sizeof exact) == 0 || (std::isnan(y[i]) && std::isnan(exact)),
+                 qPrintable(QStringLiteral("%1^%2 gave %3").arg(specialX[i]).arg(specialN[i]).arg(y[i])));
+    }
+    QVERIFY(QByteArray(internal::vectorPowKernel()) == (hasAvx2 ? "avx2" : "sse2"));
 }
 
 void TestSimNetwork::stepAllocatesNothing()
