@@ -40,11 +40,12 @@ struct SimNetwork::Lane
 {
     std::vector<double> conc;
     std::vector<double> rate;
+    std::vector<double> rowHill; // without the cache: the terms' values of one row, cell-major
     // Fast mode: the Hill terms of one row to recompute, as one batch.
     std::vector<double> pendingX;
     std::vector<double> pendingN;
     std::vector<double> pendingY;
-    std::vector<Eigen::Index> pendingCell; // offset of the cell's values in hillValue
+    std::vector<double*> pendingValue; // where each result goes
     std::vector<int> pendingTerm;
 };
 
@@ -229,12 +230,14 @@ void SimNetwork::buildLanes()
         auto lane = std::make_unique<Lane>();
         lane->conc.assign(productCount, 0.0);
         lane->rate.assign(productCount, 0.0);
+        if (!cached)
+            lane->rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
         if (fast) {
             const size_t batch = terms.size() * size_t(std::max(dimX, 0));
             lane->pendingX.assign(batch, 0.0);
             lane->pendingN.assign(batch, 0.0);
             lane->pendingY.assign(batch, 0.0);
-            lane->pendingCell.assign(batch, 0);
+            lane->pendingValue.assign(batch, nullptr);
             lane->pendingTerm.assign(batch, 0);
         }
         lanes.push_back(std::move(lane));
@@ -246,7 +249,14 @@ void SimNetwork::buildLanes()
 void SimNetwork::buildCache()
 {
     // Every cell starts as if its regulators had been +0 at the last step.
+    // A network too large for the cache computes every term at every step.
     const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
+    cached = qint64(cells) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
+    if (!cached) {
+        lastArgument = std::vector<double>();
+        hillValue = std::vector<double>();
+        return;
+    }
     lastArgument.assign(cells * size_t(productCount), 0.0);
     hillValue.resize(cells * terms.size());
     for (size_t cell = 0; cell < cells; ++cell) {
@@ -361,21 +371,29 @@ void SimNetwork::runChunks(Lane& lane, const Chunks& chunks)
     }
 }
 
-inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int& pending)
+inline double* SimNetwork::valuesOf(Lane& lane, Eigen::Index cell, int x)
 {
-    // A regulator whose bits did not change keeps its terms' values; +0 has
-    // them precomputed. Exact mode computes the others at once, fast mode
-    // queues them in the lane's batch.
+    const Eigen::Index termCount = Eigen::Index(terms.size());
+    return cached ? hillValue.data() + cell * termCount : lane.rowHill.data() + x * termCount;
+}
+
+inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, int& pending)
+{
+    // A regulator whose bits did not change keeps its terms' values (with
+    // the cache); +0 has them precomputed. Exact mode computes the others at
+    // once, fast mode queues them in the lane's batch.
     const int n = productCount;
     const Term* const term = terms.data();
     const int* const regulated = byRegulator.data();
-    double* const values = hillValue.data() + cell * Eigen::Index(terms.size());
-    double* const last = lastArgument.data() + cell * n;
+    double* const values = valuesOf(lane, cell, x);
+    double* const last = cached ? lastArgument.data() + cell * n : nullptr;
     for (int p = 0; p < n; ++p) {
         const double v = fieldData[size_t(p)][cell];
-        if (bitsOf(v) == bitsOf(last[p]))
-            continue;
-        last[p] = v;
+        if (last) {
+            if (bitsOf(v) == bitsOf(last[p]))
+                continue;
+            last[p] = v;
+        }
         const int* t = regulated + regulatorBegin[size_t(p)];
         const int* const tEnd = regulated + regulatorBegin[size_t(p) + 1];
         if (bitsOf(v) == 0) {
@@ -388,7 +406,7 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int& pending)
             for (; t < tEnd; ++t) {
                 lane.pendingX[size_t(pending)] = v;
                 lane.pendingN[size_t(pending)] = term[*t].n;
-                lane.pendingCell[size_t(pending)] = cell * Eigen::Index(terms.size());
+                lane.pendingValue[size_t(pending)] = values + *t;
                 lane.pendingTerm[size_t(pending)] = *t;
                 ++pending;
             }
@@ -404,22 +422,20 @@ void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
     int pending = 0;
     for (int x = 0; x < dimX; ++x) {
         if (maskData[x + rowStart])
-            refreshCell(lane, x + rowStart, pending);
+            refreshCell(lane, x + rowStart, x, pending);
     }
     if (pending == 0)
         return;
     internal::vectorPow(lane.pendingX.data(), lane.pendingN.data(), lane.pendingY.data(), pending);
-    double* const hill = hillValue.data();
     for (int k = 0; k < pending; ++k) {
         const Term& t = terms[size_t(lane.pendingTerm[size_t(k)])];
-        hill[lane.pendingCell[size_t(k)] + lane.pendingTerm[size_t(k)]] = hillOf(lane.pendingY[size_t(k)], t.repress, t.kn);
+        *lane.pendingValue[size_t(k)] = hillOf(lane.pendingY[size_t(k)], t.repress, t.kn);
     }
 }
 
 double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
 {
     const int n = productCount;
-    const int termCount = int(terms.size());
     double* const conc = lane.conc.data();
     double* const rate = lane.rate.data();
     double* const* const field = fieldData.data();
@@ -430,7 +446,6 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
     const int* const begin = termBegin.data();
     const int* const orLast = orEnd.data();
     const int* const end = termEnd.data();
-    const double* const hill = hillValue.data();
     double maximum = 0.0;
 
     for (int y = yBegin; y < yEnd; ++y) {
@@ -447,8 +462,8 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
             // Fast mode refreshed the whole row above.
             int unused = 0;
             if (!fast)
-                refreshCell(lane, cell, unused);
-            const double* const values = hill + cell * termCount;
+                refreshCell(lane, cell, x, unused);
+            const double* const values = valuesOf(lane, cell, x);
             // Maximum over the OR terms, then minimum with each AND term, left
             // to right; a product without terms is fully on.
             for (int l = 0; l < n; ++l) {

@@ -38,6 +38,9 @@ public:
     static constexpr int maxProducts = 10000;
     static constexpr qint64 maxLinks = 100000;
     static constexpr qint64 maxCellValues = qint64(1) << 25;
+    // The largest cells x (products + Hill terms) that get the step's cache
+    // (8 bytes each); a larger network computes every term at every step.
+    static constexpr qint64 maxCacheValues = qint64(1) << 22;
 
     SimNetwork(double dt, int dimX, int dimY);
     ~SimNetwork();
@@ -108,7 +111,8 @@ private:
     void runChunks(Lane& lane, const Chunks& chunks);
     double runRows(Lane& lane, int yBegin, int yEnd);
     void refreshRow(Lane& lane, Eigen::Index rowStart);
-    void refreshCell(Lane& lane, Eigen::Index cell, int& pending);
+    void refreshCell(Lane& lane, Eigen::Index cell, int x, int& pending);
+    double* valuesOf(Lane& lane, Eigen::Index cell, int x);
 
     QList<int> productIds_;
     QHash<int, int> indexOf;
@@ -140,6 +144,7 @@ private:
     // Keyed by the bits of the value, it holds for any worm.
     std::vector<double> lastArgument;
     std::vector<double> hillValue;
+    bool cached = true; // false when cells x (products + terms) passes maxCacheValues
 
     // Per thread: conc, rate and the fast mode's batch.
     std::vector<std::unique_ptr<Lane>> lanes;

@@ -149,6 +149,7 @@ private slots:
     void fastModeWithinBound_data();
     void fastModeWithinBound();
     void vectorPowKernels();
+    void largeNetworkWithoutCache();
     void stepAllocatesNothing();
 
 private:
@@ -754,6 +755,43 @@ void TestSimNetwork::fastModeWithinBound()
         } else {
             QVERIFY2(sameFields(worm, first), qPrintable(QStringLiteral("%1 threads").arg(threads)));
         }
+    }
+}
+
+void TestSimNetwork::largeNetworkWithoutCache()
+{
+    // 40 products on 200 x 220 cells pass the cache's size: every term is
+    // computed at every step, still bit-identical to the operator program,
+    // and fast mode the same on 1 and 3 threads.
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 40, random);
+    SimNetwork network(0.05, 200, 220);
+    QVERIFY(network.compile(model));
+    OperatorStep plain(model, 0.05);
+    CellGrid worm = randomWorm(200, 220, 40, random);
+    zeroSome(worm, random);
+    CellGrid plainWorm = worm;
+    const CellGrid start = worm;
+    for (int s = 0; s < 3; ++s) {
+        const double got = network.step(worm);
+        const double want = plain.step(plainWorm);
+        QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0 && sameFields(worm, plainWorm),
+                 qPrintable(QStringLiteral("step %1").arg(s)));
+    }
+    CellGrid fastWorms[2] = {start, start};
+    for (int k = 0; k < 2; ++k) {
+        SimNetwork fast(0.05, 200, 220);
+        fast.setFastMode(true);
+        fast.setThreadCount(k == 0 ? 1 : 3);
+        QVERIFY(fast.compile(model));
+        for (int s = 0; s < 3; ++s)
+            fast.step(fastWorms[k]);
+    }
+    QVERIFY(sameFields(fastWorms[0], fastWorms[1]));
+    for (int f = 0; f < 40; ++f) {
+        const double scale = worm.fields[f].cwiseAbs().maxCoeff();
+        QVERIFY((fastWorms[0].fields[f] - worm.fields[f]).cwiseAbs().maxCoeff() <= 1e-12 * scale);
     }
 }
 
