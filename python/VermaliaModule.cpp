@@ -30,6 +30,7 @@
 #include "sim/Evaluator.h"
 #include "sim/ExperimentRun.h"
 #include "sim/SearchSimulator.h"
+#include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 #include "tools/cli/CliDataset.h"
@@ -47,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -246,6 +248,7 @@ public:
 
     QString path;
     CliDataset data;
+    QStringList warnings; // what "vermalia-cli check" reports, read at opening
 };
 
 [[noreturn]] void raiseOsError(PyObject* type, int number, const std::string& message, const std::string& path)
@@ -264,6 +267,8 @@ std::shared_ptr<PyDataset> openDataset(const std::string& path)
         py::gil_scoped_release release;
         std::unique_lock<std::shared_mutex> lock(engineLock());
         opened = dataset->data.open(qpath, &error);
+        if (opened)
+            dataset->warnings = dataset->data.warnings();
         // Everything is in memory now. The connection belongs to this thread,
         // and the object may be deleted on another.
         if (dataset->data.db())
@@ -356,6 +361,22 @@ const Model& chosenModel(const PyDataset& dataset, const std::shared_ptr<PyModel
     return model;
 }
 
+// The command line's refusal of the search's parameters (negative step
+// counts, a grid too large to allocate), before any worm is built.
+void refuseParameters(const PyDataset& dataset)
+{
+    const SimParams* params = dataset.data.search()->simParams();
+    const QString refusal = params ? simulationRefusal(*params) : QString();
+    if (!refusal.isEmpty())
+        throw py::value_error(text(refusal));
+}
+
+[[noreturn]] void raiseMemoryError(const QString& sentence)
+{
+    PyErr_SetString(PyExc_MemoryError, text(sentence).c_str());
+    throw py::error_already_set();
+}
+
 int threadCount(int threads)
 {
     if (threads == 0)
@@ -374,12 +395,14 @@ py::dict evaluate(const std::shared_ptr<PyDataset>& dataset, const std::shared_p
                         "fast=True is not available: this build of the engine has no fast evaluation.");
         throw py::error_already_set();
     }
+    refuseParameters(*dataset);
     const Model& model = chosenModel(*dataset, given);
     const int count = threadCount(threads);
     QList<EvaluationTerm> terms;
     SimNetwork::CompileResult compiled;
     double error = 0.0;
     double seconds = 0.0;
+    QString failure;
     {
         py::gil_scoped_release release;
         std::shared_lock<std::shared_mutex> lock(engineLock());
@@ -389,7 +412,10 @@ py::dict evaluate(const std::shared_ptr<PyDataset>& dataset, const std::shared_p
         evaluator.setThreadCount(count);
         error = evaluator.calcError(model, maxError, &terms, &compiled);
         seconds = clock.nsecsElapsed() / 1e9;
+        failure = evaluator.failure();
     }
+    if (!failure.isEmpty())
+        raiseMemoryError(failure);
     if (!compiled.ok)
         throw py::value_error(text(EvaluationReport::refusedModel(!given, compiled.message)));
     return fromJson(EvaluationReport::json(error, terms, seconds)).cast<py::dict>();
@@ -472,33 +498,47 @@ py::dict run(const std::shared_ptr<PyDataset>& dataset, const py::object& experi
     Experiment* experiment = search->experiments().at(index)->experiment();
     if (!experiment)
         throw py::value_error(text(QStringLiteral("Experiment %1 of the search is missing from the dataset.").arg(index)));
+    refuseParameters(*dataset);
     const Model& model = chosenModel(*dataset, given);
 
     std::vector<PhaseFields> phases;
     QList<int> productIds;
     QString failure;
+    bool outOfMemory = false;
     int dimX = 0;
     int dimY = 0;
     {
         py::gil_scoped_release release;
         std::shared_lock<std::shared_mutex> lock(engineLock());
         ExperimentRun experimentRun(search, experiment, model);
-        const SimNetwork::CompileResult compiled = experimentRun.load();
-        if (!compiled.ok) {
-            failure = EvaluationReport::refusedModel(!given, compiled.message);
-        } else if (!experimentRun.displayedWorm() || experimentRun.simulator()->worms().isEmpty()) {
-            failure = QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name());
-        } else {
-            productIds = experimentRun.simulator()->network().productIds();
-            dimX = experimentRun.displayedWorm()->dimX;
-            dimY = experimentRun.displayedWorm()->dimY;
-            experimentRun.run([&](const ExperimentRun::PhaseEnd& end) {
-                const Worm* worm = experimentRun.displayedWorm();
-                if (end.status != QLatin1String("End") && worm)
-                    phases.push_back(phaseFields(experimentRun, end, *worm, size_t(productIds.size())));
-            });
+        try {
+            // As the command line: worms (or copies of their fields) too large
+            // for the machine are a sentence, not an abort.
+            const SimNetwork::CompileResult compiled = experimentRun.load();
+            if (!compiled.ok) {
+                failure = EvaluationReport::refusedModel(!given, compiled.message);
+            } else if (!experimentRun.displayedWorm() || experimentRun.simulator()->worms().isEmpty()) {
+                failure = QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name());
+            } else {
+                productIds = experimentRun.simulator()->network().productIds();
+                dimX = experimentRun.displayedWorm()->dimX;
+                dimY = experimentRun.displayedWorm()->dimY;
+                experimentRun.run([&](const ExperimentRun::PhaseEnd& end) {
+                    const Worm* worm = experimentRun.displayedWorm();
+                    if (end.status != QLatin1String("End") && worm)
+                        phases.push_back(phaseFields(experimentRun, end, *worm, size_t(productIds.size())));
+                });
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            phases.clear();
+            const SimParams& params = paramsOf(*dataset);
+            failure = memoryFailure(model.usedProducts(anchorProductCount).size(), params.dimX, params.dimY,
+                                    params.numMorphogens);
         }
     }
+    if (outOfMemory)
+        raiseMemoryError(failure);
     if (!failure.isEmpty())
         throw py::value_error(text(failure));
 
@@ -592,6 +632,15 @@ PYBIND11_MODULE(vermalia, module)
              "FileNotFoundError when there is no such file, ValueError when it is not a complete dataset.")
         .def_property_readonly("path", [](const PyDataset& self) { return text(self.path); })
         .def_property_readonly("search_name", [](const PyDataset& self) { return text(self.data.search()->name()); })
+        .def_property_readonly(
+            "warnings",
+            [](const PyDataset& self) {
+                std::vector<std::string> lines;
+                for (const QString& line : self.warnings)
+                    lines.push_back(text(line));
+                return lines;
+            },
+            "What \"vermalia-cli check\" reports about the file (empty for a clean one).")
         .def_property_readonly("sim_params", &simParamsDict, "Search 1's SimParams row, keyed by column.")
         .def_property_readonly("experiments", &experimentList,
                                "Search 1's experiments in order: index, id, name, manipulation, drugs, rnai, has_target.")

@@ -5,6 +5,8 @@ import csv
 import json
 import os
 import pickle
+import shutil
+import sqlite3
 import subprocess
 import tempfile
 import threading
@@ -120,6 +122,31 @@ class DatasetTest(unittest.TestCase):
         for name, (experiment, error) in cases.items():
             with self.subTest(name), self.assertRaises(error):
                 vermalia.run(self.dataset, experiment)
+
+    def test_refused_parameters_raise_the_command_lines_sentence(self):
+        cases = {
+            "negative step count": "UPDATE SimParams SET PreManNumSteps = -1",
+            "grid too large to allocate": "UPDATE SimParams SET DimX = 100000, DimY = 100000",
+        }
+        with tempfile.TemporaryDirectory() as folder:
+            for name, update in cases.items():
+                with self.subTest(name):
+                    path = os.path.join(folder, name.replace(" ", "-") + ".dat")
+                    shutil.copy(DATASET, path)
+                    with sqlite3.connect(path) as connection:
+                        connection.execute(update)
+                    connection.close()
+                    dataset = vermalia.Dataset(path)
+                    checked = subprocess.run([CLI, "check", path], capture_output=True, text=True)
+                    self.assertEqual(dataset.warnings, checked.stdout.splitlines())
+                    refused = subprocess.run([CLI, "evaluate", path], capture_output=True, text=True)
+                    self.assertEqual(refused.returncode, 2)
+                    sentence = refused.stderr.strip().removeprefix("vermalia-cli: ")
+                    for call in (lambda: vermalia.evaluate(dataset), lambda: vermalia.run(dataset, 0)):
+                        with self.assertRaises(ValueError) as raised:
+                            call()
+                        self.assertEqual(str(raised.exception), sentence)
+        self.assertEqual(self.dataset.warnings, [])
 
     def test_evaluate_refuses_bad_arguments(self):
         with self.assertRaises(ValueError):
