@@ -390,11 +390,6 @@ int threadCount(int threads)
 py::dict evaluate(const std::shared_ptr<PyDataset>& dataset, const std::shared_ptr<PyModel>& given, int threads,
                   bool fast, double maxError)
 {
-    if (fast) {
-        PyErr_SetString(PyExc_NotImplementedError,
-                        "fast=True is not available: this build of the engine has no fast evaluation.");
-        throw py::error_already_set();
-    }
     refuseParameters(*dataset);
     const Model& model = chosenModel(*dataset, given);
     const int count = threadCount(threads);
@@ -410,6 +405,7 @@ py::dict evaluate(const std::shared_ptr<PyDataset>& dataset, const std::shared_p
         clock.start();
         Evaluator evaluator(dataset->data.search());
         evaluator.setThreadCount(count);
+        evaluator.setFastMode(fast);
         error = evaluator.calcError(model, maxError, &terms, &compiled);
         seconds = clock.nsecsElapsed() / 1e9;
         failure = evaluator.failure();
@@ -418,7 +414,7 @@ py::dict evaluate(const std::shared_ptr<PyDataset>& dataset, const std::shared_p
         raiseMemoryError(failure);
     if (!compiled.ok)
         throw py::value_error(text(EvaluationReport::refusedModel(!given, compiled.message)));
-    return fromJson(EvaluationReport::json(error, terms, seconds)).cast<py::dict>();
+    return fromJson(EvaluationReport::json(error, terms, seconds, fast, count)).cast<py::dict>();
 }
 
 int experimentIndex(const PyDataset& dataset, const py::object& experiment)

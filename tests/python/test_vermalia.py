@@ -29,7 +29,8 @@ def cli(*arguments):
 
 
 def without_seconds(report):
-    return {key: value for key, value in report.items() if key != "seconds"}
+    """The report without what differs between equal evaluations: the time and the thread count."""
+    return {key: value for key, value in report.items() if key not in ("seconds", "threads")}
 
 
 class DatasetTest(unittest.TestCase):
@@ -151,8 +152,6 @@ class DatasetTest(unittest.TestCase):
     def test_evaluate_refuses_bad_arguments(self):
         with self.assertRaises(ValueError):
             vermalia.evaluate(self.dataset, threads=65)
-        with self.assertRaises(NotImplementedError):
-            vermalia.evaluate(self.dataset, fast=True)
 
 
 class EvaluateTest(unittest.TestCase):
@@ -166,6 +165,14 @@ class EvaluateTest(unittest.TestCase):
         self.assertEqual(set(self.serial), set(printed))
         self.assertEqual(without_seconds(self.serial), without_seconds(printed))
         self.assertGreater(len(self.serial["terms"]), 0)
+
+    def test_fast_evaluate_equals_the_command_lines_fast_json(self):
+        fast = vermalia.evaluate(self.dataset, threads=2, fast=True)
+        printed = json.loads(cli("evaluate", DATASET, "--threads", "3", "--fast", "--json"))
+        self.assertEqual(fast["mode"], "fast")
+        self.assertEqual(self.serial["mode"], "exact")
+        self.assertEqual(without_seconds(fast), without_seconds(printed))
+        self.assertLessEqual(abs(fast["error"] - self.serial["error"]), 1e-9 * abs(self.serial["error"]))
 
     def test_thread_pool_evaluate_equals_serial(self):
         with concurrent.futures.ThreadPoolExecutor(3) as pool:

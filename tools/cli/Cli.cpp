@@ -669,9 +669,8 @@ int Cli::evaluate(const Arguments& arguments)
     warn(dataset.warnings());
 
     if (arguments.has(QStringLiteral("--json"))) {
-        QJsonObject object = EvaluationReport::json(error, terms, seconds);
-        object.insert(QStringLiteral("mode"), evaluator.fastMode() ? QStringLiteral("fast") : QStringLiteral("exact"));
-        object.insert(QStringLiteral("threads"), evaluator.threadCount());
+        const QJsonObject object =
+            EvaluationReport::json(error, terms, seconds, evaluator.fastMode(), evaluator.threadCount());
         out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
         out << "error: " << number17(error) << '\n';

@@ -8,7 +8,7 @@ namespace Vermalia {
 
 namespace EvaluationReport {
 
-QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds)
+QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds, bool fast, int threads)
 {
     QJsonArray rows;
     for (const EvaluationTerm& term : terms) {
@@ -26,6 +26,8 @@ QJsonObject json(double error, const QList<EvaluationTerm>& terms, double second
     object.insert(QStringLiteral("error"), error);
     object.insert(QStringLiteral("terms"), rows);
     object.insert(QStringLiteral("seconds"), seconds);
+    object.insert(QStringLiteral("mode"), fast ? QStringLiteral("fast") : QStringLiteral("exact"));
+    object.insert(QStringLiteral("threads"), threads);
     return object;
 }
 

@@ -16,8 +16,9 @@ class Model;
 namespace EvaluationReport {
 
 // The object printed by "evaluate --json": "error", "terms" (one object per
-// term in accumulation order) and "seconds".
-QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds);
+// term in accumulation order), "seconds", and the "mode" ("exact" or "fast")
+// and "threads" the evaluation ran with.
+QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds, bool fast, int threads);
 
 // Reads a model given as text into model: false, with the sentence for the
 // user in error, when the text is not a complete "(products*links)" text or
