@@ -173,7 +173,7 @@ void MainWindow::openModel(const QString& name)
 DB* MainWindow::openDataset(QWidget* parent, const QString& path)
 {
     DB* db = new DB;
-    const int result = db->open(path, false);
+    const DB::OpenResult result = db->open(path, false);
     if (result == DB::Opened) {
         datasetOpened(db);
         return db;

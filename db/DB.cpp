@@ -26,7 +26,7 @@ DB::~DB()
     close();
 }
 
-int DB::open(const QString& path, bool bulkMode)
+DB::OpenResult DB::open(const QString& path, bool bulkMode)
 {
     if (database.isValid())
         close();

@@ -32,9 +32,10 @@ public:
     DB(const DB&) = delete;
     DB& operator=(const DB&) = delete;
 
-    // 0 = open, 1 = the driver could not open the file (or it is not an SQLite
-    // database), 2 = no file at path (nothing is created then).
-    int open(const QString& path, bool bulkMode = false);
+    // Opened; DriverFailed when the driver could not open the file (or it is
+    // not an SQLite database); NoSuchFile when there is no file at path
+    // (nothing is created then).
+    OpenResult open(const QString& path, bool bulkMode = false);
     void close();
     bool isOpen() const;
     // Set before open(): the connection is then opened read-only, so the

@@ -155,7 +155,9 @@ int MorphologyAction::submit(DB* db)
 {
     if (!db)
         return 0;
-    own.submit(db, ColumnRefs{{QStringLiteral("Morphology"), morphology_}}, ColumnValues());
+    // A row that could not be stored is not pointed to by a base row.
+    if (own.submit(db, ColumnRefs{{QStringLiteral("Morphology"), morphology_}}, ColumnValues()) == 0)
+        return 0;
     return submitBase(db, own.id);
 }
 
@@ -448,7 +450,8 @@ int JoinAction::submit(DB* db)
         {QStringLiteral("VectY"), vect_.y()},
         {QStringLiteral("Rot"), rot_},
     };
-    own.submit(db, refs, values);
+    if (own.submit(db, refs, values) == 0)
+        return 0;
     return submitBase(db, own.id);
 }
 

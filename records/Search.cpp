@@ -202,9 +202,9 @@ void Search::computeFront()
     candidates_.clear();
 }
 
-QList<Drug*> Search::drugs() const
+QList<const Drug*> Search::distinctDrugs() const
 {
-    QList<Drug*> result;
+    QList<const Drug*> result;
     QSet<QString> names;
     for (const SearchExperiment* searchExperiment : experiments_) {
         const Experiment* experiment = searchExperiment->experiment();
@@ -215,15 +215,15 @@ QList<Drug*> Search::drugs() const
             if (!drug || names.contains(drug->name()))
                 continue;
             names.insert(drug->name());
-            result.append(new Drug(*drug, true));
+            result.append(drug);
         }
     }
     return result;
 }
 
-QList<RNAi*> Search::rnais() const
+QList<const RNAi*> Search::distinctRnais() const
 {
-    QList<RNAi*> result;
+    QList<const RNAi*> result;
     QSet<QString> names;
     for (const SearchExperiment* searchExperiment : experiments_) {
         const Experiment* experiment = searchExperiment->experiment();
@@ -234,10 +234,42 @@ QList<RNAi*> Search::rnais() const
             if (!rnai || names.contains(rnai->name()))
                 continue;
             names.insert(rnai->name());
-            result.append(new RNAi(*rnai, true));
+            result.append(rnai);
         }
     }
     return result;
+}
+
+QList<Drug*> Search::drugs() const
+{
+    QList<Drug*> result;
+    for (const Drug* drug : distinctDrugs())
+        result.append(new Drug(*drug, true));
+    return result;
+}
+
+QList<RNAi*> Search::rnais() const
+{
+    QList<RNAi*> result;
+    for (const RNAi* rnai : distinctRnais())
+        result.append(new RNAi(*rnai, true));
+    return result;
+}
+
+QStringList Search::drugNames() const
+{
+    QStringList names;
+    for (const Drug* drug : distinctDrugs())
+        names.append(drug->name());
+    return names;
+}
+
+QStringList Search::rnaiNames() const
+{
+    QStringList names;
+    for (const RNAi* rnai : distinctRnais())
+        names.append(rnai->name());
+    return names;
 }
 
 } // namespace Vermalia

@@ -1,6 +1,7 @@
 // A Search owns its SearchParams, SimParams, experiments, demes and every
 // individual of its individuals, front and dominated lists (each deleted once).
-// drugs() and rnais() return new copies that the caller owns.
+// drugs() and rnais() return new copies that the caller owns; drugNames() and
+// rnaiNames() give their names without copies.
 #pragma once
 
 #include "records/DBElement.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Vermalia {
 
@@ -82,8 +84,15 @@ public:
     // experiment and treatment order. The caller owns them.
     QList<Drug*> drugs() const;
     QList<RNAi*> rnais() const;
+    // Their names only, in the same order (no copies are made).
+    QStringList drugNames() const;
+    QStringList rnaiNames() const;
 
 private:
+    // The experiments' distinct drugs / RNAi in that order; not owned.
+    QList<const Drug*> distinctDrugs() const;
+    QList<const RNAi*> distinctRnais() const;
+
     QString name_;
     SearchParams* searchParams_ = nullptr;
     SimParams* simParams_ = nullptr;

@@ -29,16 +29,6 @@ const SimParams& paramsOf(const Search* search)
     return search && search->simParams() ? *search->simParams() : none;
 }
 
-template <typename Record>
-QStringList takeNames(const QList<Record*>& records)
-{
-    QStringList names;
-    for (const Record* record : records)
-        names.append(record->name());
-    qDeleteAll(records);
-    return names;
-}
-
 } // namespace
 
 SearchSimulator::SearchSimulator(Search* search)
@@ -50,8 +40,8 @@ SearchSimulator::SearchSimulator(Search* search)
       network(paramsOf(search).dt, dimX_, dimY_)
 {
     if (search_) {
-        drugNames_ = takeNames(search_->drugs());
-        rnaiNames_ = takeNames(search_->rnais());
+        drugNames_ = search_->drugNames();
+        rnaiNames_ = search_->rnaiNames();
         for (const SearchExperiment* searchExperiment : search_->experiments())
             experiments.append(searchExperiment ? searchExperiment->experiment() : nullptr);
     }

@@ -25,23 +25,6 @@ QStringList namesOf(const QList<Record*>& records)
     return names;
 }
 
-// The search's treatment names; the copies Search hands out are dropped here.
-QStringList drugNamesOf(const Search& search)
-{
-    const QList<Drug*> drugs = search.drugs();
-    const QStringList names = namesOf(drugs);
-    qDeleteAll(drugs);
-    return names;
-}
-
-QStringList rnaiNamesOf(const Search& search)
-{
-    const QList<RNAi*> rnais = search.rnais();
-    const QStringList names = namesOf(rnais);
-    qDeleteAll(rnais);
-    return names;
-}
-
 const SimParams& paramsOf(const Search& search)
 {
     static const SimParams none;
@@ -90,7 +73,7 @@ Simulator::Simulator(Experiment* experiment, const Search& search)
       numMorphogens_(paramsOf(search).numMorphogens),
       network_(paramsOf(search).dt, paramsOf(search).dimX, paramsOf(search).dimY)
 {
-    build(drugNamesOf(search), rnaiNamesOf(search));
+    build(search.drugNames(), search.rnaiNames());
 }
 
 void Simulator::build(const QStringList& drugNames, const QStringList& rnaiNames)

@@ -161,6 +161,8 @@ private slots:
     void submitToSecondDatabase();
     void eraseKeepsMorphologies();
     void failedEraseRollsBack();
+    void failedActionRowFailsTheSubmit_data();
+    void failedActionRowFailsTheSubmit();
     void submitWithoutDatabase();
     void damagedRows_data();
     void damagedRows();
@@ -557,6 +559,46 @@ void TestManipulation::failedEraseRollsBack()
     // Each carries the database's text of the last failed statement.
     for (const QString& line : errors)
         QVERIFY(!line.section(QStringLiteral("DBElementData:endErase: error"), 1).trimmed().isEmpty());
+}
+
+void TestManipulation::failedActionRowFailsTheSubmit_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a morphology action's row")
+        << QStringLiteral("MorphologyAction") << int(ManipulationAction::KindMorphology);
+    QTest::newRow("a join's row") << QStringLiteral("JoinAction") << int(ManipulationAction::KindJoin);
+}
+
+void TestManipulation::failedActionRowFailsTheSubmit()
+{
+    QFETCH(QString, table);
+    QFETCH(int, kind);
+    auto db = openScratch(QStringLiteral("failsubmit.dat"));
+    QVERIFY(db);
+    delete db->exec(QStringLiteral("CREATE TRIGGER refuseRow BEFORE INSERT ON %1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'row refused'); END;")
+                        .arg(table));
+    std::unique_ptr<Manipulation> manipulation(everyKind(db.get()));
+    const QString before = dump(db.get());
+    // Neither the action nor the tree is stored, and no base row points to a
+    // row that is missing.
+    ManipulationAction* failing = nullptr;
+    QList<ManipulationAction*> open{manipulation->root()};
+    while (!failing && !open.isEmpty()) {
+        ManipulationAction* action = open.takeFirst();
+        if (action && int(action->kind()) == kind)
+            failing = action;
+        else if (action)
+            open.append(action->inputs());
+    }
+    QVERIFY(failing);
+    QCOMPARE(failing->submit(db.get()), 0);
+    QCOMPARE(db->transactionDepth(), 0);
+    QCOMPARE(dump(db.get()), before);
+    QCOMPARE(manipulation->submit(db.get()), 0);
+    QCOMPARE(db->transactionDepth(), 0);
+    QCOMPARE(dump(db.get()), before);
 }
 
 void TestManipulation::submitWithoutDatabase()

@@ -369,6 +369,9 @@ void TestSearch::drugsAndRnaisUniqueByName()
         rnaiNames << r->name();
     QCOMPARE(drugNames, QStringList({"Ouabain", "Octanol"}));
     QCOMPARE(rnaiNames, QStringList({"notum", "beta"}));
+    // The names alone, without copies, in the same order.
+    QCOMPARE(loaded.drugNames(), drugNames);
+    QCOMPARE(loaded.rnaiNames(), rnaiNames);
     // Copies that keep the first occurrence's row, owned by the caller.
     QCOMPARE(drugs.first()->id(), loaded.experiments().first()->experiment()->drugTreatments().first()->drug()->id());
     QVERIFY(drugs.first() != loaded.experiments().first()->experiment()->drugTreatments().first()->drug());

@@ -70,27 +70,6 @@ QString number17(double value)
     return QString::number(value, 'g', 17);
 }
 
-// The search's distinct treatment names, in product order.
-QStringList drugNames(const Search& search)
-{
-    const QList<Drug*> drugs = search.drugs();
-    QStringList names;
-    for (const Drug* drug : drugs)
-        names.append(drug->name());
-    qDeleteAll(drugs);
-    return names;
-}
-
-QStringList rnaiNames(const Search& search)
-{
-    const QList<RNAi*> rnais = search.rnais();
-    QStringList names;
-    for (const RNAi* rnai : rnais)
-        names.append(rnai->name());
-    qDeleteAll(rnais);
-    return names;
-}
-
 QString quotedName(const QString& name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
@@ -790,7 +769,7 @@ int Cli::formula(const Arguments& arguments)
     CliDataset dataset;
     if (!openDataset(dataset, arguments.file))
         return Failure;
-    out << modelMathML(*dataset.individual()->model(), drugNames(*dataset.search()), rnaiNames(*dataset.search()))
+    out << modelMathML(*dataset.individual()->model(), dataset.search()->drugNames(), dataset.search()->rnaiNames())
         << '\n';
     out.flush();
     return Success;
@@ -801,8 +780,8 @@ int Cli::graph(const Arguments& arguments)
     CliDataset dataset;
     if (!openDataset(dataset, arguments.file))
         return Failure;
-    const QString dot = modelDotText(*dataset.individual()->model(), drugNames(*dataset.search()),
-                                     rnaiNames(*dataset.search()), arguments.has(QStringLiteral("--hide-unused")));
+    const QString dot = modelDotText(*dataset.individual()->model(), dataset.search()->drugNames(),
+                                     dataset.search()->rnaiNames(), arguments.has(QStringLiteral("--hide-unused")));
     if (!arguments.has(QStringLiteral("--svg"))) {
         out << dot << '\n';
         out.flush();

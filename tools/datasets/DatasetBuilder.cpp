@@ -155,7 +155,7 @@ BuildResult writeDataset(const QString& datPath, const GalleryModel& model)
             return failure(QStringLiteral("cannot create %1").arg(datPath));
     }
     DB db;
-    if (db.open(datPath, false) != 0)
+    if (db.open(datPath, false) != DB::Opened)
         return failure(QStringLiteral("cannot open %1").arg(datPath));
     if (!createDatasetSchema(&db))
         return failure(QStringLiteral("cannot create the schema in %1").arg(datPath));
@@ -179,23 +179,15 @@ QString datasetDotText(const QString& datPath)
     if (!QFileInfo::exists(datPath))
         return QString();
     DB db;
-    if (db.open(datPath, false) != 0)
+    if (db.open(datPath, false) != DB::Opened)
         return QString();
     TypeCatalogue::reload(&db);
     QString text;
     {
         Individual individual(1, &db);
         Search search(1, &db, false);
-        QStringList drugNames;
-        QStringList rnaiNames;
-        const QList<Drug*> drugs = search.drugs();
-        for (const Drug* drug : drugs)
-            drugNames.append(drug->name());
-        const QList<RNAi*> rnais = search.rnais();
-        for (const RNAi* rnai : rnais)
-            rnaiNames.append(rnai->name());
-        qDeleteAll(drugs);
-        qDeleteAll(rnais);
+        const QStringList drugNames = search.drugNames();
+        const QStringList rnaiNames = search.rnaiNames();
         if (individual.model())
             text = modelDotText(*individual.model(), drugNames, rnaiNames, true);
     }
@@ -226,7 +218,7 @@ QStringList dumpTables(const QString& datPath)
 {
     QStringList lines;
     DB db;
-    if (db.open(datPath, false) != 0)
+    if (db.open(datPath, false) != DB::Opened)
         return lines;
     QStringList tables;
     {
