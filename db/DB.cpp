@@ -138,31 +138,31 @@ bool DB::rollback()
     return true;
 }
 
-QSqlQuery* DB::exec(const QString& sql)
+std::unique_ptr<QSqlQuery> DB::exec(const QString& sql)
 {
-    auto* query = new QSqlQuery(database);
+    auto query = std::make_unique<QSqlQuery>(database);
     run(*query, sql);
     return query;
 }
 
-QSqlQuery* DB::selectAll(const QString& table)
+std::unique_ptr<QSqlQuery> DB::selectAll(const QString& table)
 {
     return exec(QStringLiteral("SELECT * FROM ") + table);
 }
 
-QSqlQuery* DB::selectById(const QString& table, int id)
+std::unique_ptr<QSqlQuery> DB::selectById(const QString& table, int id)
 {
     return exec(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE Id = %1").arg(id));
 }
 
-QSqlQuery* DB::selectChildren(const QString& table, const QString& column, int value)
+std::unique_ptr<QSqlQuery> DB::selectChildren(const QString& table, const QString& column, int value)
 {
     return exec(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + table
                 + QStringLiteral(".") + column + QStringLiteral(" = %1").arg(value));
 }
 
-QSqlQuery* DB::selectChildrenOrdered(const QString& table, const QString& column, int value,
-                                     const QString& orderColumn)
+std::unique_ptr<QSqlQuery> DB::selectChildrenOrdered(const QString& table, const QString& column, int value,
+                                                     const QString& orderColumn)
 {
     return exec(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + table
                 + QStringLiteral(".") + column

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,13 +60,13 @@ public:
     int transactionDepth() const { return transactionDepth_; }
     bool transactionAbandoned() const { return abandonedLevels > 0; }
 
-    // The caller owns and deletes every returned query and model.
-    QSqlQuery* exec(const QString& sql);
-    QSqlQuery* selectAll(const QString& table);
-    QSqlQuery* selectById(const QString& table, int id);
-    QSqlQuery* selectChildren(const QString& table, const QString& column, int value);
-    QSqlQuery* selectChildrenOrdered(const QString& table, const QString& column, int value,
-                                     const QString& orderColumn);
+    // The caller owns every returned query and model.
+    std::unique_ptr<QSqlQuery> exec(const QString& sql);
+    std::unique_ptr<QSqlQuery> selectAll(const QString& table);
+    std::unique_ptr<QSqlQuery> selectById(const QString& table, int id);
+    std::unique_ptr<QSqlQuery> selectChildren(const QString& table, const QString& column, int value);
+    std::unique_ptr<QSqlQuery> selectChildrenOrdered(const QString& table, const QString& column, int value,
+                                                     const QString& orderColumn);
 
     bool deleteById(const QString& table, int id);
     // Returns the new row's Id, 0 when nothing was inserted.

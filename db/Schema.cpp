@@ -42,10 +42,7 @@ bool createDatasetSchema(DB* db)
         return false;
     const QStringList statements = datasetSchemaStatements();
     for (const QString& statement : statements) {
-        QSqlQuery* query = db->exec(statement);
-        const bool ok = query->isActive();
-        delete query;
-        if (!ok) {
+        if (!db->exec(statement)->isActive()) {
             db->rollback();
             return false;
         }

@@ -26,8 +26,8 @@ DBElementData::DBElementData(const char* table_, const DBElementData& parent)
 {
     if (parent.childQuery) {
         // Copies share the parent's result and current row: no second SELECT.
-        rowQuery = new QSqlQuery(*parent.childQuery);
-        id = columnOf(rowQuery, 0).toInt();
+        rowQuery = std::make_unique<QSqlQuery>(*parent.childQuery);
+        id = columnOf(rowQuery.get(), 0).toInt();
     }
 }
 
@@ -58,26 +58,23 @@ QVariant DBElementData::value(int i)
         rowQuery = db->selectById(QString::fromLatin1(table), id);
         rowQuery->first();
     }
-    return columnOf(rowQuery, i);
+    return columnOf(rowQuery.get(), i);
 }
 
 void DBElementData::selectChildren(const QString& childTable)
 {
-    delete childQuery;
     childQuery = db ? db->selectChildren(childTable, QString::fromLatin1(table), id) : nullptr;
 }
 
 void DBElementData::selectChildrenOrdered(const QString& childTable, const QString& orderColumn)
 {
-    delete childQuery;
     childQuery = db ? db->selectChildrenOrdered(childTable, QString::fromLatin1(table), id, orderColumn)
                     : nullptr;
 }
 
 void DBElementData::selectJoined(const QString& target, const QString& targetColumn, const QString& link)
 {
-    delete childQuery;
-    childQuery = nullptr;
+    childQuery.reset();
     if (!db)
         return;
     childQuery = db->exec(QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
@@ -89,8 +86,7 @@ void DBElementData::selectJoined(const QString& target, const QString& targetCol
 void DBElementData::selectJoinedChain(const QString& t1, const QString& t2, const QString& t3,
                                       const QString& t4)
 {
-    delete childQuery;
-    childQuery = nullptr;
+    childQuery.reset();
     if (!db)
         return;
     childQuery = db->exec(QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %2 ON %2.%1 = %1.Id "
@@ -107,13 +103,12 @@ bool DBElementData::nextChild()
 
 QVariant DBElementData::childValue(int i) const
 {
-    return columnOf(childQuery, i);
+    return columnOf(childQuery.get(), i);
 }
 
 void DBElementData::selectAux(const QString& auxTable, int auxId)
 {
-    delete auxQuery;
-    auxQuery = nullptr;
+    auxQuery.reset();
     if (!db)
         return;
     auxQuery = db->selectById(auxTable, auxId);
@@ -122,17 +117,14 @@ void DBElementData::selectAux(const QString& auxTable, int auxId)
 
 QVariant DBElementData::auxValue(int i) const
 {
-    return columnOf(auxQuery, i);
+    return columnOf(auxQuery.get(), i);
 }
 
 void DBElementData::releaseQueries()
 {
-    delete rowQuery;
-    delete childQuery;
-    delete auxQuery;
-    rowQuery = nullptr;
-    childQuery = nullptr;
-    auxQuery = nullptr;
+    rowQuery.reset();
+    childQuery.reset();
+    auxQuery.reset();
 }
 
 bool DBElementData::storeRow(const ColumnValues& values)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QSqlQuery;
 
 namespace Vermalia {
@@ -143,9 +145,9 @@ public:
     DB* db = nullptr;
 
 private:
-    QSqlQuery* rowQuery = nullptr;
-    QSqlQuery* childQuery = nullptr;
-    QSqlQuery* auxQuery = nullptr;
+    std::unique_ptr<QSqlQuery> rowQuery;
+    std::unique_ptr<QSqlQuery> childQuery;
+    std::unique_ptr<QSqlQuery> auxQuery;
     QList<DBElement*> pendingErase;
 };
 

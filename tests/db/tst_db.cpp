@@ -227,10 +227,10 @@ void TestDB::writesAfterNestedRollbackAreRefused()
 void TestDB::selectTexts()
 {
     db->setTraceStatements(true);
-    delete db->selectAll(QStringLiteral("Region"));
-    delete db->selectById(QStringLiteral("Region"), 7);
-    delete db->selectChildren(QStringLiteral("Region"), QStringLiteral("Morphology"), 3);
-    delete db->selectChildrenOrdered(QStringLiteral("RegionParam"), QStringLiteral("Region"), 4,
+    db->selectAll(QStringLiteral("Region"));
+    db->selectById(QStringLiteral("Region"), 7);
+    db->selectChildren(QStringLiteral("Region"), QStringLiteral("Morphology"), 3);
+    db->selectChildrenOrdered(QStringLiteral("RegionParam"), QStringLiteral("Region"), 4,
                                      QStringLiteral("ParamInd"));
     QCOMPARE(db->statementTrace(),
              (QStringList{"SELECT * FROM Region", "SELECT * FROM Region WHERE Id = 7",

@@ -144,7 +144,7 @@ void TestSchema::failedScriptCreatesNothing()
     QCOMPARE(db.open(QStringLiteral("partial.dat"), false), 0);
     // A table late in the script exists already: its CREATE fails and every
     // table created before it is rolled back.
-    delete db.exec(QStringLiteral("CREATE TABLE Search (Id INTEGER PRIMARY KEY)"));
+    db.exec(QStringLiteral("CREATE TABLE Search (Id INTEGER PRIMARY KEY)"));
     QVERIFY(!createDatasetSchema(&db));
     QCOMPARE(db.transactionDepth(), 0);
     QCOMPARE(columnsOf(db, QStringLiteral("Morphology")), QStringList());

@@ -332,7 +332,7 @@ void TestDBElementData::joinedSelectsFindRowsOnce()
         "INSERT INTO GenerationIndividual (Generation, Individual) VALUES (1, 1), (2, 1), (2, 3), (3, 2)",
     };
     for (const char* sql : rows)
-        delete db->exec(QString::fromLatin1(sql));
+        db->exec(QString::fromLatin1(sql));
     DBElementData search("Search", 1, db.get());
     search.selectJoinedChain(QStringLiteral("Individual"), QStringLiteral("GenerationIndividual"),
                              QStringLiteral("Generation"), QStringLiteral("Deme"));

@@ -350,7 +350,7 @@ void TestExperiment::deepFailureRollsBackWholeTree()
     auto* gone = new Morphology();
     gone->setName(QStringLiteral("Gone"));
     QVERIFY(gone->submit(db.get()) > 0);
-    delete db->exec(QStringLiteral("DELETE FROM Morphology WHERE Id = %1").arg(gone->id()));
+    db->exec(QStringLiteral("DELETE FROM Morphology WHERE Id = %1").arg(gone->id()));
 
     experiment->setName(QStringLiteral("Renamed"));
     experiment->species()->setName(QStringLiteral("Renamed species"));
@@ -376,7 +376,7 @@ void TestExperiment::failedEraseRollsBack()
     QVERIFY(db);
     std::unique_ptr<Experiment> experiment(buildExperiment(db.get()));
     const int id = experiment->submit(db.get());
-    delete db->exec(QStringLiteral("CREATE TRIGGER keepOutcome BEFORE DELETE ON ResultantMorphology "
+    db->exec(QStringLiteral("CREATE TRIGGER keepOutcome BEFORE DELETE ON ResultantMorphology "
                                    "WHEN OLD.ResultSet = %1 BEGIN SELECT RAISE(ABORT, 'kept'); END;")
                         .arg(experiment->resultSets().last()->id()));
     const QString before = dump(db.get());

@@ -541,7 +541,7 @@ void TestManipulation::failedEraseRollsBack()
     std::unique_ptr<Manipulation> manipulation(everyKind(db.get()));
     QVERIFY(manipulation->submit(db.get()) > 0);
     // A deep failure: the crop's area points cannot be deleted.
-    delete db->exec(QStringLiteral("CREATE TRIGGER keepPoints BEFORE DELETE ON CropActionAreaPoint "
+    db->exec(QStringLiteral("CREATE TRIGGER keepPoints BEFORE DELETE ON CropActionAreaPoint "
                                    "BEGIN SELECT RAISE(ABORT, 'points are kept'); END;"));
     const QString before = dump(db.get());
     const int logged = test::logLines().size();
@@ -576,7 +576,7 @@ void TestManipulation::failedActionRowFailsTheSubmit()
     QFETCH(int, kind);
     auto db = openScratch(QStringLiteral("failsubmit.dat"));
     QVERIFY(db);
-    delete db->exec(QStringLiteral("CREATE TRIGGER refuseRow BEFORE INSERT ON %1 "
+    db->exec(QStringLiteral("CREATE TRIGGER refuseRow BEFORE INSERT ON %1 "
                                    "BEGIN SELECT RAISE(ABORT, 'row refused'); END;")
                         .arg(table));
     std::unique_ptr<Manipulation> manipulation(everyKind(db.get()));
@@ -666,10 +666,10 @@ void TestManipulation::damagedRows()
 
     auto db = openScratch(QStringLiteral("damaged.dat"), true);
     QVERIFY(db);
-    delete db->exec(QStringLiteral("INSERT INTO Morphology (Id, Name) VALUES (1, 'M')"));
-    delete db->exec(QStringLiteral("INSERT INTO Manipulation (Id, Name, RootAction) VALUES (1, 'Bad', 1)"));
+    db->exec(QStringLiteral("INSERT INTO Morphology (Id, Name) VALUES (1, 'M')"));
+    db->exec(QStringLiteral("INSERT INTO Manipulation (Id, Name, RootAction) VALUES (1, 'Bad', 1)"));
     for (const QString& row : rows)
-        delete db->exec(row);
+        db->exec(row);
 
     Manipulation loaded(1, db.get());
     QCOMPARE(loaded.name(), QStringLiteral("Bad"));

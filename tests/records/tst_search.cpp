@@ -344,7 +344,7 @@ void TestSearch::storedComplexityIgnored()
     const int id = stored.submit(db.get());
     QVERIFY(id > 0);
     QCOMPARE(scalar(db.get(), QStringLiteral("SELECT Complexity FROM Individual")).toInt(), 2);
-    delete db->exec(QStringLiteral("UPDATE Individual SET Complexity = 99"));
+    db->exec(QStringLiteral("UPDATE Individual SET Complexity = 99"));
     Individual loaded(id, db.get());
     QCOMPARE(loaded.complexity(), 5);
     QCOMPARE(loaded.parent1(), 0);
@@ -389,7 +389,7 @@ void TestSearch::membershipOfMissingIndividual()
     db.reset();
 
     auto bulk = reopen(QStringLiteral("orphan.dat"), true);
-    delete bulk->exec(QStringLiteral("INSERT INTO GenerationIndividual (Generation, Individual, Rank, CrowdDist) "
+    bulk->exec(QStringLiteral("INSERT INTO GenerationIndividual (Generation, Individual, Rank, CrowdDist) "
                                      "VALUES (%1, 999, 0, 0)").arg(generationId));
     Search loaded(id, bulk.get(), true);
     QCOMPARE(loaded.individuals().size(), 3);

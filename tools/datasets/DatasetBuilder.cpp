@@ -168,8 +168,7 @@ BuildResult writeDataset(const QString& datPath, const GalleryModel& model)
     QString message;
     if (!writeSearch(&db, model, experimentIds, &message))
         return failure(QStringLiteral("%1: %2").arg(datPath, message));
-    QSqlQuery* vacuum = db.exec(QStringLiteral("VACUUM"));
-    delete vacuum;
+    db.exec(QStringLiteral("VACUUM"));
     db.close();
     return success();
 }
