@@ -34,9 +34,9 @@ QString quoted(const QString& name)
 
 // The schema as SQLite itself reads it: the statements are run on a private
 // in-memory database and its catalogue is read back.
-QList<DatasetChecker::TableSpec> readSchema()
+QList<DatasetChecker::TableLayout> readSchema()
 {
-    QList<DatasetChecker::TableSpec> tables;
+    QList<DatasetChecker::TableLayout> tables;
     const QString connection = QUuid::createUuid().toString();
     {
         QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -50,7 +50,7 @@ QList<DatasetChecker::TableSpec> readSchema()
             while (query.next())
                 names.append(query.value(0).toString());
             for (const QString& name : names) {
-                DatasetChecker::TableSpec table;
+                DatasetChecker::TableLayout table;
                 table.name = name;
                 query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
                 while (query.next()) {
@@ -123,9 +123,9 @@ bool isNamedByLoader(const QString& table, const QString& column)
 
 } // namespace
 
-const QList<DatasetChecker::TableSpec>& DatasetChecker::schema()
+const QList<DatasetChecker::TableLayout>& DatasetChecker::schema()
 {
-    static const QList<TableSpec> tables = readSchema();
+    static const QList<TableLayout> tables = readSchema();
     return tables;
 }
 
@@ -136,7 +136,7 @@ void DatasetChecker::readFileTables()
     if (tablesRead)
         return;
     tablesRead = true;
-    for (const TableSpec& expected : schema()) {
+    for (const TableLayout& expected : schema()) {
         FileTable table;
         std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(expected.name))));
         while (query && query->next()) {
@@ -274,7 +274,7 @@ QStringList DatasetChecker::check()
 
 void DatasetChecker::checkReferences()
 {
-    for (const TableSpec& expected : schema()) {
+    for (const TableLayout& expected : schema()) {
         if (!usable(expected.name))
             continue;
         for (const auto& reference : expected.references) {
@@ -366,7 +366,7 @@ void DatasetChecker::checkNumbers()
     // (text, a blob, an integer beyond the program's int) is read as 0, and
     // so is an empty (NULL) simulation parameter. Elsewhere NULL is common
     // (an empty reference, a parent not recorded) and means none or 0.
-    for (const TableSpec& expected : schema()) {
+    for (const TableLayout& expected : schema()) {
         if (!usable(expected.name))
             continue;
         for (int c = 1; c < expected.columns.size(); ++c) {

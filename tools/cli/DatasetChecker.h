@@ -17,7 +17,7 @@ class DatasetChecker
 public:
     // One table of the schema: its columns in position order and, for every
     // column that refers to another table's Id, that table.
-    struct TableSpec
+    struct TableLayout
     {
         QString name;
         QStringList columns;
@@ -26,7 +26,7 @@ public:
     };
 
     // The tables of the dataset schema, in creation order.
-    static const QList<TableSpec>& schema();
+    static const QList<TableLayout>& schema();
 
     explicit DatasetChecker(DB* db);
 

@@ -203,7 +203,8 @@ struct Outcome
     double frequency;
 };
 
-struct ExperimentSpec
+// One experiment of the shared database as its publication reports it.
+struct PublishedExperiment
 {
     const char* name;
     Cut cut;
@@ -312,7 +313,7 @@ QList<int> writeExperiments(DB* db)
     apc->setName(QStringLiteral("APC-1"));
     ok = apc->submit(db) > 0 && ok;
 
-    const QList<ExperimentSpec> specs = {
+    const QList<PublishedExperiment> published = {
         {"Intact worm", Cut::None, "newmark2002", "smed", "", "", 20, 14.0, {{"Wild type", 1.0}}},
         {"Decapitation", Cut::Decapitation, "morgan1898", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
         {"Tail amputation", Cut::TailAmputation, "reddien2004", "smed", "", "", 30, 14.0,
@@ -335,7 +336,7 @@ QList<int> writeExperiments(DB* db)
     };
 
     QList<int> ids;
-    for (const ExperimentSpec& entry : specs) {
+    for (const PublishedExperiment& entry : published) {
         Experiment experiment;
         experiment.setName(QString::fromUtf8(entry.name));
         experiment.setManipulation(makeManipulation(catalogue, QString::fromUtf8(entry.name), entry.cut));

@@ -38,10 +38,10 @@ void TestDatasetChecker::initTestCase()
 
 void TestDatasetChecker::schemaIsReadFromTheSchemaScript()
 {
-    const QList<DatasetChecker::TableSpec>& tables = DatasetChecker::schema();
+    const QList<DatasetChecker::TableLayout>& tables = DatasetChecker::schema();
     QCOMPARE(tables.first().name, QStringLiteral("RegionType"));
     bool foundRegion = false;
-    for (const DatasetChecker::TableSpec& table : tables) {
+    for (const DatasetChecker::TableLayout& table : tables) {
         if (table.name != QLatin1String("Region"))
             continue;
         foundRegion = true;
