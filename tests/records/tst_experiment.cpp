@@ -14,6 +14,7 @@
 #include "records/ResultantMorphology.h"
 #include "records/Species.h"
 #include "records/TypeCatalogue.h"
+#include "tests/support/RecordSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDate>
@@ -54,33 +55,15 @@ std::unique_ptr<DB> reopen(const QString& path)
 
 QHash<QString, int> rowCounts(DB* db)
 {
-    QHash<QString, int> counts;
-    for (const QString& table : experimentTables)
-        counts.insert(table, count(db, table));
-    return counts;
+    return test::rowCounts(db, experimentTables);
 }
 
 QString dump(DB* db)
 {
-    QString text;
-    for (const QString& table : experimentTables) {
-        std::unique_ptr<QSqlQuery> q(db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY Id").arg(table)));
-        while (q->next()) {
-            text += table;
-            for (int i = 0; i < 5; ++i)
-                text += QLatin1Char('|') + q->value(i).toString();
-            text += QLatin1Char('\n');
-        }
-    }
-    return text;
+    return test::dumpRows(db, experimentTables, 5);
 }
 
-Morphology* namedMorphology(const QString& name)
-{
-    Morphology* morphology = TypeCatalogue::instance()->buildDefaultMorphology();
-    morphology->setName(name);
-    return morphology;
-}
+using test::namedMorphology;
 
 RNAi* rnai(const QString& name)
 {

@@ -6,6 +6,7 @@
 #include "records/ManipulationAction.h"
 #include "records/Morphology.h"
 #include "records/TypeCatalogue.h"
+#include "tests/support/RecordSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSqlQuery>
@@ -50,34 +51,16 @@ std::unique_ptr<DB> reopen(const QString& path, bool bulk = false)
 
 QHash<QString, int> rowCounts(DB* db)
 {
-    QHash<QString, int> counts;
-    for (const QString& table : actionTables)
-        counts.insert(table, count(db, table));
-    return counts;
+    return test::rowCounts(db, actionTables);
 }
 
 // Every row of the action tables as text, to prove a file did not change.
 QString dump(DB* db)
 {
-    QString text;
-    for (const QString& table : actionTables) {
-        std::unique_ptr<QSqlQuery> q(db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY Id").arg(table)));
-        while (q->next()) {
-            text += table;
-            for (int i = 0; i < 6; ++i)
-                text += QLatin1Char('|') + q->value(i).toString();
-            text += QLatin1Char('\n');
-        }
-    }
-    return text;
+    return test::dumpRows(db, actionTables, 6);
 }
 
-Morphology* namedMorphology(const QString& name)
-{
-    Morphology* morphology = TypeCatalogue::instance()->buildDefaultMorphology();
-    morphology->setName(name);
-    return morphology;
-}
+using test::namedMorphology;
 
 void addPoints(AreaAction* action, const QVector<QPointF>& points)
 {

@@ -40,10 +40,7 @@ QByteArray pngBytes()
 
 QHash<QString, int> rowCounts(DB* db)
 {
-    QHash<QString, int> counts;
-    for (const QString& t : treeTables)
-        counts.insert(t, count(db, t));
-    return counts;
+    return test::rowCounts(db, treeTables);
 }
 
 // Field by field; regions, links and organs are matched by list position.

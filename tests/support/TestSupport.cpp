@@ -102,6 +102,29 @@ int count(DB* db, const QString& table, const QString& where)
     return query->next() ? query->value(0).toInt() : -1;
 }
 
+QHash<QString, int> rowCounts(DB* db, const QStringList& tables)
+{
+    QHash<QString, int> counts;
+    for (const QString& table : tables)
+        counts.insert(table, count(db, table));
+    return counts;
+}
+
+QString dumpRows(DB* db, const QStringList& tables, int columns)
+{
+    QString text;
+    for (const QString& table : tables) {
+        std::unique_ptr<QSqlQuery> q(db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY Id").arg(table)));
+        while (q->next()) {
+            text += table;
+            for (int i = 0; i < columns; ++i)
+                text += QLatin1Char('|') + q->value(i).toString();
+            text += QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
 namespace {
 // A data key of QGraphicsItem that the program itself does not use.
 constexpr int markKey = 0x7e57;

@@ -3,6 +3,7 @@
 // working directory, so relative paths stay inside it.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QStringList>
@@ -39,6 +40,11 @@ QVariant scalar(DB* db, const QString& sql);
 // Rows of table (matching where, an SQL condition, when given); -1 when the
 // query fails.
 int count(DB* db, const QString& table, const QString& where = QString());
+// The row count of each of tables.
+QHash<QString, int> rowCounts(DB* db, const QStringList& tables);
+// Every row of tables (its first columns columns, in Id order) as text, to
+// prove that a file did not change.
+QString dumpRows(DB* db, const QStringList& tables, int columns);
 
 // Marks a graphics item, so that a test can tell it from an item made later
 // at the same address (the memory of a deleted item is often reused at once,
