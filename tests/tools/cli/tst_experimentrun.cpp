@@ -12,10 +12,38 @@
 
 #include <QtTest>
 
+#include <memory>
+
 using namespace Vermalia;
 using namespace Vermalia::test;
 
 Q_DECLARE_METATYPE(Vermalia::test::CliPhases)
+
+namespace {
+
+// A dataset built from a model text and phase lengths, opened, and a run of
+// its experiment at index (0 the first, 1 "Cropped").
+struct BuiltRun
+{
+    CliDataset dataset;
+    std::unique_ptr<ExperimentRun> run;
+
+    bool build(const QString& path, const QString& model, const CliPhases& phases, int index, QString* error)
+    {
+        if (!CliFixture::build(path, model, phases)) {
+            *error = QStringLiteral("the dataset could not be built");
+            return false;
+        }
+        if (!dataset.open(path, error))
+            return false;
+        run = std::make_unique<ExperimentRun>(dataset.search(), dataset.search()->experiments().at(index)->experiment(),
+                                              *dataset.individual()->model());
+        return true;
+    }
+};
+
+} // namespace
+
 
 class TestExperimentRun : public QObject
 {
@@ -56,14 +84,12 @@ void TestExperimentRun::phases()
     QFETCH(QStringList, statuses);
     QFETCH(QList<int>, stepCounts);
     const QString path = QStringLiteral("phases.dat");
-    QVERIFY(CliFixture::build(path, model, phases));
-    CliDataset dataset;
+    BuiltRun built;
     QString error;
-    QVERIFY2(dataset.open(path, &error), qPrintable(error));
+    QVERIFY2(built.build(path, model, phases, 1, &error), qPrintable(error));
 
     // "Cropped": the manipulation must be applied at the end of Pre Man.
-    ExperimentRun run(dataset.search(), dataset.search()->experiments().at(1)->experiment(),
-                      *dataset.individual()->model());
+    ExperimentRun& run = *built.run;
     QVERIFY(run.load().ok);
     QStringList seen;
     QList<int> counts;
@@ -88,12 +114,10 @@ void TestExperimentRun::phases()
 void TestExperimentRun::manipulationAskedForFirstIsTheOnlyOne()
 {
     const QString path = QStringLiteral("manipulate.dat");
-    QVERIFY(CliFixture::build(path, settlingModelText(), CliPhases{2, 3, 4, 1}));
-    CliDataset dataset;
+    BuiltRun built;
     QString error;
-    QVERIFY2(dataset.open(path, &error), qPrintable(error));
-    ExperimentRun run(dataset.search(), dataset.search()->experiments().at(1)->experiment(),
-                      *dataset.individual()->model());
+    QVERIFY2(built.build(path, settlingModelText(), CliPhases{2, 3, 4, 1}, 1, &error), qPrintable(error));
+    ExperimentRun& run = *built.run;
     QVERIFY(run.load().ok);
     QStringList seen;
     QList<int> counts;
@@ -127,12 +151,10 @@ void TestExperimentRun::manipulationAskedForFirstIsTheOnlyOne()
 void TestExperimentRun::csvOfTheDisplayedWorm()
 {
     const QString path = QStringLiteral("csv.dat");
-    QVERIFY(CliFixture::build(path, stillModelText(), CliPhases{1, 1, 1, 1}));
-    CliDataset dataset;
+    BuiltRun built;
     QString error;
-    QVERIFY2(dataset.open(path, &error), qPrintable(error));
-    ExperimentRun run(dataset.search(), dataset.search()->experiments().first()->experiment(),
-                      *dataset.individual()->model());
+    QVERIFY2(built.build(path, stillModelText(), CliPhases{1, 1, 1, 1}, 0, &error), qPrintable(error));
+    ExperimentRun& run = *built.run;
     QVERIFY(run.load().ok);
     run.run([](const ExperimentRun::PhaseEnd&) {});
     const Worm* worm = run.displayedWorm();
@@ -156,12 +178,10 @@ void TestExperimentRun::csvOfTheDisplayedWorm()
 void TestExperimentRun::imagesOfTheDisplayedWorm()
 {
     const QString path = QStringLiteral("images.dat");
-    QVERIFY(CliFixture::build(path, stillModelText(), CliPhases{1, 1, 1, 1}));
-    CliDataset dataset;
+    BuiltRun built;
     QString error;
-    QVERIFY2(dataset.open(path, &error), qPrintable(error));
-    ExperimentRun run(dataset.search(), dataset.search()->experiments().first()->experiment(),
-                      *dataset.individual()->model());
+    QVERIFY2(built.build(path, stillModelText(), CliPhases{1, 1, 1, 1}, 0, &error), qPrintable(error));
+    ExperimentRun& run = *built.run;
     QVERIFY(run.load().ok);
     const WormImages images = drawWormImages(run.simulator());
     const Worm* worm = run.displayedWorm();
