@@ -203,7 +203,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitFor([&window] { return window.currentSimulator() != nullptr; }));
         // Every write of the connection fails from here on.
-        delete opened.db->exec(QStringLiteral("PRAGMA query_only = ON"));
+        opened.db->exec(QStringLiteral("PRAGMA query_only = ON"));
 
         QList<SeenMessageBox> boxes;
         ModalDialogWatcher watcher([&](QDialog* dialog) {
