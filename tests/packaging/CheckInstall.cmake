@@ -29,7 +29,7 @@ if(APPSTREAM)
   endif()
 endif()
 if(MAN)
-  foreach(page vermalia vermalia-cli)
+  foreach(page vermalia vermalia-cli vermalia-search)
     execute_process(COMMAND ${MAN} --warnings -l ${PREFIX}/share/man/man1/${page}.1
       RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
     if(NOT result EQUAL 0 OR warnings OR NOT text MATCHES "SYNOPSIS")
