@@ -487,7 +487,7 @@ PhaseFields phaseFields(const ExperimentRun& experimentRun, const ExperimentRun:
 }
 
 py::dict run(const std::shared_ptr<PyDataset>& dataset, const py::object& experimentChoice,
-             const std::shared_ptr<PyModel>& given)
+             const std::shared_ptr<PyModel>& given, bool fast)
 {
     const int index = experimentIndex(*dataset, experimentChoice);
     Search* search = dataset->data.search();
@@ -516,6 +516,8 @@ py::dict run(const std::shared_ptr<PyDataset>& dataset, const py::object& experi
             } else if (!experimentRun.displayedWorm() || experimentRun.simulator()->worms().isEmpty()) {
                 failure = QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name());
             } else {
+                // As "vermalia-cli run --fast".
+                experimentRun.simulator()->network().setFastMode(fast);
                 productIds = experimentRun.simulator()->network().productIds();
                 dimX = experimentRun.displayedWorm()->dimX;
                 dimY = experimentRun.displayedWorm()->dimY;
@@ -655,6 +657,7 @@ PYBIND11_MODULE(vermalia, module)
                "The error of the model (default: Individual 1's) over search 1's experiments, as the dict that "
                "\"vermalia-cli evaluate --json\" prints (error, terms, seconds). threads=0 uses every core.");
     module.def("run", &run, py::arg("dataset"), py::arg("experiment"), py::arg("model") = nullptr,
+               py::arg("fast") = false,
                "Runs one experiment (index from 0, or its name) through its phases. Returns a dict with the "
                "experiment's name and index, the product ids, the grid shape (dimY, dimX) and, per phase end, "
                "its fields (cells x products, cell = x + y * dimX) and alive mask as NumPy arrays.");

@@ -212,7 +212,12 @@ class EvaluateTest(unittest.TestCase):
 class RunTest(unittest.TestCase):
     def test_phase_ends_as_arrays_and_the_last_equals_the_end_worm_csv(self):
         dataset = vermalia.Dataset(DATASET)
-        result = vermalia.run(dataset, "Decapitation")
+        for fast in (False, True):
+            with self.subTest(fast=fast):
+                self.check_run(dataset, fast)
+
+    def check_run(self, dataset, fast):
+        result = vermalia.run(dataset, "Decapitation", fast=fast)
         self.assertEqual((result["experiment"], result["index"]), ("Decapitation", 1))
         self.assertEqual(result["shape"], (90, 32))
         self.assertEqual([phase["phase"] for phase in result["phases"]], PHASES)
@@ -230,7 +235,7 @@ class RunTest(unittest.TestCase):
         self.assertLess(decapitated, result["phases"][1]["alive"].sum())
 
         with tempfile.TemporaryDirectory() as folder:
-            cli("run", DATASET, "--experiment", "Decapitation", "--out", folder)
+            cli("run", DATASET, "--experiment", "Decapitation", "--out", folder, *(["--fast"] if fast else []))
             with open(os.path.join(folder, "end-worm.csv"), newline="", encoding="utf-8") as handle:
                 rows = list(csv.reader(handle))
         self.assertEqual(rows[0], ["x", "y", "alive"] + [str(p) for p in products])
