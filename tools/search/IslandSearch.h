@@ -40,6 +40,7 @@ struct SearchOptions
     int migrationPeriod = -1;
     int generations = 20;      // generations OUT holds at the end, counting generation 0
     int threads = 1;           // evaluation threads of each process
+    bool fast = false;         // the evaluators' fast mode (vectorised Hill terms)
 };
 
 // What rank 0 reports after writing a generation.

@@ -75,6 +75,10 @@ Parsed parse(const QStringList& arguments)
             parsed.json = true;
             continue;
         }
+        if (argument == QLatin1String("--fast")) {
+            parsed.options.fast = true;
+            continue;
+        }
         if (!argument.startsWith(QLatin1String("--"))) {
             positional.append(argument);
             continue;
@@ -164,6 +168,8 @@ QString SearchCommand::usage()
                "  --generations N        generations OUT holds at the end, counting\n"
                "                         generation 0 (default 20)\n"
                "  --threads N            evaluation threads of each process (default: cores)\n"
+               "  --fast                 vectorised Hill terms: faster, errors within 1e-9 of\n"
+               "                         the exact ones, the same for any threads\n"
                "  --json                 one JSON line per generation on stdout\n"
                "\n"
                "The same IN, seed and options give the same OUT whatever the number of threads\n"

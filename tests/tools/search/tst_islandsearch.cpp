@@ -28,6 +28,7 @@ class TestIslandSearch : public QObject
 private slots:
     void initTestCase();
     void sameRowsWhateverTheThreads();
+    void fastModeSameRowsWhateverTheThreads();
     void resumedRunEqualsUninterrupted_data();
     void resumedRunEqualsUninterrupted();
     void stopWritesTheGenerationInProgress();
@@ -74,6 +75,21 @@ void TestIslandSearch::sameRowsWhateverTheThreads()
     QCOMPARE(scalar(&db, QStringLiteral("SELECT NumDemes || ' ' || DemesSize || ' ' || MigrationPeriod FROM SearchParams")).toString(),
              QStringLiteral("2 4 2"));
     QCOMPARE(scalar(&db, QStringLiteral("SELECT RandSeed FROM Search WHERE Id = 1")).toInt(), 7);
+}
+
+void TestIslandSearch::fastModeSameRowsWhateverTheThreads()
+{
+    QStringList rows[2];
+    for (int k = 0; k < 2; ++k) {
+        const QString out = QStringLiteral("fast%1.dat").arg(k);
+        QFile::remove(out);
+        const SearchOutcome outcome = runSearch(shortSearch(in, out) << QStringLiteral("--fast") << QStringLiteral("--threads")
+                                                                     << QString::number(k == 0 ? 1 : 3));
+        QCOMPARE(outcome.status, 0);
+        rows[k] = searchRows(out);
+    }
+    QVERIFY(rows[0].size() > 20);
+    QCOMPARE(rows[1], rows[0]);
 }
 
 void TestIslandSearch::resumedRunEqualsUninterrupted_data()
