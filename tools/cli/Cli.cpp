@@ -27,6 +27,7 @@
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/DatasetChecker.h"
+#include "tools/cli/ResearchCommands.h"
 #include "sim/ExperimentRun.h"
 #include "sim/WormImages.h"
 #include "tools/cli/EvaluationReport.h"
@@ -52,6 +53,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <new>
 #include <thread>
@@ -286,18 +288,25 @@ QString Cli::programUsage()
         text += QStringLiteral("  ") + (command.name + QStringLiteral(" FILE")).leftJustified(16)
             + command.summary.join(continuation) + QLatin1Char('\n');
     }
+    for (const ResearchCommand& command : researchCommands()) {
+        const QString head = command.name + QStringLiteral(" FILE");
+        text += QStringLiteral("  ") + head.leftJustified(16) + (head.size() < 16 ? QString() : continuation)
+            + command.summary + QLatin1Char('\n');
+    }
     text += QStringLiteral(
         "\n"
         "Run \"vermalia-cli COMMAND --help\" for the options of a command.\n"
         "To search models for a dataset, see \"vermalia-search --help\" (a program of its own).\n"
         "\n"
         "Exit status: 0 done, 1 check found problems, 2 failure (one sentence on\n"
-        "standard error).\n");
+        "standard error), 130 interrupted (Ctrl+C; nothing is printed as a result).\n");
     return text;
 }
 
 QString Cli::commandUsage(const QString& command)
 {
+    if (const ResearchCommand* research = findResearchCommand(command))
+        return research->usage();
     const Command* found = findCommand(command);
     return found ? found->usage : QString();
 }
@@ -311,6 +320,26 @@ void Cli::warn(const QStringList& lines)
     for (const QString& line : lines)
         err << programName << ": warning: " << oneLine(line) << '\n';
     err.flush();
+}
+
+std::atomic<bool>& Cli::interruptFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+namespace {
+
+void onInterrupt(int)
+{
+    Cli::interruptFlag().store(true);
+}
+
+} // namespace
+
+void Cli::installInterruptHandler()
+{
+    std::signal(SIGINT, onInterrupt);
 }
 
 int Cli::fail(const QString& sentence)
@@ -369,12 +398,16 @@ int Cli::run(const QStringList& arguments)
     }
     const QString& first = arguments.first();
     if (isHelp(first) || first == QLatin1String("help")) {
-        if (arguments.size() > 1 && findCommand(arguments.at(1)))
+        if (arguments.size() > 1 && (findCommand(arguments.at(1)) || findResearchCommand(arguments.at(1))))
             out << commandUsage(arguments.at(1));
         else
             out << programUsage();
         out.flush();
         return Success;
+    }
+    if (const ResearchCommand* research = findResearchCommand(first)) {
+        CommandIO io(out, err, progress, cancel);
+        return research->run(arguments.mid(1), io);
     }
     const Command* command = findCommand(first);
     if (!command)
@@ -613,6 +646,7 @@ int Cli::evaluate(const Arguments& arguments)
     Evaluator evaluator(dataset.search());
     evaluator.setThreadCount(threads);
     evaluator.setFastMode(arguments.has(QStringLiteral("--fast")));
+    evaluator.setCancelFlag(cancel);
     const int total = evaluator.termCount();
     QElapsedTimer clock;
     clock.start();
@@ -641,6 +675,8 @@ int Cli::evaluate(const Arguments& arguments)
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (progress)
         showProgress(QString(), true);
+    if (evaluator.isCancelled())
+        return Interrupted;
     if (!evaluator.failure().isEmpty())
         return fail(evaluator.failure());
     if (!compiled.ok)
