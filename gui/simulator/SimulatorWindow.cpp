@@ -3,10 +3,12 @@
 #include "db/DB.h"
 #include "db/DatasetLocation.h"
 #include "db/LogFile.h"
+#include "gui/common/FileChooser.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
 #include "gui/morphology/ScoreForm.h"
+#include "gui/simulator/BackgroundTask.h"
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "gui/simulator/CyclePacing.h"
 #include "gui/simulator/ImageThread.h"
@@ -23,8 +25,9 @@
 #include "records/SimParams.h"
 #include "resources/Resources.h"
 #include "sim/Evaluator.h"
-#include "sim/SearchSimulator.h"
 #include "sim/ExperimentRun.h"
+#include "sim/PredictionReport.h"
+#include "sim/SearchSimulator.h"
 #include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
 #include "sim/StatusLine.h"
@@ -44,6 +47,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -126,6 +130,7 @@ SimulatorWindow::SimulatorWindow(const QString& name, Individual* shownIndividua
 
 SimulatorWindow::~SimulatorWindow()
 {
+    cancelBackgroundTask();
     writeSettings();
     pacingTimer.stop();
     deleteSimulation();
@@ -243,6 +248,11 @@ void SimulatorWindow::buildMenu()
     fastModeAction = simulation->addAction(tr("Fast mode"));
     fastModeAction->setCheckable(true);
     fastModeAction->setStatusTip(tr("Vectorised Hill terms for the next Load and for Error: faster, within 1e-9 of the exact result."));
+    QMenu* results = menuBar->addMenu(tr("&Results"));
+    saveAllPredictionsAction = results->addAction(tr("Save all predictions..."), this,
+                                                  &SimulatorWindow::saveAllPredictions);
+    saveAllPredictionsAction->setStatusTip(
+        tr("Write every experiment's expected and simulated worm side by side as a web page."));
     layout()->setMenuBar(menuBar);
 }
 
@@ -299,6 +309,7 @@ void SimulatorWindow::loadWorms()
 
 void SimulatorWindow::load(bool reportRefusal)
 {
+    cancelBackgroundTask();
     pacingTimer.stop();
     double scale = 1.0;
     if (simulator) {
@@ -383,6 +394,7 @@ void SimulatorWindow::startThread()
 
 void SimulatorWindow::startStopSim()
 {
+    cancelBackgroundTask();
     if (!simulator || !thread)
         return;
     if (running) {
@@ -417,6 +429,7 @@ void SimulatorWindow::startStopSim()
 
 void SimulatorWindow::manipulateWorms()
 {
+    cancelBackgroundTask();
     if (!simulator)
         return;
     if (running)
@@ -555,23 +568,41 @@ void SimulatorWindow::calcError()
         QMessageBox::critical(this, tr("Evaluator"), gridRefusal(*simParams), QMessageBox::Ok);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    double error = Evaluator::boundError;
-    QString failure;
-    QElapsedTimer timer;
-    {
-        Evaluator evaluator(search);
-        // The window waits for the result as before; the independent terms are
-        // computed on all cores meanwhile, with a result bit-identical to one thread.
-        evaluator.setThreadCount(SearchSimulator::defaultThreadCount());
-        evaluator.setFastMode(fastModeAction->isChecked());
-        timer.start();
-        if (model)
-            error = evaluator.calcError(*model, Evaluator::defaultMaxError);
-        failure = evaluator.failure();
+    // The evaluation runs beside the window on a copy of the model, so that
+    // the model form may go on editing it; every core works on the
+    // independent terms, with a result bit-identical to one thread.
+    evaluator = std::make_unique<Evaluator>(search);
+    evaluator->setThreadCount(SearchSimulator::defaultThreadCount());
+    evaluator->setFastMode(fastModeAction->isChecked());
+    evaluatedModel.reset();
+    if (model) {
+        evaluatedModel = std::make_unique<Model>();
+        evaluatedModel->copyFrom(*model);
     }
-    const qint64 elapsed = timer.elapsed();
-    QApplication::restoreOverrideCursor();
+    SearchSimulator* batch = evaluator->simulator();
+    task = std::make_unique<BackgroundTask>(tr("Evaluator"), tr("Calculating the error of the model..."),
+                                            evaluator->termCount(), [batch] { return batch->itemsDone(); }, this);
+    evaluator->setCancelFlag(task->cancelFlag());
+    connect(task.get(), &BackgroundTask::finished, this, &SimulatorWindow::evaluationFinished);
+    evaluatedError = Evaluator::boundError;
+    evaluationClock.start();
+    Evaluator* work = evaluator.get();
+    const Model* copy = evaluatedModel.get();
+    task->start([this, work, copy] {
+        if (copy)
+            evaluatedError = work->calcError(*copy, Evaluator::defaultMaxError);
+    });
+}
+
+void SimulatorWindow::evaluationFinished()
+{
+    const qint64 elapsed = evaluationClock.elapsed();
+    const double error = evaluatedError;
+    const QString failure = evaluator->failure();
+    // The task is deleted once its signal has returned.
+    task.release()->deleteLater();
+    evaluator.reset();
+    evaluatedModel.reset();
     if (!failure.isEmpty()) {
         // The simulation could not be made (memory ran out on some thread).
         QMessageBox::critical(this, tr("Evaluator"), failure, QMessageBox::Ok);
@@ -580,6 +611,57 @@ void SimulatorWindow::calcError()
     QMessageBox::information(this, tr("Evaluator"),
                              tr("Evaluator error (time=%1s): error = %2").arg(elapsed / 1000.0).arg(error),
                              QMessageBox::Ok);
+}
+
+void SimulatorWindow::cancelBackgroundTask()
+{
+    if (task)
+        task->cancel();
+    task.reset();
+    evaluator.reset();
+    evaluatedModel.reset();
+    report.reset();
+}
+
+void SimulatorWindow::done(int result)
+{
+    cancelBackgroundTask();
+    QDialog::done(result);
+}
+
+void SimulatorWindow::saveAllPredictions()
+{
+    if (!search || !model)
+        return;
+    if (running)
+        startStopSim();
+    const QString folder = chooseFolder(this, tr("Save all predictions"), QString());
+    if (folder.isEmpty())
+        return;
+    cancelBackgroundTask();
+    reportFolder = folder;
+    report = std::make_unique<PredictionReport>(search, *model, windowTitle());
+    report->setThreadCount(SearchSimulator::defaultThreadCount());
+    PredictionReport* work = report.get();
+    task = std::make_unique<BackgroundTask>(tr("Save all predictions"), tr("Simulating every experiment..."),
+                                            report->progressTotal(), [work] { return work->progressDone(); }, this);
+    report->setCancelFlag(task->cancelFlag());
+    connect(task.get(), &BackgroundTask::finished, this, &SimulatorWindow::reportFinished);
+    reportEvaluated = false;
+    task->start([this, work] { reportEvaluated = work->evaluate(&reportError); });
+}
+
+void SimulatorWindow::reportFinished()
+{
+    task.release()->deleteLater();
+    const std::unique_ptr<PredictionReport> written = std::move(report);
+    QString error = reportError;
+    // The images and the page are drawn here, on the GUI thread.
+    if (reportEvaluated && written->write(reportFolder, &error))
+        return;
+    QMessageBox::critical(this, tr("Cannot save the predictions"),
+                          reportEvaluated ? error : tr("The model cannot be simulated: %1").arg(error),
+                          QMessageBox::Ok);
 }
 
 void SimulatorWindow::speedSliderChanged(int)
@@ -634,6 +716,8 @@ void SimulatorWindow::editExperiment()
 {
     if (!experiment)
         return;
+    // The form may change the experiment that the work beside reads.
+    cancelBackgroundTask();
     if (running)
         startStopSim();
     // The name as stored, shown again when the edits cannot be stored.
@@ -699,7 +783,6 @@ void SimulatorWindow::concentRectDrawed(QRect, Qt::MouseButton) {}
 void SimulatorWindow::defreezeWorms() {}
 void SimulatorWindow::translatorTest() {}
 void SimulatorWindow::manipulationTest() {}
-void SimulatorWindow::saveAllPredictions() {}
 void SimulatorWindow::startStopMovie(bool) {}
 
 } // namespace Vermalia
