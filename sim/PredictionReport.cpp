@@ -346,7 +346,9 @@ QString PredictionReport::html() const
         const Morphology* expected = Evaluator::targetMorphology(simulator->experiment(term.index));
         const bool yes = term.isReproduced();
         page += QStringLiteral("<tr class=\"%1\"><td class=\"name\">%2</td>").arg(yes ? QStringLiteral("yes") : QStringLiteral("no"), escaped(term.name));
-        page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-piece.png"), QStringLiteral("piece")));
+        page += QStringLiteral("<td>%1<br>%2</td>")
+                    .arg(img(base + QStringLiteral("-piece.png"), QStringLiteral("piece")),
+                         img(base + QStringLiteral("-piece-concentrations.png"), QStringLiteral("piece concentrations")));
         page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-expected.png"), QStringLiteral("expected")));
         page += QStringLiteral("<td>%1<br>%2</td>")
                     .arg(img(base + QStringLiteral("-expected-drawing.png"), QStringLiteral("drawing")),
