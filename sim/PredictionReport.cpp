@@ -135,6 +135,17 @@ const EvaluationTerm* findTerm(const QList<EvaluationTerm>& terms, bool isExperi
     return nullptr;
 }
 
+// Distance, penalty, steps, term, verdict and the do-nothing term; ends the row.
+QString termCells(const EvaluationTerm& term, const EvaluationTerm* still)
+{
+    return QStringLiteral("<td class=\"num\">%1</td><td class=\"num\">%2</td><td class=\"num\">%3</td>"
+                          "<td class=\"num\">%4</td><td class=\"verdict\">%5</td><td class=\"num\">%6</td></tr>\n")
+        .arg(shown(term.distance), shown(term.penalty))
+        .arg(term.steps)
+        .arg(shown(term.value()), term.isReproduced() ? QStringLiteral("yes") : QStringLiteral("no"),
+             still ? shown(still->value()) : QStringLiteral("-"));
+}
+
 QString stem(const EvaluationTerm& term)
 {
     return QStringLiteral("%1%2").arg(term.isExperiment ? QLatin1Char('e') : QLatin1Char('m')).arg(term.index + 1);
@@ -355,12 +366,7 @@ QString PredictionReport::html() const
                          escaped(expected ? expected->name() : QString()));
         page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-cells.png"), QStringLiteral("cells")));
         page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-concentrations.png"), QStringLiteral("concentrations")));
-        page += QStringLiteral("<td class=\"num\">%1</td><td class=\"num\">%2</td><td class=\"num\">%3</td>"
-                               "<td class=\"num\">%4</td><td class=\"verdict\">%5</td><td class=\"num\">%6</td></tr>\n")
-                    .arg(shown(term.distance), shown(term.penalty))
-                    .arg(term.steps)
-                    .arg(shown(term.value()), yes ? QStringLiteral("yes") : QStringLiteral("no"),
-                         still ? shown(still->value()) : QStringLiteral("-"));
+        page += termCells(term, still);
     }
     page += QStringLiteral("</table>\n");
 
@@ -378,12 +384,7 @@ QString PredictionReport::html() const
         page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-expected.png"), QStringLiteral("start")));
         page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-cells.png"), QStringLiteral("cells")));
         page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-concentrations.png"), QStringLiteral("concentrations")));
-        page += QStringLiteral("<td class=\"num\">%1</td><td class=\"num\">%2</td><td class=\"num\">%3</td>"
-                               "<td class=\"num\">%4</td><td class=\"verdict\">%5</td><td class=\"num\">%6</td></tr>\n")
-                    .arg(shown(term.distance), shown(term.penalty))
-                    .arg(term.steps)
-                    .arg(shown(term.value()), yes ? QStringLiteral("yes") : QStringLiteral("no"),
-                         still ? shown(still->value()) : QStringLiteral("-"));
+        page += termCells(term, still);
     }
     page += QStringLiteral("</table>\n");
 
@@ -392,10 +393,10 @@ QString PredictionReport::html() const
                                "<th>Error, lowered</th><th>Error, raised</th><th>Reproduced, lowered</th>"
                                "<th>Reproduced, raised</th></tr>\n");
         for (int k = 0; k < std::min(sensitivityShown, int(sensitivity.size())); ++k) {
-            const ReportSensitivity& row = sensitivity.at(k);
+            const Sensitivity::Row& row = sensitivity.at(k);
             page += QStringLiteral("<tr><td class=\"name\">%1</td><td class=\"num\">%2</td><td class=\"num\">%3</td>"
                                    "<td class=\"num\">%4</td><td class=\"num\">%5</td><td class=\"num\">%6</td></tr>\n")
-                        .arg(escaped(row.parameter), shown(row.base), shown(row.errorLow), shown(row.errorHigh))
+                        .arg(escaped(row.parameter.name), shown(row.parameter.value), shown(row.errorLow), shown(row.errorHigh))
                         .arg(row.reproducedLow)
                         .arg(row.reproducedHigh);
         }

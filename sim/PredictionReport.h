@@ -7,6 +7,7 @@
 // and never while evaluate() runs.
 
 #include "sim/Evaluator.h"
+#include "sim/Sensitivity.h"
 
 #include <QImage>
 #include <QList>
@@ -19,17 +20,6 @@ namespace Vermalia {
 
 class Model;
 class Search;
-
-// One parameter's effect as the report lists it (see Sensitivity).
-struct ReportSensitivity
-{
-    QString parameter;
-    double base = 0.0;
-    double errorLow = 0.0;
-    double errorHigh = 0.0;
-    int reproducedLow = 0;
-    int reproducedHigh = 0;
-};
 
 // Every prediction of a model side by side: the model's error, its equations
 // and network, and per morphology and per experiment the expected and the
@@ -49,7 +39,7 @@ public:
     // Stops evaluate() within one network step once raised. Not owned.
     void setCancelFlag(const std::atomic<bool>* flag);
     // The ten with the largest effect are shown (the list is sorted already).
-    void setSensitivity(const QList<ReportSensitivity>& rows) { sensitivity = rows; }
+    void setSensitivity(const QList<Sensitivity::Row>& rows) { sensitivity = rows; }
 
     // Evaluates the model (every term, as the "Error" button adds them up)
     // and the do-nothing model. False when cancelled or when the model is
@@ -93,7 +83,7 @@ private:
     double doNothingError_ = 0.0;
     QList<EvaluationTerm> terms_;
     QList<EvaluationTerm> doNothingTerms_;
-    QList<ReportSensitivity> sensitivity;
+    QList<Sensitivity::Row> sensitivity;
     // Per search experiment: the piece right after the manipulation.
     QList<QImage> pieceCells;
     QList<QImage> pieceConcentrations;

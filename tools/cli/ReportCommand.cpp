@@ -19,7 +19,7 @@ namespace Vermalia {
 namespace {
 
 // The rows of a "sensitivity --json" output; false with a sentence.
-bool readSensitivity(const QString& path, QList<ReportSensitivity>* rows, QString* error)
+bool readSensitivity(const QString& path, QList<Sensitivity::Row>* rows, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -35,9 +35,9 @@ bool readSensitivity(const QString& path, QList<ReportSensitivity>* rows, QStrin
     }
     for (const QJsonValue& value : parameters.toArray()) {
         const QJsonObject object = value.toObject();
-        ReportSensitivity row;
-        row.parameter = object.value(QStringLiteral("name")).toString();
-        row.base = object.value(QStringLiteral("value")).toDouble();
+        Sensitivity::Row row;
+        row.parameter.name = object.value(QStringLiteral("name")).toString();
+        row.parameter.value = object.value(QStringLiteral("value")).toDouble();
         row.errorLow = object.value(QStringLiteral("errorLow")).toDouble();
         row.errorHigh = object.value(QStringLiteral("errorHigh")).toDouble();
         row.reproducedLow = object.value(QStringLiteral("reproducedLow")).toInt();
@@ -89,7 +89,7 @@ int reportCommand(const QStringList& arguments, CommandIO& io)
     int threads = 1;
     if (!threadsOption(parser, io, &threads))
         return 2;
-    QList<ReportSensitivity> sensitivity;
+    QList<Sensitivity::Row> sensitivity;
     QString error;
     if (parser.isSet(QStringLiteral("sensitivity"))
         && !readSensitivity(parser.value(QStringLiteral("sensitivity")), &sensitivity, &error))
