@@ -244,15 +244,15 @@ void SimulatorWindow::buildMenu()
     scoreResultAction = editors->addAction(tr("Score result..."), this, &SimulatorWindow::scoreResult);
     scoreResultAction->setShortcut(QKeySequence(tr("Ctrl+R")));
     scoreResultAction->setStatusTip(tr("Compare the simulated worm with the experiment's result."));
-    QMenu* simulation = menuBar->addMenu(tr("&Simulation"));
-    fastModeAction = simulation->addAction(tr("Fast mode"));
-    fastModeAction->setCheckable(true);
-    fastModeAction->setStatusTip(tr("Vectorised Hill terms for the next Load and for Error: faster, within 1e-9 of the exact result."));
     QMenu* results = menuBar->addMenu(tr("&Results"));
     saveAllPredictionsAction = results->addAction(tr("Save all predictions..."), this,
                                                   &SimulatorWindow::saveAllPredictions);
     saveAllPredictionsAction->setStatusTip(
         tr("Write every experiment's expected and simulated worm side by side as a web page."));
+    QMenu* simulation = menuBar->addMenu(tr("&Simulation"));
+    fastModeAction = simulation->addAction(tr("Fast mode"));
+    fastModeAction->setCheckable(true);
+    fastModeAction->setStatusTip(tr("Vectorised Hill terms for the next Load and for Error: faster, within 1e-9 of the exact result."));
     layout()->setMenuBar(menuBar);
 }
 

@@ -412,6 +412,8 @@ void TestEvaluator::fastModeCloseToExact()
     QVERIFY2(std::fabs(error - expected) <= 1e-9 * expected,
              qPrintable(QStringLiteral("%1 against %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
     QCOMPARE(fastTerms.size(), exactTerms.size());
+}
+
 void TestEvaluator::cancelStopsWithinAStep_data()
 {
     QTest::addColumn<int>("threads");
