@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 
 namespace Vermalia {
 
@@ -86,6 +87,7 @@ struct MovieEncoder::Private
     {
         sws_freeContext(scaler);
         scaler = nullptr;
+        av_freep(&source[0]);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -139,6 +141,8 @@ struct MovieEncoder::Private
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
+    uint8_t* source[4] = {nullptr};
+    int sourceStride[4] = {0};
 };
 
 bool MovieEncoder::formatOf(const QString& path, Format* format, QString* error)
@@ -264,7 +268,7 @@ bool MovieEncoder::open(const QString& path, const QSize& frameSize, int framesP
     // QImage's ARGB32 is B, G, R, A in memory on little-endian machines.
     d->scaler = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height, c->pix_fmt, SWS_POINT,
                                nullptr, nullptr, nullptr);
-    if (!d->scaler)
+    if (!d->scaler || av_image_alloc(d->source, d->sourceStride, c->width, c->height, AV_PIX_FMT_BGRA, 64) < 0)
         return fail(QStringLiteral("FFmpeg cannot convert the frames for the %1 encoder.").arg(QLatin1String(encoderName(format))));
     return true;
 }
@@ -285,9 +289,11 @@ bool MovieEncoder::addFrame(const QImage& image, QString* error)
         *error = QStringLiteral("There is not enough memory for the movie encoder.");
         return false;
     }
-    const uint8_t* source[1] = {canvas.constBits()};
-    const int stride[1] = {int(canvas.bytesPerLine())};
-    sws_scale(d->scaler, source, stride, 0, canvas.height(), d->frame->data, d->frame->linesize);
+    // swscale reads whole vector widths: from a padded buffer of its own.
+    for (int y = 0; y < canvas.height(); ++y)
+        std::memcpy(d->source[0] + std::ptrdiff_t(y) * d->sourceStride[0], canvas.constScanLine(y),
+                    size_t(canvas.width()) * 4);
+    sws_scale(d->scaler, d->source, d->sourceStride, 0, canvas.height(), d->frame->data, d->frame->linesize);
     d->frame->pts = d->frames;
     if (!d->encode(d->frame, error))
         return false;
@@ -336,15 +342,22 @@ bool MovieEncoder::readFrames(const QString& path, QList<QImage>* frames, QStrin
     }
     auto receive = [&]() {
         while (avcodec_receive_frame(codec, frame) == 0) {
-            QImage image(frame->width, frame->height, QImage::Format_RGB32);
             scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                           nullptr);
             if (!scaler)
                 return false;
-            uint8_t* target[1] = {image.bits()};
-            const int stride[1] = {int(image.bytesPerLine())};
+            // swscale writes whole vector widths: into a padded buffer of its
+            // own, copied into the image row by row.
+            uint8_t* target[4] = {nullptr};
+            int stride[4] = {0};
+            if (av_image_alloc(target, stride, frame->width, frame->height, AV_PIX_FMT_BGRA, 64) < 0)
+                return false;
             sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, target, stride);
+            QImage image(frame->width, frame->height, QImage::Format_RGB32);
+            for (int y = 0; y < frame->height; ++y)
+                std::memcpy(image.scanLine(y), target[0] + std::ptrdiff_t(y) * stride[0], size_t(frame->width) * 4);
+            av_freep(&target[0]);
             frames->append(image);
             av_frame_unref(frame);
         }

@@ -112,7 +112,7 @@ bool parseCommandLine(const ResearchCommand& command, const QStringList& argumen
         *status = io.fail(unknown.isEmpty()
                               ? parser.errorText()
                               : QStringLiteral("The %1 command has no option \"%2\"; see \"vermalia-cli %1 --help\".")
-                                    .arg(command.name, unknown.first()));
+                                    .arg(command.name, QStringLiteral("--") + unknown.first()));
         return false;
     }
     *files = parser.positionalArguments();

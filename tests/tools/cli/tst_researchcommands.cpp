@@ -25,7 +25,8 @@ using namespace Vermalia::test;
 
 namespace {
 
-CliOutcome runCli(const QStringList& arguments, const std::atomic<bool>* cancel = nullptr)
+// runCli with a cancel flag, as the program passes its interrupt flag.
+CliOutcome runCancellable(const QStringList& arguments, const std::atomic<bool>* cancel)
 {
     CliOutcome outcome;
     QTextStream out(&outcome.out);
@@ -333,7 +334,7 @@ void TestResearchCommands::badInput_data()
     QTest::newRow("report into a file") << QStringList{QStringLiteral("report"), file, QStringLiteral("--out"), file}
                                         << QStringLiteral("\"%1\" is a file, not a folder for the page.").arg(file);
     QTest::newRow("unknown option") << QStringList{QStringLiteral("report"), file, QStringLiteral("--fast")}
-                                    << QStringLiteral("The report command has no option \"fast\"; see \"vermalia-cli report --help\".");
+                                    << QStringLiteral("The report command has no option \"--fast\"; see \"vermalia-cli report --help\".");
     QTest::newRow("sensitivity rel 0") << QStringList{QStringLiteral("sensitivity"), file, QStringLiteral("--rel"), QStringLiteral("0")}
                                        << QStringLiteral("--rel needs a number above 0 and below 1, not \"0\".");
     QTest::newRow("sensitivity rel word")
@@ -384,7 +385,7 @@ void TestResearchCommands::interruptStopsWithoutResult()
     Cli::interruptFlag() = false;
     std::raise(SIGINT);
     QVERIFY(Cli::interruptFlag());
-    const CliOutcome outcome = runCli(arguments, &Cli::interruptFlag());
+    const CliOutcome outcome = runCancellable(arguments, &Cli::interruptFlag());
     Cli::interruptFlag() = false;
     std::signal(SIGINT, SIG_DFL);
     QCOMPARE(outcome.status, 130);
