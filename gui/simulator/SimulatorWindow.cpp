@@ -14,6 +14,7 @@
 #include "gui/simulator/ImageThread.h"
 #include "gui/simulator/ImageView.h"
 #include "gui/simulator/SimulatorThread.h"
+#include "media/MovieEncoder.h"
 #include "model/Model.h"
 #include "records/Drug.h"
 #include "records/Experiment.h"
@@ -35,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +57,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace Vermalia {
 
@@ -249,6 +253,10 @@ void SimulatorWindow::buildMenu()
                                                   &SimulatorWindow::saveAllPredictions);
     saveAllPredictionsAction->setStatusTip(
         tr("Write every experiment's expected and simulated worm side by side as a web page."));
+    recordMovieAction = results->addAction(tr("Record movie"));
+    recordMovieAction->setCheckable(true);
+    recordMovieAction->setStatusTip(tr("Record every frame the window shows; unchecked, save the movie."));
+    connect(recordMovieAction, &QAction::toggled, this, &SimulatorWindow::startStopMovie);
     QMenu* simulation = menuBar->addMenu(tr("&Simulation"));
     fastModeAction = simulation->addAction(tr("Fast mode"));
     fastModeAction->setCheckable(true);
@@ -776,6 +784,30 @@ void SimulatorWindow::updateStatusLine(double sps, double change)
         line += tr(" - Cannot simulate: %1").arg(problem);
     statusLabel->setText(line);
     statusLabel->setToolTip(problem.isEmpty() ? QString() : line);
+    // The status line changes with every frame the window shows.
+    if (recordingMovie)
+        recordFrame();
+}
+
+void SimulatorWindow::recordFrame()
+{
+    if (!thread)
+        return;
+    QImage cells;
+    QImage concentrations;
+    {
+        std::lock_guard<std::mutex> cellLock(thread->cellThread()->mutex);
+        cells = thread->cellThread()->image().copy();
+    }
+    {
+        std::lock_guard<std::mutex> concentLock(thread->concentThread()->mutex);
+        concentrations = thread->concentThread()->image().copy();
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    MovieEncoder::composeFrame(cells, concentrations, statusLabel->text()).save(&buffer, "PNG");
+    movieFrames.append(png);
 }
 
 void SimulatorWindow::cellsRectDrawed(QRect, Qt::MouseButton) {}
@@ -783,6 +815,34 @@ void SimulatorWindow::concentRectDrawed(QRect, Qt::MouseButton) {}
 void SimulatorWindow::defreezeWorms() {}
 void SimulatorWindow::translatorTest() {}
 void SimulatorWindow::manipulationTest() {}
-void SimulatorWindow::startStopMovie(bool) {}
+void SimulatorWindow::startStopMovie(bool start)
+{
+    if (start) {
+        movieFrames.clear();
+        recordingMovie = true;
+        recordFrame();
+        return;
+    }
+    recordingMovie = false;
+    const QList<QByteArray> frames = std::exchange(movieFrames, {});
+    if (frames.isEmpty())
+        return;
+    QString path = chooseSaveFile(this, tr("Save movie"), QString(), tr("Movies (*.webm *.mp4 *.gif)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".gif");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    MovieEncoder encoder;
+    const QImage first = QImage::fromData(frames.first(), "PNG");
+    bool ok = encoder.open(path, first.size(), 25, &error);
+    for (int k = 0; ok && k < frames.size(); ++k)
+        ok = encoder.addFrame(QImage::fromData(frames.at(k), "PNG"), &error);
+    ok = ok && encoder.finish(&error);
+    QApplication::restoreOverrideCursor();
+    if (!ok)
+        QMessageBox::critical(this, tr("Cannot save the movie"), error, QMessageBox::Ok);
+}
 
 } // namespace Vermalia

@@ -94,6 +94,8 @@ public:
     BackgroundTask* backgroundTask() const { return task.get(); }
     // Stops that work without showing anything; nothing when none runs.
     void cancelBackgroundTask();
+    // Frames recorded since "Record movie" was checked.
+    int recordedFrames() const { return movieFrames.size(); }
 
     // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
     // distance (no target or no displayed worm) reads "none" (formatStatusLine).
@@ -122,8 +124,10 @@ public:
     // "Fast mode" in the "Simulation" menu, checkable, off by default: the
     // networks of the next Load and of Error use the vectorised Hill terms.
     QAction* fastModeAction;
-    // The "&Results" menu: "Save all predictions...".
+    // The "&Results" menu: "Save all predictions..." and the checkable
+    // "Record movie".
     QAction* saveAllPredictionsAction;
+    QAction* recordMovieAction;
 
 public slots:
     void loadWorms();
@@ -155,6 +159,9 @@ public slots:
     void defreezeWorms();
     void translatorTest();
     void manipulationTest();
+    // While start is true every frame the window shows (both images and the
+    // status line) is recorded; once it is false the user picks a file and
+    // the frames are encoded into it (".webm", ".mp4" or ".gif").
     void startStopMovie(bool start);
     // Writes the prediction report of the model into a folder the user
     // picks, computed off the GUI thread with a progress dialog and Cancel.
@@ -213,6 +220,10 @@ private:
     QString reportFolder;
     QString reportError;
     bool reportEvaluated = false;
+    // The recorded frames, PNG-compressed.
+    QList<QByteArray> movieFrames;
+    bool recordingMovie = false;
+    void recordFrame();
 };
 
 } // namespace Vermalia

@@ -89,8 +89,10 @@ private slots:
         QCOMPARE(menus.size(), 3);
         QCOMPARE(menus.first()->text(), QStringLiteral("&Editors"));
         QCOMPARE(menus.at(1)->text(), QStringLiteral("&Results"));
-        QCOMPARE(menus.at(1)->menu()->actions().size(), 1);
-        QCOMPARE(menus.at(1)->menu()->actions().first()->text(), QStringLiteral("Save all predictions..."));
+        QStringList results;
+        for (QAction* action : menus.at(1)->menu()->actions())
+            results << action->text() + (action->isCheckable() ? QStringLiteral(" (checkable)") : QString());
+        QCOMPARE(results, (QStringList{"Save all predictions...", "Record movie (checkable)"}));
         // The last menu holds the checkable "Fast mode" entry alone.
         QCOMPARE(menus.last()->text(), QStringLiteral("&Simulation"));
         QCOMPARE(menus.last()->menu()->actions().size(), 1);

@@ -11,6 +11,7 @@
 #include "gui/simulator/ImageView.h"
 #include "gui/simulator/SimulatorThread.h"
 #include "gui/simulator/SimulatorWindow.h"
+#include "media/MovieEncoder.h"
 #include "model/Model.h"
 #include "records/Experiment.h"
 #include "records/Individual.h"
@@ -122,6 +123,8 @@ private slots:
     void workBesideTheWindowStopsWithoutABox_data();
     void workBesideTheWindowStopsWithoutABox();
     void saveAllPredictionsWritesTheReport();
+    void recordedMovieHoldsEveryShownFrame_data();
+    void recordedMovieHoldsEveryShownFrame();
     void speedLabel_data();
     void speedLabel();
     void experimentWithoutTargetShowsNoDistance();
@@ -532,7 +535,7 @@ void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
             results = action->menu();
     }
     QVERIFY(results);
-    QCOMPARE(results->actions().size(), 1);
+    QCOMPARE(results->actions().size(), 2);
     QCOMPARE(window->saveAllPredictionsAction->text(), QStringLiteral("Save all predictions..."));
 
     // A cancelled folder choice starts nothing.
@@ -562,6 +565,49 @@ void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
     QFile csv(QDir(folder.path()).filePath(QStringLiteral("terms.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll().count('\n'), terms + 1);
+}
+
+void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame_data()
+{
+    QTest::addColumn<QString>("answer"); // empty: the file choice is cancelled
+    QTest::addColumn<QString>("file");
+    QTest::newRow("GIF") << QStringLiteral("run.gif") << QStringLiteral("run.gif");
+    QTest::newRow("no suffix becomes GIF") << QStringLiteral("run") << QStringLiteral("run.gif");
+    QTest::newRow("cancelled choice") << QString() << QStringLiteral("run.gif");
+}
+
+void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, file);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(file);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->recordMovieAction->setChecked(true);
+    QCOMPARE(window->recordedFrames(), 1); // the frame shown when it starts
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QTRY_VERIFY(window->recordedFrames() >= 5);
+    if (window->isRunning())
+        window->startStopSim();
+    const int frames = window->recordedFrames();
+    test::FileChoices choices({answer.isEmpty() ? QString() : QDir(folder.path()).filePath(answer)});
+    window->recordMovieAction->setChecked(false);
+    QCOMPARE(choices.count(), 1);
+    QCOMPARE(choices.last().kind, FileRequest::Kind::Save);
+    QCOMPARE(choices.last().caption, QStringLiteral("Save movie"));
+    QCOMPARE(window->recordedFrames(), 0);
+    if (answer.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    QList<QImage> decoded;
+    QString error;
+    QVERIFY2(MovieEncoder::readFrames(path, &decoded, &error), qPrintable(error));
+    QCOMPARE(decoded.size(), frames);
+    QVERIFY(decoded.first() != decoded.last());
+    // Both images side by side above the status line.
+    QVERIFY(decoded.first().width() > decoded.first().height() / 2);
 }
 
 void TestSimulatorWindow::speedLabel_data()
