@@ -135,6 +135,7 @@ struct MovieEncoder::Private
     QSize imageSize;
     int frames = 0;
     bool finished = false;
+    bool gif = false;
     AVFormatContext* output = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
@@ -235,7 +236,9 @@ bool MovieEncoder::open(const QString& path, const QSize& frameSize, int framesP
     c->height = d->size.height();
     c->time_base = AVRational{1, framesPerSecond};
     c->framerate = AVRational{framesPerSecond, 1};
-    c->pix_fmt = gif ? AV_PIX_FMT_RGB8 : AV_PIX_FMT_YUV420P;
+    // GIF frames carry their own palette of the frame's exact colours;
+    // the fixed 3-3-2 colour cube would dither every flat area.
+    c->pix_fmt = gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
     c->gop_size = 12;
     if (format == Format::WebM) {
         c->bit_rate = 0;
@@ -265,6 +268,9 @@ bool MovieEncoder::open(const QString& path, const QSize& frameSize, int framesP
     d->frame->height = c->height;
     if (av_frame_get_buffer(d->frame, 0) < 0)
         return fail(QStringLiteral("There is not enough memory for the movie encoder."));
+    d->gif = gif;
+    if (gif)
+        return true;
     // QImage's ARGB32 is B, G, R, A in memory on little-endian machines.
     d->scaler = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height, c->pix_fmt, SWS_POINT,
                                nullptr, nullptr, nullptr);
@@ -289,11 +295,23 @@ bool MovieEncoder::addFrame(const QImage& image, QString* error)
         *error = QStringLiteral("There is not enough memory for the movie encoder.");
         return false;
     }
-    // swscale reads whole vector widths: from a padded buffer of its own.
-    for (int y = 0; y < canvas.height(); ++y)
-        std::memcpy(d->source[0] + std::ptrdiff_t(y) * d->sourceStride[0], canvas.constScanLine(y),
-                    size_t(canvas.width()) * 4);
-    sws_scale(d->scaler, d->source, d->sourceStride, 0, canvas.height(), d->frame->data, d->frame->linesize);
+    if (d->gif) {
+        // Qt picks the palette: the exact colours when there are at most 256.
+        const QImage indexed = canvas.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        for (int y = 0; y < indexed.height(); ++y)
+            std::memcpy(d->frame->data[0] + std::ptrdiff_t(y) * d->frame->linesize[0], indexed.constScanLine(y),
+                        size_t(indexed.width()));
+        auto* palette = reinterpret_cast<uint32_t*>(d->frame->data[1]);
+        const QVector<QRgb> colours = indexed.colorTable();
+        for (int k = 0; k < 256; ++k)
+            palette[k] = k < colours.size() ? (colours.at(k) | 0xff000000u) : 0xff000000u;
+    } else {
+        // swscale reads whole vector widths: from a padded buffer of its own.
+        for (int y = 0; y < canvas.height(); ++y)
+            std::memcpy(d->source[0] + std::ptrdiff_t(y) * d->sourceStride[0], canvas.constScanLine(y),
+                        size_t(canvas.width()) * 4);
+        sws_scale(d->scaler, d->source, d->sourceStride, 0, canvas.height(), d->frame->data, d->frame->linesize);
+    }
     d->frame->pts = d->frames;
     if (!d->encode(d->frame, error))
         return false;
@@ -384,7 +402,10 @@ QImage MovieEncoder::composeFrame(const QImage& cells, const QImage& concentrati
 {
     const QImage left = enlarged(cells);
     const QImage right = enlarged(concentrations);
-    const int width = left.width() + right.width();
+    QFont font;
+    font.setPixelSize(statusHeight - 10);
+    // Wide enough for the whole status line.
+    const int width = std::max(left.width() + right.width(), QFontMetrics(font).horizontalAdvance(statusLine) + 8);
     const int height = std::max(left.height(), right.height()) + statusHeight;
     QImage frame(std::max(width, 2), std::max(height, 2), QImage::Format_ARGB32);
     frame.fill(QColor(0x40, 0x40, 0x40));
@@ -393,8 +414,6 @@ QImage MovieEncoder::composeFrame(const QImage& cells, const QImage& concentrati
     painter.drawImage(left.width(), 0, right);
     painter.fillRect(QRect(0, height - statusHeight, frame.width(), statusHeight), Qt::white);
     painter.setPen(Qt::black);
-    QFont font = painter.font();
-    font.setPixelSize(statusHeight - 10);
     painter.setFont(font);
     painter.drawText(QRect(4, height - statusHeight, frame.width() - 8, statusHeight), Qt::AlignVCenter | Qt::AlignLeft,
                      statusLine);
