@@ -28,7 +28,6 @@ namespace Vermalia {
 
 namespace {
 
-constexpr double windowMaxError = 1000.0;
 constexpr int imageSide = 270;     // longer side of a worm image in the page
 constexpr int drawingHeight = 270; // height of a morphology drawing
 constexpr int sensitivityShown = 10;
@@ -195,7 +194,7 @@ bool PredictionReport::evaluate(QString* error)
         *error = compiled.message;
         return false;
     }
-    error_ = Evaluator::boundedError(sum, windowMaxError);
+    error_ = Evaluator::boundedError(sum, Evaluator::defaultMaxError);
     done = count;
 
     // The pieces right after each manipulation, cut from the settled worms.
@@ -217,7 +216,7 @@ bool PredictionReport::evaluate(QString* error)
                                                               &doNothingTerms_);
     if (doNothingEvaluator->isCancelled())
         return false;
-    doNothingError_ = Evaluator::boundedError(doNothingSum, windowMaxError);
+    doNothingError_ = Evaluator::boundedError(doNothingSum, Evaluator::defaultMaxError);
     done = 2 * count;
     return true;
 }

@@ -13,8 +13,6 @@ namespace Vermalia {
 
 namespace {
 
-constexpr double windowMaxError = 1000.0;
-
 double* field(Model& model, const ModelParameter& parameter)
 {
     switch (parameter.kind) {
@@ -82,7 +80,7 @@ void Sensitivity::setCancelFlag(const std::atomic<bool>* flag)
 
 void Sensitivity::summarise(double sum, const QList<EvaluationTerm>& terms, double* error, int* reproduced)
 {
-    *error = Evaluator::boundedError(sum, windowMaxError);
+    *error = Evaluator::boundedError(sum, Evaluator::defaultMaxError);
     *reproduced = int(std::count_if(terms.begin(), terms.end(),
                                     [](const EvaluationTerm& term) { return term.isExperiment && term.isReproduced(); }));
 }

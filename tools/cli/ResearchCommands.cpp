@@ -1,7 +1,8 @@
 #include "tools/cli/ResearchCommands.h"
 
+#include "sim/SearchSimulator.h"
+
 #include <QTextStream>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,6 @@ namespace Vermalia {
 
 namespace {
 
-constexpr int maxThreads = 64;
 constexpr int failureStatus = 2;
 
 } // namespace
@@ -132,15 +132,15 @@ bool parseCommandLine(const ResearchCommand& command, const QStringList& argumen
 
 bool threadsOption(const QCommandLineParser& parser, CommandIO& io, int* threads)
 {
-    *threads = std::clamp(QThread::idealThreadCount(), 1, maxThreads);
+    *threads = SearchSimulator::defaultThreadCount();
     if (!parser.isSet(QStringLiteral("threads")))
         return true;
     bool ok = false;
     const QString text = parser.value(QStringLiteral("threads"));
     *threads = text.toInt(&ok);
-    if (ok && *threads >= 1 && *threads <= maxThreads)
+    if (ok && *threads >= 1 && *threads <= SearchSimulator::maxThreadCount)
         return true;
-    io.fail(QStringLiteral("--threads needs a whole number from 1 to %1, not \"%2\".").arg(maxThreads).arg(text));
+    io.fail(QStringLiteral("--threads needs a whole number from 1 to %1, not \"%2\".").arg(SearchSimulator::maxThreadCount).arg(text));
     return false;
 }
 
