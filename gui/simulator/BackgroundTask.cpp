@@ -1,5 +1,6 @@
 #include "gui/simulator/BackgroundTask.h"
 
+#include <QProgressBar>
 #include <QProgressDialog>
 
 namespace Vermalia {
@@ -15,6 +16,12 @@ BackgroundTask::BackgroundTask(const QString& title, const QString& label, int t
     : QObject(parent), progress(std::move(progress_))
 {
     dialog = new QProgressDialog(label, tr("Cancel"), 0, std::max(total, 1), parent);
+    // Counts, not a percentage: "3 of 13 terms".
+    auto* bar = new QProgressBar(dialog);
+    bar->setFormat(tr("%v of %m terms"));
+    bar->setAlignment(Qt::AlignCenter);
+    dialog->setBar(bar);
+    dialog->setRange(0, std::max(total, 1));
     dialog->setWindowTitle(title);
     // Not modal: the window stays usable, and what the user starts there
     // cancels the task.

@@ -22,7 +22,7 @@ class QWidget;
 namespace Vermalia {
 
 // Runs one piece of work off the GUI thread beside a non-modal progress
-// dialog ("done of total") with a Cancel button. finished() is emitted on
+// dialog ("3 of 13 terms") with a Cancel button. finished() is emitted on
 // the GUI thread once the work returned without being cancelled; after a
 // cancel nothing is emitted and nothing is shown.
 class BackgroundTask : public QObject

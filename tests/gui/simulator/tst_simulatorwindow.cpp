@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -467,6 +468,10 @@ void TestSimulatorWindow::errorShowsProgressAndKeepsTheWindowUsable()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Evaluator"));
     QCOMPARE(dialog->maximum(), terms);
     QVERIFY(dialog->value() >= 0 && dialog->value() <= terms);
+    // Terms done of terms total, not a percentage.
+    const QList<QProgressBar*> bars = dialog->findChildren<QProgressBar*>();
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(bars.first()->format(), QStringLiteral("%v of %m terms"));
     // The window is not blocked: it repaints and takes input meanwhile.
     window->repaint();
     QVERIFY(window->isEnabled());
