@@ -136,6 +136,7 @@ struct MovieEncoder::Private
     int frames = 0;
     bool finished = false;
     bool gif = false;
+    bool headerWritten = false;
     AVFormatContext* output = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
@@ -174,6 +175,10 @@ MovieEncoder::~MovieEncoder()
 {
     const bool unfinished = d->output && !d->finished;
     const QString path = d->path;
+    // The trailer also frees what a muxer still holds (GIF keeps the last
+    // packet back); the file is removed anyway.
+    if (unfinished && d->headerWritten)
+        av_write_trailer(d->output);
     d->close();
     if (unfinished)
         QFile::remove(path);
@@ -211,6 +216,7 @@ bool MovieEncoder::open(const QString& path, const QSize& frameSize, int framesP
     d->path = path;
     d->frames = 0;
     d->finished = false;
+    d->headerWritten = false;
     d->imageSize = frameSize;
     const bool gif = format == Format::Gif;
     // VP9 and H.264 store 4:2:0 colour: both sides must be even.
@@ -263,6 +269,7 @@ bool MovieEncoder::open(const QString& path, const QSize& frameSize, int framesP
         return fail(QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path)));
     if (avformat_write_header(d->output, nullptr) < 0)
         return fail(QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path)));
+    d->headerWritten = true;
     d->frame->format = c->pix_fmt;
     d->frame->width = c->width;
     d->frame->height = c->height;
