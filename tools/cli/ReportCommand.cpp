@@ -4,6 +4,7 @@
 #include "records/Individual.h"
 #include "sim/PredictionReport.h"
 #include "tools/cli/CliDataset.h"
+#include "tools/cli/EvaluationReport.h"
 #include "tools/cli/ResearchCommands.h"
 
 #include <QDir>
@@ -100,7 +101,7 @@ int reportCommand(const QStringList& arguments, CommandIO& io)
         return io.fail(error);
     const Model* model = dataset.individual()->model();
     if (!model->checkInvariants(&error))
-        return io.fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(error));
+        return io.fail(EvaluationReport::refusedModel(true, error));
     const QString outDir = parser.value(QStringLiteral("out"));
     if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir())
         return io.fail(QStringLiteral("\"%1\" is a file, not a folder for the page.").arg(QDir::toNativeSeparators(outDir)));
@@ -117,7 +118,7 @@ int reportCommand(const QStringList& arguments, CommandIO& io)
     if (io.cancelled())
         return 130;
     if (!evaluated)
-        return io.fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(error));
+        return io.fail(EvaluationReport::refusedModel(true, error));
     if (!report.write(outDir, &error))
         return io.fail(error);
     io.out << QDir::toNativeSeparators(QDir(outDir).filePath(QStringLiteral("index.html"))) << '\n';

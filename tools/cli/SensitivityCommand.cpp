@@ -5,6 +5,7 @@
 #include "records/Individual.h"
 #include "sim/Sensitivity.h"
 #include "tools/cli/CliDataset.h"
+#include "tools/cli/EvaluationReport.h"
 #include "tools/cli/ResearchCommands.h"
 
 #include <QJsonArray>
@@ -73,7 +74,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
         return io.fail(error);
     const Model* model = dataset.individual()->model();
     if (!model->checkInvariants(&error))
-        return io.fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(error));
+        return io.fail(EvaluationReport::refusedModel(true, error));
 
     Sensitivity sensitivity(dataset.search(), *model, rel, threads);
     sensitivity.setCancelFlag(io.cancel);
@@ -88,7 +89,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
     if (io.cancelled())
         return 130;
     if (!done)
-        return io.fail(QStringLiteral("Individual 1's model cannot be simulated: %1").arg(error));
+        return io.fail(EvaluationReport::refusedModel(true, error));
 
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray rows;
