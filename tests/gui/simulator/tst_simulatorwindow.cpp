@@ -449,6 +449,8 @@ void TestSimulatorWindow::fastModeEntryReachesTheNextLoad()
     window->fastModeAction->trigger();
     QTest::mouseClick(window->loadButton, Qt::LeftButton);
     QVERIFY(!window->currentSimulator()->network().fastMode());
+}
+
 void TestSimulatorWindow::errorShowsProgressAndKeepsTheWindowUsable()
 {
     test::OpenedModel opened(datasetPath);
