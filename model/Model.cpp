@@ -187,6 +187,17 @@ Model::~Model()
     clear();
 }
 
+void Model::copyFrom(const Model& other)
+{
+    if (&other == this)
+        return;
+    clear();
+    for (const ModelProd* prod : other.products)
+        products.append(new ModelProd(prod->id, prod->ini, prod->lim, prod->deg, prod->dif));
+    for (const ModelLink* link : other.links)
+        links.append(new ModelLink(link->regulator, link->target, link->dc, link->hc, link->isAnd));
+}
+
 void Model::clear()
 {
     qDeleteAll(products);

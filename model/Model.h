@@ -32,6 +32,9 @@ public:
 
     // Deletes every product, then every link.
     void clear();
+    // Replaces the content by an exact copy of other's products and links
+    // (unlike the text form, which rounds the doubles).
+    void copyFrom(const Model& other);
 
     // First product with this id, or null; stores its list position in index.
     ModelProd* product(int id, int* index = nullptr) const;

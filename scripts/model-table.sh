@@ -1,9 +1,9 @@
 #!/bin/sh
-# Prints the README table of the seven gallery models as Markdown: used and
-# all products, links and complexity (as the model form counts them), the
-# error as the simulator's "Error" button computes it, and how many of the
-# search's experiments the model reproduces (its term, distance plus settling
-# penalty, is at most 0.1).
+# Prints the README table of the seven gallery models as Markdown, made by
+# "vermalia-cli compare --markdown": used and all products, links and
+# complexity (as the model form counts them), the error as the simulator's
+# "Error" button computes it, and how many of the search's experiments the
+# model reproduces (its term, distance plus settling penalty, is at most 0.1).
 #
 # Usage: scripts/model-table.sh [DATASETS_DIR]
 #   DATASETS_DIR  folder with 3A.dat ... 8.dat (default: datasets)
@@ -26,24 +26,9 @@ if [ -n "$THREADS" ]; then
     threads_option="--threads=$THREADS"
 fi
 
-# "Prod: 4 (5)" -> "4/5"
-count() {
-    sed -n "s/^$1: \([0-9]*\) (\([0-9]*\))\$/\1\/\2/p"
-}
-
-echo "| Model | Products (used/all) | Links (used/all) | Complexity (used/all) | Error | Reproduced experiments |"
-echo "|---|---|---|---|---|---|"
+files=""
 for name in 3A 3B 3C 3D 3E 3F 8; do
-    file="$datasets/$name.dat"
-    info="$("$cli" info "$file")"
-    products="$(printf '%s\n' "$info" | count Prod)"
-    links="$(printf '%s\n' "$info" | count Links)"
-    complexity="$(printf '%s\n' "$info" | count Complex)"
-    experiments="$(printf '%s\n' "$info" | sed -n 's/^experiments: \([0-9]*\)$/\1/p')"
-    # shellcheck disable=SC2086
-    evaluation="$("$cli" evaluate "$file" $threads_option)"
-    error="$(printf '%s\n' "$evaluation" | sed -n 's/^error: //p')"
-    reproduced="$(printf '%s\n' "$evaluation" | awk -F '\t' '$1 == "experiment" && $3 + $5 <= 0.1 { n++ } END { print n + 0 }')"
-    printf '| %s | %s | %s | %s | %s | %s/%s |\n' "$name" "$products" "$links" "$complexity" \
-        "$(awk -v e="$error" 'BEGIN { printf "%.6g", e }')" "$reproduced" "$experiments"
+    files="$files $datasets/$name.dat"
 done
+# shellcheck disable=SC2086
+"$cli" compare $files $threads_option --markdown

@@ -88,6 +88,16 @@ int Evaluator::threadCount() const
     return simulator_->threadCount();
 }
 
+void Evaluator::setCancelFlag(const std::atomic<bool>* flag)
+{
+    simulator_->setCancelFlag(flag);
+}
+
+bool Evaluator::isCancelled() const
+{
+    return simulator_->isCancelled();
+}
+
 void Evaluator::setFastMode(bool fast)
 {
     simulator_->setFastMode(fast);
@@ -148,7 +158,7 @@ double Evaluator::evaluate(const Model& model, double maxError, QList<Evaluation
         runs = simulator_->runMorphologies();
 
     double e = 0.0;
-    for (int i = 0; i < morphologyCount && maxError >= e; ++i) {
+    for (int i = 0; i < morphologyCount && maxError >= e && !isCancelled(); ++i) {
         SearchSimulator::Run run;
         if (parallel)
             run = runs[size_t(i)];
@@ -162,14 +172,14 @@ double Evaluator::evaluate(const Model& model, double maxError, QList<Evaluation
             terms->append(term);
     }
 
-    if (parallel && maxError >= e) {
+    if (parallel && maxError >= e && !isCancelled()) {
         std::vector<bool> selected(static_cast<size_t>(experimentCount_), false);
         for (int j = 0; j < experimentCount_; ++j)
             selected[size_t(j)] = hasTarget(j);
         runs = simulator_->runExperiments(selected);
     }
     const QList<Worm*>& resultWorms = simulator_->resultWorms();
-    for (int j = 0; j < experimentCount_ && maxError >= e; ++j) {
+    for (int j = 0; j < experimentCount_ && maxError >= e && !isCancelled(); ++j) {
         if (!hasTarget(j))
             continue;
         SearchSimulator::Run run;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace Vermalia {
@@ -32,6 +33,11 @@ struct EvaluationTerm
     double lastChange = 0.0;   // last step value of the item's phases
     double penalty = 0.0;      // ln((c - 1e-4) / 1e-4 + 1) when the item did not settle, else 0
     int steps = 0;             // network steps made for the item
+
+    // A term at most this (distance plus penalty) counts as reproduced.
+    static constexpr double reproducedBound = 0.1;
+    double value() const { return distance + penalty; }
+    bool isReproduced() const { return value() <= reproducedBound; }
 };
 
 // The error of a model over every experiment of a search: the mean, over the
@@ -65,6 +71,11 @@ public:
     // ran out). calcError() then returned boundError and compile says the same.
     const QString& failure() const { return failure_; }
 
+    // The error that calcError(model, maxError) returns, given the sum of
+    // every term (the terms are never negative, so the bounded evaluation
+    // stops exactly when the full sum passes maxError).
+    static double boundedError(double sum, double maxError) { return sum > maxError ? boundError : sum; }
+
     // Threads for independent terms, 1 (the default) to
     // SearchSimulator::maxThreadCount; the error is bit-identical whatever
     // the count.
@@ -74,6 +85,12 @@ public:
     // calcError() on; off by default.
     void setFastMode(bool fast);
     bool fastMode() const;
+
+    // Stops calcError within one network step once flag is raised (from any
+    // thread); the error it then returns is meaningless and the caller
+    // discards it. Not owned; null (the default) never stops.
+    void setCancelFlag(const std::atomic<bool>* flag);
+    bool isCancelled() const;
 
     int experimentCount() const { return experimentCount_; }
     // False for an experiment without a result set, or whose first result

@@ -130,11 +130,12 @@ double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int*
     return runUntil(worm, net, maxSteps, steps, nullptr);
 }
 
-double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* share)
+double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* share,
+                                 const std::atomic<bool>* cancel)
 {
     double r = 1.0;
     int made = 0;
-    while (made < maxSteps && r > threshold) {
+    while (made < maxSteps && r > threshold && !(cancel && cancel->load(std::memory_order_relaxed))) {
         // The step is bit-identical for any thread count, so the share may
         // change between any two steps.
         if (share && (made & 15) == 0) {
@@ -169,9 +170,9 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, c
     double f = 0.0;
     int frozenSteps = 0;
     if (frozenNumSteps > 0)
-        f = runUntil(worm, net, frozenNumSteps, &frozenSteps, share);
+        f = runUntil(worm, net, frozenNumSteps, &frozenSteps, share, cancel);
     int preManSteps = 0;
-    const double p = runUntil(worm, net, preManNumSteps, &preManSteps, share);
+    const double p = runUntil(worm, net, preManNumSteps, &preManSteps, share, cancel);
     if (steps)
         *steps = frozenSteps + preManSteps;
     ++itemsDone_;
@@ -202,7 +203,7 @@ double SearchSimulator::simulateExperiment(int j, int* steps, const ThreadShare*
     SimNetwork& net = *networks[size_t(j)];
     blocks[size_t(j)].applyTo(net);
     int made = 0;
-    const double r = runUntil(result, net, postManNumSteps, &made, share);
+    const double r = runUntil(result, net, postManNumSteps, &made, share, cancel);
     cost[size_t(j)] = double(result.mask.count()) * made;
     if (steps)
         *steps = made;

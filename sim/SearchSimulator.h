@@ -74,8 +74,11 @@ public:
         std::atomic<int>* widest = nullptr; // raised to the largest share given
         int share() const;
     };
-    // runUntil(), giving net its share of the threads between steps.
-    static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* threads);
+    // runUntil(), giving net its share of the threads between steps. A
+    // raised cancel flag stops before the next step (the value is then that
+    // of the last step made).
+    static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* threads,
+                           const std::atomic<bool>* cancel = nullptr);
 
     // Frozen then Pre Man on morphology i's simulated worm; the larger of the
     // two phases' last step values.
@@ -110,6 +113,13 @@ public:
     // Morphologies and experiments simulated since the last loadModel(); may
     // be read from any thread while a run goes on (for progress displays).
     int itemsDone() const { return itemsDone_.load(std::memory_order_relaxed); }
+
+    // A flag another thread may raise to stop every running and later
+    // simulation within one step; null (the default) never stops. Not
+    // owned; it must outlive the runs. The outcomes of a cancelled run are
+    // meaningless.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancel = flag; }
+    bool isCancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
     // The most threads one network stepped with since the last loadModel().
     int widestStep() const { return widestStep_.load(std::memory_order_relaxed); }
 
@@ -159,6 +169,7 @@ private:
     int threads = 1;
     bool fast_ = false;
     std::atomic<int> itemsDone_{0};
+    const std::atomic<bool>* cancel = nullptr;
     std::atomic<int> widestStep_{1};
     SimNetwork network;
     // Networks for the morphology runs of the further threads (lane 1 up).

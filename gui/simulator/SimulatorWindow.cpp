@@ -3,15 +3,18 @@
 #include "db/DB.h"
 #include "db/DatasetLocation.h"
 #include "db/LogFile.h"
+#include "gui/common/FileChooser.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
 #include "gui/morphology/ScoreForm.h"
+#include "gui/simulator/BackgroundTask.h"
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "gui/simulator/CyclePacing.h"
 #include "gui/simulator/ImageThread.h"
 #include "gui/simulator/ImageView.h"
 #include "gui/simulator/SimulatorThread.h"
+#include "media/MovieEncoder.h"
 #include "model/Model.h"
 #include "records/Drug.h"
 #include "records/Experiment.h"
@@ -23,8 +26,9 @@
 #include "records/SimParams.h"
 #include "resources/Resources.h"
 #include "sim/Evaluator.h"
-#include "sim/SearchSimulator.h"
 #include "sim/ExperimentRun.h"
+#include "sim/PredictionReport.h"
+#include "sim/SearchSimulator.h"
 #include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
 #include "sim/StatusLine.h"
@@ -32,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +49,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -51,6 +57,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace Vermalia {
 
@@ -126,6 +134,7 @@ SimulatorWindow::SimulatorWindow(const QString& name, Individual* shownIndividua
 
 SimulatorWindow::~SimulatorWindow()
 {
+    cancelBackgroundTask();
     writeSettings();
     pacingTimer.stop();
     deleteSimulation();
@@ -239,6 +248,15 @@ void SimulatorWindow::buildMenu()
     scoreResultAction = editors->addAction(tr("Score result..."), this, &SimulatorWindow::scoreResult);
     scoreResultAction->setShortcut(QKeySequence(tr("Ctrl+R")));
     scoreResultAction->setStatusTip(tr("Compare the simulated worm with the experiment's result."));
+    QMenu* results = menuBar->addMenu(tr("&Results"));
+    saveAllPredictionsAction = results->addAction(tr("Save all predictions..."), this,
+                                                  &SimulatorWindow::saveAllPredictions);
+    saveAllPredictionsAction->setStatusTip(
+        tr("Write every experiment's expected and simulated worm side by side as a web page."));
+    recordMovieAction = results->addAction(tr("Record movie"));
+    recordMovieAction->setCheckable(true);
+    recordMovieAction->setStatusTip(tr("Record every frame the window shows; unchecked, save the movie."));
+    connect(recordMovieAction, &QAction::toggled, this, &SimulatorWindow::startStopMovie);
     QMenu* simulation = menuBar->addMenu(tr("&Simulation"));
     fastModeAction = simulation->addAction(tr("Fast mode"));
     fastModeAction->setCheckable(true);
@@ -299,6 +317,7 @@ void SimulatorWindow::loadWorms()
 
 void SimulatorWindow::load(bool reportRefusal)
 {
+    cancelBackgroundTask();
     pacingTimer.stop();
     double scale = 1.0;
     if (simulator) {
@@ -383,6 +402,7 @@ void SimulatorWindow::startThread()
 
 void SimulatorWindow::startStopSim()
 {
+    cancelBackgroundTask();
     if (!simulator || !thread)
         return;
     if (running) {
@@ -417,6 +437,7 @@ void SimulatorWindow::startStopSim()
 
 void SimulatorWindow::manipulateWorms()
 {
+    cancelBackgroundTask();
     if (!simulator)
         return;
     if (running)
@@ -555,23 +576,41 @@ void SimulatorWindow::calcError()
         QMessageBox::critical(this, tr("Evaluator"), gridRefusal(*simParams), QMessageBox::Ok);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    double error = Evaluator::boundError;
-    QString failure;
-    QElapsedTimer timer;
-    {
-        Evaluator evaluator(search);
-        // The window waits for the result as before; the independent terms are
-        // computed on all cores meanwhile, with a result bit-identical to one thread.
-        evaluator.setThreadCount(SearchSimulator::defaultThreadCount());
-        evaluator.setFastMode(fastModeAction->isChecked());
-        timer.start();
-        if (model)
-            error = evaluator.calcError(*model, Evaluator::defaultMaxError);
-        failure = evaluator.failure();
+    // The evaluation runs beside the window on a copy of the model, so that
+    // the model form may go on editing it; every core works on the
+    // independent terms, with a result bit-identical to one thread.
+    evaluator = std::make_unique<Evaluator>(search);
+    evaluator->setThreadCount(SearchSimulator::defaultThreadCount());
+    evaluator->setFastMode(fastModeAction->isChecked());
+    evaluatedModel.reset();
+    if (model) {
+        evaluatedModel = std::make_unique<Model>();
+        evaluatedModel->copyFrom(*model);
     }
-    const qint64 elapsed = timer.elapsed();
-    QApplication::restoreOverrideCursor();
+    SearchSimulator* batch = evaluator->simulator();
+    task = std::make_unique<BackgroundTask>(tr("Evaluator"), tr("Calculating the error of the model..."),
+                                            evaluator->termCount(), [batch] { return batch->itemsDone(); }, this);
+    evaluator->setCancelFlag(task->cancelFlag());
+    connect(task.get(), &BackgroundTask::finished, this, &SimulatorWindow::evaluationFinished);
+    evaluatedError = Evaluator::boundError;
+    evaluationClock.start();
+    Evaluator* work = evaluator.get();
+    const Model* copy = evaluatedModel.get();
+    task->start([this, work, copy] {
+        if (copy)
+            evaluatedError = work->calcError(*copy, Evaluator::defaultMaxError);
+    });
+}
+
+void SimulatorWindow::evaluationFinished()
+{
+    const qint64 elapsed = evaluationClock.elapsed();
+    const double error = evaluatedError;
+    const QString failure = evaluator->failure();
+    // The task is deleted once its signal has returned.
+    task.release()->deleteLater();
+    evaluator.reset();
+    evaluatedModel.reset();
     if (!failure.isEmpty()) {
         // The simulation could not be made (memory ran out on some thread).
         QMessageBox::critical(this, tr("Evaluator"), failure, QMessageBox::Ok);
@@ -580,6 +619,57 @@ void SimulatorWindow::calcError()
     QMessageBox::information(this, tr("Evaluator"),
                              tr("Evaluator error (time=%1s): error = %2").arg(elapsed / 1000.0).arg(error),
                              QMessageBox::Ok);
+}
+
+void SimulatorWindow::cancelBackgroundTask()
+{
+    if (task)
+        task->cancel();
+    task.reset();
+    evaluator.reset();
+    evaluatedModel.reset();
+    report.reset();
+}
+
+void SimulatorWindow::done(int result)
+{
+    cancelBackgroundTask();
+    QDialog::done(result);
+}
+
+void SimulatorWindow::saveAllPredictions()
+{
+    if (!search || !model)
+        return;
+    if (running)
+        startStopSim();
+    const QString folder = chooseFolder(this, tr("Save all predictions"), QString());
+    if (folder.isEmpty())
+        return;
+    cancelBackgroundTask();
+    reportFolder = folder;
+    report = std::make_unique<PredictionReport>(search, *model, windowTitle());
+    report->setThreadCount(SearchSimulator::defaultThreadCount());
+    PredictionReport* work = report.get();
+    task = std::make_unique<BackgroundTask>(tr("Save all predictions"), tr("Simulating every experiment..."),
+                                            report->progressTotal(), [work] { return work->progressDone(); }, this);
+    report->setCancelFlag(task->cancelFlag());
+    connect(task.get(), &BackgroundTask::finished, this, &SimulatorWindow::reportFinished);
+    reportEvaluated = false;
+    task->start([this, work] { reportEvaluated = work->evaluate(&reportError); });
+}
+
+void SimulatorWindow::reportFinished()
+{
+    task.release()->deleteLater();
+    const std::unique_ptr<PredictionReport> written = std::move(report);
+    QString error = reportError;
+    // The images and the page are drawn here, on the GUI thread.
+    if (reportEvaluated && written->write(reportFolder, &error))
+        return;
+    QMessageBox::critical(this, tr("Cannot save the predictions"),
+                          reportEvaluated ? error : tr("The model cannot be simulated: %1").arg(error),
+                          QMessageBox::Ok);
 }
 
 void SimulatorWindow::speedSliderChanged(int)
@@ -634,6 +724,8 @@ void SimulatorWindow::editExperiment()
 {
     if (!experiment)
         return;
+    // The form may change the experiment that the work beside reads.
+    cancelBackgroundTask();
     if (running)
         startStopSim();
     // The name as stored, shown again when the edits cannot be stored.
@@ -692,6 +784,30 @@ void SimulatorWindow::updateStatusLine(double sps, double change)
         line += tr(" - Cannot simulate: %1").arg(problem);
     statusLabel->setText(line);
     statusLabel->setToolTip(problem.isEmpty() ? QString() : line);
+    // The status line changes with every frame the window shows.
+    if (recordingMovie)
+        recordFrame();
+}
+
+void SimulatorWindow::recordFrame()
+{
+    if (!thread)
+        return;
+    QImage cells;
+    QImage concentrations;
+    {
+        std::lock_guard<std::mutex> cellLock(thread->cellThread()->mutex);
+        cells = thread->cellThread()->image().copy();
+    }
+    {
+        std::lock_guard<std::mutex> concentLock(thread->concentThread()->mutex);
+        concentrations = thread->concentThread()->image().copy();
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    MovieEncoder::composeFrame(cells, concentrations, statusLabel->text()).save(&buffer, "PNG");
+    movieFrames.append(png);
 }
 
 void SimulatorWindow::cellsRectDrawed(QRect, Qt::MouseButton) {}
@@ -699,7 +815,34 @@ void SimulatorWindow::concentRectDrawed(QRect, Qt::MouseButton) {}
 void SimulatorWindow::defreezeWorms() {}
 void SimulatorWindow::translatorTest() {}
 void SimulatorWindow::manipulationTest() {}
-void SimulatorWindow::saveAllPredictions() {}
-void SimulatorWindow::startStopMovie(bool) {}
+void SimulatorWindow::startStopMovie(bool start)
+{
+    if (start) {
+        movieFrames.clear();
+        recordingMovie = true;
+        recordFrame();
+        return;
+    }
+    recordingMovie = false;
+    const QList<QByteArray> frames = std::exchange(movieFrames, {});
+    if (frames.isEmpty())
+        return;
+    QString path = chooseSaveFile(this, tr("Save movie"), QString(), tr("Movies (*.webm *.mp4 *.gif)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".gif");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    MovieEncoder encoder;
+    const QImage first = QImage::fromData(frames.first(), "PNG");
+    bool ok = encoder.open(path, first.size(), 25, &error);
+    for (int k = 0; ok && k < frames.size(); ++k)
+        ok = encoder.addFrame(QImage::fromData(frames.at(k), "PNG"), &error);
+    ok = ok && encoder.finish(&error);
+    QApplication::restoreOverrideCursor();
+    if (!ok)
+        QMessageBox::critical(this, tr("Cannot save the movie"), error, QMessageBox::Ok);
+}
 
 } // namespace Vermalia

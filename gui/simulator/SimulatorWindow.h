@@ -26,7 +26,10 @@ class QWheelEvent;
 
 namespace Vermalia {
 
+class BackgroundTask;
 class ConcentPlotWidget;
+class Evaluator;
+class PredictionReport;
 class DB;
 class Drug;
 class Experiment;
@@ -87,6 +90,12 @@ public:
     int remaining() const;
     // Why the model cannot be simulated; empty when it compiled.
     const QString& compileProblem() const { return problem; }
+    // The evaluation or report running beside the window; null when none.
+    BackgroundTask* backgroundTask() const { return task.get(); }
+    // Stops that work without showing anything; nothing when none runs.
+    void cancelBackgroundTask();
+    // Frames recorded since "Record movie" was checked.
+    int recordedFrames() const { return movieFrames.size(); }
 
     // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
     // distance (no target or no displayed worm) reads "none" (formatStatusLine).
@@ -115,6 +124,10 @@ public:
     // "Fast mode" in the "Simulation" menu, checkable, off by default: the
     // networks of the next Load and of Error use the vectorised Hill terms.
     QAction* fastModeAction;
+    // The "&Results" menu: "Save all predictions..." and the checkable
+    // "Record movie".
+    QAction* saveAllPredictionsAction;
+    QAction* recordMovieAction;
 
 public slots:
     void loadWorms();
@@ -146,8 +159,13 @@ public slots:
     void defreezeWorms();
     void translatorTest();
     void manipulationTest();
-    void saveAllPredictions();
+    // While start is true every frame the window shows (both images and the
+    // status line) is recorded; once it is false the user picks a file and
+    // the frames are encoded into it (".webm", ".mp4" or ".gif").
     void startStopMovie(bool start);
+    // Writes the prediction report of the model into a folder the user
+    // picks, computed off the GUI thread with a progress dialog and Cancel.
+    void saveAllPredictions();
 
 private:
     void buildLayout(const QString& name);
@@ -163,6 +181,9 @@ private:
     void updateCommandStates();
     void startThread();
     void deleteSimulation();
+    void done(int result) override;
+    void evaluationFinished();
+    void reportFinished();
 
     DB* db;
     Individual* individual;
@@ -189,6 +210,20 @@ private:
     CyclePacing::SpsAverage spsAverage;
     double lastSps = 0.0;
     double lastChange = 0.0;
+    // The work beside the window and what it works on.
+    std::unique_ptr<BackgroundTask> task;
+    std::unique_ptr<Evaluator> evaluator;
+    std::unique_ptr<Model> evaluatedModel;
+    double evaluatedError = 0.0;
+    QElapsedTimer evaluationClock;
+    std::unique_ptr<PredictionReport> report;
+    QString reportFolder;
+    QString reportError;
+    bool reportEvaluated = false;
+    // The recorded frames, PNG-compressed.
+    QList<QByteArray> movieFrames;
+    bool recordingMovie = false;
+    void recordFrame();
 };
 
 } // namespace Vermalia

@@ -56,6 +56,7 @@ private slots:
     void invariants_data();
     void invariants();
     void randomConstruction();
+    void copyIsExact();
 };
 
 void TestModel::textRoundTrip_data()
@@ -338,6 +339,26 @@ void TestModel::randomConstruction()
         repressions += any.hc < 0;
     }
     QVERIFY(repressions > count * 2 / 5 && repressions < count * 3 / 5);
+}
+
+void TestModel::copyIsExact()
+{
+    Model model;
+    QVERIFY(model.fromString(QString::fromLatin1(exampleText)));
+    model.products.first()->lim = 0.1234567890123; // more digits than the text keeps
+    model.links.first()->dc = 1.0 / 3.0;
+    Model copy;
+    QVERIFY(copy.fromString(QStringLiteral("(0 0 0 0 0*)")));
+    copy.copyFrom(model);
+    QCOMPARE(copy.toString(), model.toString());
+    QCOMPARE(copy.products.size(), model.products.size());
+    QCOMPARE(copy.links.size(), model.links.size());
+    QVERIFY(copy.products.first() != model.products.first());
+    QVERIFY(copy.products.first()->lim == 0.1234567890123);
+    QVERIFY(copy.links.first()->dc == 1.0 / 3.0);
+    QCOMPARE(copy.links.first()->isAnd, model.links.first()->isAnd);
+    copy.copyFrom(copy);
+    QCOMPARE(copy.toString(), model.toString());
 }
 
 QTEST_GUILESS_MAIN(TestModel)

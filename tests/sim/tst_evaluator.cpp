@@ -75,6 +75,8 @@ private slots:
     void threadsGiveTheSameError_data();
     void threadsGiveTheSameError();
     void fastModeCloseToExact();
+    void cancelStopsWithinAStep_data();
+    void cancelStopsWithinAStep();
 
 private:
     // Head, tail and column morphologies; experiments: two intact heads
@@ -410,6 +412,43 @@ void TestEvaluator::fastModeCloseToExact()
     QVERIFY2(std::fabs(error - expected) <= 1e-9 * expected,
              qPrintable(QStringLiteral("%1 against %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
     QCOMPARE(fastTerms.size(), exactTerms.size());
+}
+
+void TestEvaluator::cancelStopsWithinAStep_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("eight threads") << 8;
+}
+
+void TestEvaluator::cancelStopsWithinAStep()
+{
+    QFETCH(int, threads);
+    std::unique_ptr<Search> search(surgicalSearch());
+    const auto model = modelOf(livelyModel);
+    Evaluator evaluator(search.get());
+    evaluator.setThreadCount(threads);
+    std::atomic<bool> cancel{true};
+    evaluator.setCancelFlag(&cancel);
+    QVERIFY(evaluator.isCancelled());
+    QList<EvaluationTerm> terms;
+    evaluator.calcError(*model, 1000, &terms);
+    // A raised flag lets no step happen and no term be added.
+    QVERIFY(terms.isEmpty());
+    for (const Worm* worm : evaluator.simulator()->worms()) {
+        Worm fresh(*worm);
+        SimNetwork net(0.1, worm->dimX, worm->dimY);
+        QVERIFY(net.compile(*model).ok);
+        int steps = -1;
+        SearchSimulator::runUntil(fresh, net, 50, &steps, nullptr, &cancel);
+        QCOMPARE(steps, 0);
+    }
+    // Lowered again, the same evaluator gives the uncancelled error.
+    cancel = false;
+    QVERIFY(!evaluator.isCancelled());
+    Evaluator plain(search.get());
+    QVERIFY(sameBits(evaluator.calcError(*model, 1000, &terms), plain.calcError(*model, 1000)));
+    QCOMPARE(terms.size(), 10);
 }
 
 QTEST_MAIN(TestEvaluator)

@@ -27,6 +27,8 @@
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/DatasetChecker.h"
+#include "tools/cli/ResearchCommands.h"
+#include "tools/cli/RunMovie.h"
 #include "sim/ExperimentRun.h"
 #include "sim/WormImages.h"
 #include "tools/cli/EvaluationReport.h"
@@ -52,6 +54,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <new>
 #include <thread>
@@ -216,10 +219,14 @@ const QList<Cli::Command>& Cli::commands()
                 "                   \"seconds\", \"mode\" (exact or fast) and \"threads\" instead\n")
          .arg(SearchSimulator::defaultThreadCount()),
          &Cli::evaluate},
-        {QStringLiteral("run"), {QStringLiteral("--experiment"), QStringLiteral("--out")}, {QStringLiteral("--fast")},
+        {QStringLiteral("run"),
+         {QStringLiteral("--experiment"), QStringLiteral("--out"), QStringLiteral("--movie"),
+          QStringLiteral("--movie-every")},
+         {QStringLiteral("--fast")},
          {QStringLiteral("one experiment through its phases, with images and a CSV")},
          QStringLiteral(
          "Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR] [--fast]\n"
+         "                        [--movie FILE [--movie-every N]]\n"
          "\n"
          "Runs one experiment of search 1 through the phases Frozen, Pre Man, Post Man\n"
          "and Final Growth as the simulator's \"Run Exper.\" does, checking convergence\n"
@@ -233,7 +240,13 @@ const QList<Cli::Command>& Cli::commands()
          "                            (1 = the first, the default) or its name\n"
          "  --out DIR                 the folder for the files (default: the current\n"
          "                            folder; made when missing)\n"
-         "  --fast                    vectorised Hill terms (as \"evaluate --fast\")\n"),
+         "  --fast                    vectorised Hill terms (as \"evaluate --fast\")\n"
+         "  --movie FILE              also record the run from Frozen to End as a movie:\n"
+         "                            both images side by side with the status line, a\n"
+         "                            frame every N steps and one at End, 10 frames a\n"
+         "                            second; .webm (VP9), .mp4 (H.264) or .gif by the\n"
+         "                            suffix. Prints \"movie: FILE, F frames, WxH\" last\n"
+         "  --movie-every N           steps between frames, 1 or more (default 10)\n"),
          &Cli::runExperiment},
         {QStringLiteral("formula"), {}, {},
          {QStringLiteral("the MathML text of Individual 1's model")},
@@ -286,18 +299,25 @@ QString Cli::programUsage()
         text += QStringLiteral("  ") + (command.name + QStringLiteral(" FILE")).leftJustified(16)
             + command.summary.join(continuation) + QLatin1Char('\n');
     }
+    for (const ResearchCommand& command : researchCommands()) {
+        const QString head = command.name + QStringLiteral(" FILE");
+        text += QStringLiteral("  ") + head.leftJustified(16) + (head.size() < 16 ? QString() : continuation)
+            + command.summary + QLatin1Char('\n');
+    }
     text += QStringLiteral(
         "\n"
         "Run \"vermalia-cli COMMAND --help\" for the options of a command.\n"
         "To search models for a dataset, see \"vermalia-search --help\" (a program of its own).\n"
         "\n"
         "Exit status: 0 done, 1 check found problems, 2 failure (one sentence on\n"
-        "standard error).\n");
+        "standard error), 130 interrupted (Ctrl+C; nothing is printed as a result).\n");
     return text;
 }
 
 QString Cli::commandUsage(const QString& command)
 {
+    if (const ResearchCommand* research = findResearchCommand(command))
+        return research->usage();
     const Command* found = findCommand(command);
     return found ? found->usage : QString();
 }
@@ -311,6 +331,26 @@ void Cli::warn(const QStringList& lines)
     for (const QString& line : lines)
         err << programName << ": warning: " << oneLine(line) << '\n';
     err.flush();
+}
+
+std::atomic<bool>& Cli::interruptFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+namespace {
+
+void onInterrupt(int)
+{
+    Cli::interruptFlag().store(true);
+}
+
+} // namespace
+
+void Cli::installInterruptHandler()
+{
+    std::signal(SIGINT, onInterrupt);
 }
 
 int Cli::fail(const QString& sentence)
@@ -369,12 +409,16 @@ int Cli::run(const QStringList& arguments)
     }
     const QString& first = arguments.first();
     if (isHelp(first) || first == QLatin1String("help")) {
-        if (arguments.size() > 1 && findCommand(arguments.at(1)))
+        if (arguments.size() > 1 && (findCommand(arguments.at(1)) || findResearchCommand(arguments.at(1))))
             out << commandUsage(arguments.at(1));
         else
             out << programUsage();
         out.flush();
         return Success;
+    }
+    if (const ResearchCommand* research = findResearchCommand(first)) {
+        CommandIO io(out, err, progress, cancel);
+        return research->run(arguments.mid(1), io);
     }
     const Command* command = findCommand(first);
     if (!command)
@@ -613,6 +657,7 @@ int Cli::evaluate(const Arguments& arguments)
     Evaluator evaluator(dataset.search());
     evaluator.setThreadCount(threads);
     evaluator.setFastMode(arguments.has(QStringLiteral("--fast")));
+    evaluator.setCancelFlag(cancel);
     const int total = evaluator.termCount();
     QElapsedTimer clock;
     clock.start();
@@ -641,6 +686,8 @@ int Cli::evaluate(const Arguments& arguments)
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (progress)
         showProgress(QString(), true);
+    if (evaluator.isCancelled())
+        return Interrupted;
     if (!evaluator.failure().isEmpty())
         return fail(evaluator.failure());
     if (!compiled.ok)
@@ -726,6 +773,28 @@ int Cli::runExperiment(const Arguments& arguments)
         return fail(QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name()));
 
     warn(dataset.warnings());
+    RunMovie movie;
+    const bool recording = arguments.has(QStringLiteral("--movie"));
+    if (recording) {
+        int every = 10;
+        if (arguments.has(QStringLiteral("--movie-every"))) {
+            bool ok = false;
+            every = arguments.value(QStringLiteral("--movie-every")).toInt(&ok);
+            if (!ok || every < 1)
+                return fail(QStringLiteral("--movie-every needs a whole number of steps, 1 or more, not \"%1\".")
+                                .arg(arguments.value(QStringLiteral("--movie-every"))));
+        }
+        QString movieError;
+        const QString moviePath = arguments.value(QStringLiteral("--movie"));
+        const QFileInfo movieFile(moviePath);
+        if (movieFile.exists() && movieFile.canonicalFilePath() == QFileInfo(dataset.path()).canonicalFilePath())
+            return fail(QStringLiteral("\"%1\" is the dataset file, which is never written.").arg(QDir::toNativeSeparators(moviePath)));
+        if (!movie.prepare(moviePath, every, &movieError))
+            return fail(movieError);
+    } else if (arguments.has(QStringLiteral("--movie-every"))) {
+        return fail(QStringLiteral("--movie-every needs --movie FILE."));
+    }
+
     const QDir dir(outDir);
     QString writeError;
     auto save = [&](const QString& name, const QByteArray& data) {
@@ -745,6 +814,8 @@ int Cli::runExperiment(const Arguments& arguments)
             const Worm* worm = run.displayedWorm();
             if (phase.status == QLatin1String("End")) {
                 save(QStringLiteral("end-worm.csv"), run.displayedWormCsv().toUtf8());
+                if (recording)
+                    movie.ended(run);
             } else if (worm) {
                 const QString stem = phaseFileStem(phase);
                 const WormImages images = drawWormImages(run.simulator());
@@ -755,12 +826,23 @@ int Cli::runExperiment(const Arguments& arguments)
             out.flush();
         },
         [&](qint64 done, qint64 total) {
+            if (recording)
+                movie.stepDone(run, done);
             if (progress)
                 showProgress(QStringLiteral("run: step %1 of %2").arg(done).arg(total));
         });
     showProgress(QString(), true);
     if (!writeError.isEmpty())
         return fail(writeError);
+    if (recording) {
+        QString movieError;
+        if (!movie.finish(&movieError))
+            return fail(movieError);
+        out << "movie: " << QDir::toNativeSeparators(arguments.value(QStringLiteral("--movie"))) << ", "
+            << movie.frameCount() << " frames, " << movie.frameSize().width() << 'x' << movie.frameSize().height()
+            << '\n';
+        out.flush();
+    }
     return Success;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class QTextStream;
 
 namespace Vermalia {
@@ -19,7 +21,7 @@ class Cli
 {
 public:
     // Exit statuses of the program.
-    enum Status { Success = 0, ProblemsFound = 1, Failure = 2 };
+    enum Status { Success = 0, ProblemsFound = 1, Failure = 2, Interrupted = 130 };
 
     // progress: write progress lines (terms or steps done) to err; meant for
     // an err that is a terminal.
@@ -27,6 +29,14 @@ public:
 
     // Runs one command line (without the program name); the exit status.
     int run(const QStringList& arguments);
+
+    // A flag (not owned) that, once raised from any thread or a signal
+    // handler, stops a running evaluation: the command then prints no result
+    // and returns Interrupted.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancel = flag; }
+    // Makes SIGINT raise interruptFlag() instead of ending the process.
+    static void installInterruptHandler();
+    static std::atomic<bool>& interruptFlag();
 
     static QString programUsage();
     // Empty for an unknown command.
@@ -64,6 +74,7 @@ private:
     QTextStream& out;
     QTextStream& err;
     bool progress;
+    const std::atomic<bool>* cancel = nullptr;
     QElapsedTimer progressClock;
     qint64 lastProgressMs = -1;
 };

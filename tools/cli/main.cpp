@@ -23,6 +23,9 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 int main(int argc, char* argv[])
 {
+    // First of all, so that Ctrl+C during the start cannot end the program
+    // half-way: an evaluation then stops and the program exits with 130.
+    Vermalia::Cli::installInterruptHandler();
     // The program never opens a window, so it needs no display: without an
     // explicit platform choice it takes the offscreen one, which also keeps a
     // stale DISPLAY from aborting it.
@@ -42,6 +45,7 @@ int main(int argc, char* argv[])
     QStringList arguments = QGuiApplication::arguments();
     arguments.removeFirst();
     Vermalia::Cli cli(out, err, isatty(STDERR_FILENO) != 0);
+    cli.setCancelFlag(&Vermalia::Cli::interruptFlag());
     try {
         return cli.run(arguments);
     } catch (const std::bad_alloc&) {

@@ -84,9 +84,16 @@ private slots:
         QStringList texts;
         QStringList shortcuts;
         const QList<QAction*> menus = window.menuBar->actions();
-        QCOMPARE(menus.size(), 2);
+        // The editors, their neighbour with the report, then the simulation's
+        // options.
+        QCOMPARE(menus.size(), 3);
         QCOMPARE(menus.first()->text(), QStringLiteral("&Editors"));
-        // The second menu holds the checkable "Fast mode" entry alone.
+        QCOMPARE(menus.at(1)->text(), QStringLiteral("&Results"));
+        QStringList results;
+        for (QAction* action : menus.at(1)->menu()->actions())
+            results << action->text() + (action->isCheckable() ? QStringLiteral(" (checkable)") : QString());
+        QCOMPARE(results, (QStringList{"Save all predictions...", "Record movie (checkable)"}));
+        // The last menu holds the checkable "Fast mode" entry alone.
         QCOMPARE(menus.last()->text(), QStringLiteral("&Simulation"));
         QCOMPARE(menus.last()->menu()->actions().size(), 1);
         QVERIFY(menus.last()->menu()->actions().first()->isCheckable());

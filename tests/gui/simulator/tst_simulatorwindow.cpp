@@ -4,12 +4,14 @@
 
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/model/ModelForm.h"
+#include "gui/simulator/BackgroundTask.h"
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "gui/simulator/CyclePacing.h"
 #include "gui/simulator/ImageThread.h"
 #include "gui/simulator/ImageView.h"
 #include "gui/simulator/SimulatorThread.h"
 #include "gui/simulator/SimulatorWindow.h"
+#include "media/MovieEncoder.h"
 #include "model/Model.h"
 #include "records/Experiment.h"
 #include "records/Individual.h"
@@ -19,6 +21,7 @@
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 #include "tests/gui/simulator/SimulatorFixture.h"
+#include "tests/support/FileChoices.h"
 #include "tests/support/ModalDialogWatcher.h"
 
 #include <QApplication>
@@ -27,6 +30,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -112,6 +120,12 @@ private slots:
     void experimentChangeDuringRunShowsLoaded();
     void errorShowsTheEvaluatorBox();
     void fastModeEntryReachesTheNextLoad();
+    void errorShowsProgressAndKeepsTheWindowUsable();
+    void workBesideTheWindowStopsWithoutABox_data();
+    void workBesideTheWindowStopsWithoutABox();
+    void saveAllPredictionsWritesTheReport();
+    void recordedMovieHoldsEveryShownFrame_data();
+    void recordedMovieHoldsEveryShownFrame();
     void speedLabel_data();
     void speedLabel();
     void experimentWithoutTargetShowsNoDistance();
@@ -402,7 +416,10 @@ void TestSimulatorWindow::errorShowsTheEvaluatorBox()
     }
     test::MessageBoxCatcher catcher;
     QTest::mouseClick(window->errorButton, Qt::LeftButton);
-    QCOMPARE(catcher.boxes().size(), 1);
+    // The evaluation runs beside the window: the box comes once it is done.
+    QVERIFY(window->backgroundTask());
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QVERIFY(!window->backgroundTask());
     const test::SeenMessageBox& box = catcher.boxes().first();
     QCOMPARE(box.title, QStringLiteral("Evaluator"));
     QCOMPARE(box.icon, QMessageBox::Information);
@@ -432,6 +449,172 @@ void TestSimulatorWindow::fastModeEntryReachesTheNextLoad()
     window->fastModeAction->trigger();
     QTest::mouseClick(window->loadButton, Qt::LeftButton);
     QVERIFY(!window->currentSimulator()->network().fastMode());
+}
+
+void TestSimulatorWindow::errorShowsProgressAndKeepsTheWindowUsable()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    int terms = 0;
+    {
+        Evaluator evaluator(opened.search);
+        terms = evaluator.termCount();
+    }
+    test::MessageBoxCatcher catcher;
+    window->calcError();
+    BackgroundTask* task = window->backgroundTask();
+    QVERIFY(task);
+    QProgressDialog* dialog = task->progressDialog();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Evaluator"));
+    QCOMPARE(dialog->maximum(), terms);
+    QVERIFY(dialog->value() >= 0 && dialog->value() <= terms);
+    // Terms done of terms total, not a percentage.
+    const QList<QProgressBar*> bars = dialog->findChildren<QProgressBar*>();
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(bars.first()->format(), QStringLiteral("%v of %m terms"));
+    // The window is not blocked: it repaints and takes input meanwhile.
+    window->repaint();
+    QVERIFY(window->isEnabled());
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QVERIFY(catcher.boxes().first().text.startsWith(QStringLiteral("Evaluator error (time=")));
+}
+
+void TestSimulatorWindow::workBesideTheWindowStopsWithoutABox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("report");
+    for (const bool report : {false, true}) {
+        const char* prefix = report ? "report, " : "error, ";
+        for (const char* how : {"Cancel", "Start", "close", "other experiment"})
+            QTest::newRow(qPrintable(QString::fromLatin1(prefix) + QString::fromLatin1(how)))
+                << QString::fromLatin1(how) << report;
+    }
+}
+
+void TestSimulatorWindow::workBesideTheWindowStopsWithoutABox()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, report);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTemporaryDir folder;
+    test::FileChoices choices({folder.path()});
+    test::MessageBoxCatcher catcher;
+    if (report)
+        window->saveAllPredictions();
+    else
+        window->calcError();
+    QVERIFY(window->backgroundTask() && window->backgroundTask()->isRunning());
+    if (how == QLatin1String("Cancel")) {
+        QProgressDialog* dialog = window->backgroundTask()->progressDialog();
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->text(), QStringLiteral("Cancel"));
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    } else if (how == QLatin1String("Start")) {
+        QTest::mouseClick(window->startButton, Qt::LeftButton);
+        QVERIFY(window->isRunning());
+    } else if (how == QLatin1String("close")) {
+        window->close();
+    } else {
+        window->experimentCombo->setCurrentIndex(1);
+    }
+    // The work has ended within a step, before the call returned.
+    QVERIFY(!window->backgroundTask() || !window->backgroundTask()->isRunning());
+    // Whatever the worker had finished is dropped: no box, no page.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(catcher.boxes().size(), 0);
+    QVERIFY(!QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("index.html"))));
+    if (window->isRunning())
+        window->startStopSim();
+}
+
+void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QMenu* results = nullptr;
+    for (QAction* action : window->menuBar->actions()) {
+        if (action->text() == QStringLiteral("&Results"))
+            results = action->menu();
+    }
+    QVERIFY(results);
+    QCOMPARE(results->actions().size(), 2);
+    QCOMPARE(window->saveAllPredictionsAction->text(), QStringLiteral("Save all predictions..."));
+
+    // A cancelled folder choice starts nothing.
+    {
+        test::FileChoices cancelled;
+        window->saveAllPredictionsAction->trigger();
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(cancelled.last().kind, FileRequest::Kind::Folder);
+        QCOMPARE(cancelled.last().caption, QStringLiteral("Save all predictions"));
+        QVERIFY(!window->backgroundTask());
+    }
+
+    QTemporaryDir folder;
+    test::FileChoices choices({folder.path()});
+    test::MessageBoxCatcher catcher;
+    window->saveAllPredictionsAction->trigger();
+    QVERIFY(window->backgroundTask());
+    QCOMPARE(window->backgroundTask()->progressDialog()->windowTitle(), QStringLiteral("Save all predictions"));
+    const QString page = QDir(folder.path()).filePath(QStringLiteral("index.html"));
+    QTRY_VERIFY(QFileInfo::exists(page));
+    QCOMPARE(catcher.boxes().size(), 0);
+    int terms = 0;
+    {
+        Evaluator evaluator(opened.search);
+        terms = evaluator.termCount();
+    }
+    QFile csv(QDir(folder.path()).filePath(QStringLiteral("terms.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll().count('\n'), terms + 1);
+}
+
+void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame_data()
+{
+    QTest::addColumn<QString>("answer"); // empty: the file choice is cancelled
+    QTest::addColumn<QString>("file");
+    QTest::newRow("GIF") << QStringLiteral("run.gif") << QStringLiteral("run.gif");
+    QTest::newRow("no suffix becomes GIF") << QStringLiteral("run") << QStringLiteral("run.gif");
+    QTest::newRow("cancelled choice") << QString() << QStringLiteral("run.gif");
+}
+
+void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, file);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(file);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->recordMovieAction->setChecked(true);
+    QCOMPARE(window->recordedFrames(), 1); // the frame shown when it starts
+    QTest::mouseClick(window->testButton, Qt::LeftButton);
+    QTRY_VERIFY(window->recordedFrames() >= 5);
+    if (window->isRunning())
+        window->startStopSim();
+    const int frames = window->recordedFrames();
+    test::FileChoices choices({answer.isEmpty() ? QString() : QDir(folder.path()).filePath(answer)});
+    window->recordMovieAction->setChecked(false);
+    QCOMPARE(choices.count(), 1);
+    QCOMPARE(choices.last().kind, FileRequest::Kind::Save);
+    QCOMPARE(choices.last().caption, QStringLiteral("Save movie"));
+    QCOMPARE(window->recordedFrames(), 0);
+    if (answer.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    QList<QImage> decoded;
+    QString error;
+    QVERIFY2(MovieEncoder::readFrames(path, &decoded, &error), qPrintable(error));
+    QCOMPARE(decoded.size(), frames);
+    QVERIFY(decoded.first() != decoded.last());
+    // Both images side by side above the status line.
+    QVERIFY(decoded.first().width() > decoded.first().height() / 2);
 }
 
 void TestSimulatorWindow::speedLabel_data()
@@ -482,7 +665,10 @@ void TestSimulatorWindow::searchWithoutExperimentsRunsToTheEnd()
     QTest::mouseClick(window->manipButton, Qt::LeftButton);
     test::MessageBoxCatcher catcher;
     QTest::mouseClick(window->errorButton, Qt::LeftButton);
-    QCOMPARE(catcher.boxes().size(), 1);
+    // The evaluation runs beside the window: the box comes once it is done.
+    QVERIFY(window->backgroundTask());
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QVERIFY(!window->backgroundTask());
     QCOMPARE(catcher.boxes().first().title, QStringLiteral("Evaluator"));
 }
 

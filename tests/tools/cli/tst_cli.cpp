@@ -9,6 +9,7 @@
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
 #include "tests/tools/cli/CliFixture.h"
+#include "media/MovieEncoder.h"
 #include "tools/cli/Cli.h"
 #include "tools/cli/CliDataset.h"
 
@@ -61,6 +62,8 @@ private slots:
     void evaluateGivenModel();
     void runWritesPhasesImagesAndCsv();
     void runSelectsExperimentByNameOrNumber();
+    void runRecordsAMovie_data();
+    void runRecordsAMovie();
     void runRefusesWhatCannotRun_data();
     void runRefusesWhatCannotRun();
     void damagedDatasetsNeverCrash_data();
@@ -183,6 +186,19 @@ void TestCli::failures_data()
                                << QStringLiteral("The info command takes one dataset FILE, but \"cli.dat\" follows it.");
     QTest::newRow("svg onto the dataset")
         << QStringList{QStringLiteral("graph"), file, QStringLiteral("--svg"), file}
+        << QStringLiteral("\"cli.dat\" is the dataset file, which is never written.");
+    QTest::newRow("movie of another format")
+        << QStringList{QStringLiteral("run"), file, QStringLiteral("--out"), QStringLiteral("movie-out"), QStringLiteral("--movie"), QStringLiteral("run.avi")}
+        << QStringLiteral("The movie file \"run.avi\" needs the suffix .webm, .mp4 or .gif.");
+    QTest::newRow("movie every 0 steps")
+        << QStringList{QStringLiteral("run"), file, QStringLiteral("--out"), QStringLiteral("movie-out"), QStringLiteral("--movie"), QStringLiteral("run.gif"),
+                       QStringLiteral("--movie-every"), QStringLiteral("0")}
+        << QStringLiteral("--movie-every needs a whole number of steps, 1 or more, not \"0\".");
+    QTest::newRow("movie steps without movie")
+        << QStringList{QStringLiteral("run"), file, QStringLiteral("--out"), QStringLiteral("movie-out"), QStringLiteral("--movie-every"), QStringLiteral("5")}
+        << QStringLiteral("--movie-every needs --movie FILE.");
+    QTest::newRow("movie onto the dataset")
+        << QStringList{QStringLiteral("run"), file, QStringLiteral("--out"), QStringLiteral("movie-out"), QStringLiteral("--movie"), file}
         << QStringLiteral("\"cli.dat\" is the dataset file, which is never written.");
 }
 
@@ -378,6 +394,55 @@ void TestCli::runWritesPhasesImagesAndCsv()
         alive += rows.at(k).section(QLatin1Char(','), 2, 2) == QLatin1String("1") ? 1 : 0;
     }
     QVERIFY(alive > 0);
+}
+
+void TestCli::runRecordsAMovie_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("every");
+    QTest::newRow("GIF, every 10 steps") << QStringLiteral("cropped.gif") << 10;
+    QTest::newRow("WebM, every 25 steps") << QStringLiteral("cropped.webm") << 25;
+    QTest::newRow("MP4, every 7 steps") << QStringLiteral("cropped.mp4") << 7;
+}
+
+void TestCli::runRecordsAMovie()
+{
+    QFETCH(QString, file);
+    QFETCH(int, every);
+    MovieEncoder::Format format = MovieEncoder::Format::Gif;
+    QString error;
+    QVERIFY(MovieEncoder::formatOf(file, &format, &error));
+    if (!MovieEncoder::canEncode(format))
+        QSKIP("this FFmpeg lacks the encoder");
+    const QString path = QDir::current().absoluteFilePath(file);
+    QFile::remove(path);
+    const CliOutcome outcome = runCli({QStringLiteral("run"), dataset, QStringLiteral("--experiment"), QStringLiteral("Cropped"),
+                                       QStringLiteral("--out"), QStringLiteral("movie-run"), QStringLiteral("--movie"), path,
+                                       QStringLiteral("--movie-every"), QString::number(every)});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QRegularExpressionMatch reported
+        = QRegularExpression(QStringLiteral("^movie: (.+), (\\d+) frames, (\\d+)x(\\d+)$")).match(lines.last());
+    QVERIFY2(reported.hasMatch(), qPrintable(lines.last()));
+    QCOMPARE(reported.captured(1), QDir::toNativeSeparators(path));
+    const int frames = reported.captured(2).toInt();
+    const QSize size(reported.captured(3).toInt(), reported.captured(4).toInt());
+    // The phase lines come before it, as without a movie.
+    QCOMPARE(lines.size() - 1, runCli({QStringLiteral("run"), dataset, QStringLiteral("--experiment"), QStringLiteral("Cropped"),
+                                       QStringLiteral("--out"), QStringLiteral("movie-run")})
+                                   .out.count(QLatin1Char('\n')));
+    // A frame every `every` steps of at most 95 and one at End.
+    QVERIFY2(frames >= 2 && frames <= (95 + every - 1) / every + 1, qPrintable(QString::number(frames)));
+    QList<QImage> decoded;
+    QVERIFY2(MovieEncoder::readFrames(path, &decoded, &error), qPrintable(error));
+    QCOMPARE(decoded.size(), frames);
+    // Two 30 x 40 images enlarged nine times side by side, the status below.
+    QCOMPARE(size.width(), 2 * 270);
+    QVERIFY(size.height() > 360);
+    for (const QImage& frame : decoded)
+        QCOMPARE(frame.size(), size);
+    QVERIFY(decoded.first() != decoded.last());
 }
 
 void TestCli::runSelectsExperimentByNameOrNumber()

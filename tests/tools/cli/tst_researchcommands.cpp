@@ -1,0 +1,397 @@
+// The researcher's commands on the small stored dataset: the report's page,
+// images and CSV, sensitivity, compare, their failures, and that Ctrl+C
+// stops an evaluation with status 130 and no result.
+
+#include "model/Model.h"
+#include "records/Individual.h"
+#include "sim/Evaluator.h"
+#include "sim/Sensitivity.h"
+#include "tests/tools/cli/CliFixture.h"
+#include "tools/cli/Cli.h"
+#include "tools/cli/CliDataset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace Vermalia;
+using namespace Vermalia::test;
+
+namespace {
+
+// runCli with a cancel flag, as the program passes its interrupt flag.
+CliOutcome runCancellable(const QStringList& arguments, const std::atomic<bool>* cancel)
+{
+    CliOutcome outcome;
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    Cli cli(out, err, false);
+    cli.setCancelFlag(cancel);
+    outcome.status = cli.run(arguments);
+    out.flush();
+    err.flush();
+    return outcome;
+}
+
+QJsonObject jsonOf(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// A CSV line split at commas outside double quotes.
+QStringList csvFields(const QString& line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(',') && !quoted) {
+            fields.append(field);
+            field.clear();
+        } else
+            field += c;
+    }
+    fields.append(field);
+    return fields;
+}
+
+} // namespace
+
+class TestResearchCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void reportWritesThePageImagesAndCsv();
+    void reportOfTheDoNothingModelMatchesItsOwnColumn();
+    void reportShowsTheTenMostSensitive();
+    void sensitivityIsTheDirectEvaluation();
+    void compareTwoFiles();
+    void compareSaysWhenExperimentsDiffer();
+    void badInput_data();
+    void badInput();
+    void interruptStopsWithoutResult_data();
+    void interruptStopsWithoutResult();
+
+private:
+    QString dataset;
+    QString still;
+    QString other;
+};
+
+void TestResearchCommands::initTestCase()
+{
+    dataset = QDir::current().absoluteFilePath(QStringLiteral("research.dat"));
+    still = QDir::current().absoluteFilePath(QStringLiteral("still.dat"));
+    other = QDir::current().absoluteFilePath(QStringLiteral("other.dat"));
+    QVERIFY(CliFixture::build(dataset));
+    QVERIFY(CliFixture::build(still, stillModelText()));
+    QVERIFY(CliFixture::build(other));
+    QVERIFY(CliFixture::damage(other, {QStringLiteral("UPDATE Experiment SET Name = 'Renamed' WHERE Name = 'Joined'")}));
+}
+
+void TestResearchCommands::reportWritesThePageImagesAndCsv()
+{
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("report"));
+    QDir(dir).removeRecursively();
+    const CliOutcome outcome = runCli({QStringLiteral("report"), dataset, QStringLiteral("--out"), dir,
+                                       QStringLiteral("--threads"), QStringLiteral("3")});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+
+    // terms.csv holds evaluate's terms, digit for digit.
+    const QJsonObject evaluated = jsonOf(runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--json")}).out);
+    const QJsonArray terms = evaluated.value(QStringLiteral("terms")).toArray();
+    QFile csv(QDir(dir).filePath(QStringLiteral("terms.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("kind,index,name,distance,lastStep,penalty,steps,term,reproduced,doNothingTerm"));
+    QCOMPARE(lines.size(), 1 + terms.size());
+    QCOMPARE(terms.size(), 7);
+    for (int k = 0; k < terms.size(); ++k) {
+        const QJsonObject term = terms.at(k).toObject();
+        const QStringList fields = csvFields(lines.at(1 + k));
+        QCOMPARE(fields.size(), 10);
+        QCOMPARE(fields.at(0), term.value(QStringLiteral("kind")).toString());
+        QCOMPARE(fields.at(1).toInt(), term.value(QStringLiteral("index")).toInt());
+        QCOMPARE(fields.at(2), term.value(QStringLiteral("name")).toString());
+        QCOMPARE(fields.at(3).toDouble(), term.value(QStringLiteral("distance")).toDouble());
+        QCOMPARE(fields.at(4).toDouble(), term.value(QStringLiteral("lastStep")).toDouble());
+        QCOMPARE(fields.at(5).toDouble(), term.value(QStringLiteral("penalty")).toDouble());
+        QCOMPARE(fields.at(6).toInt(), term.value(QStringLiteral("steps")).toInt());
+        const double value = fields.at(3).toDouble() + fields.at(5).toDouble();
+        QCOMPARE(fields.at(7).toDouble(), value);
+        QCOMPARE(fields.at(8), value <= 0.1 ? QStringLiteral("1") : QStringLiteral("0"));
+        QVERIFY(!fields.at(9).isEmpty());
+    }
+
+    // The page names every experiment, refers only to files beside it and
+    // loads no script.
+    QFile page(QDir(dir).filePath(QStringLiteral("index.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    for (const char* name : {"Intact", "Cropped", "Joined", "Treated", "Wild type"})
+        QVERIFY2(html.contains(QLatin1String(name)), name);
+    QVERIFY(html.contains(QStringLiteral("Error: <b>") + QString::number(evaluated.value(QStringLiteral("error")).toDouble(), 'g', 17)));
+    QVERIFY(html.contains(QStringLiteral("<math")));
+    QVERIFY(!html.contains(QStringLiteral("<script")));
+    QRegularExpressionMatchIterator links = QRegularExpression(QStringLiteral("(?:src|href)=\"([^\"]*)\"")).globalMatch(html);
+    int images = 0;
+    while (links.hasNext()) {
+        const QString file = links.next().captured(1);
+        if (file == QLatin1String("network.svg") && !QFileInfo::exists(QDir(dir).filePath(file)))
+            continue; // no Graphviz here: the page says so instead
+        QVERIFY2(!file.contains(QLatin1Char(':')) && !file.startsWith(QLatin1Char('/')), qPrintable(file));
+        QVERIFY2(QFileInfo::exists(QDir(dir).filePath(file)), qPrintable(file));
+        ++images;
+    }
+    // Six pictures per experiment, three per morphology, the CSV link.
+    QVERIFY2(images >= 4 * 6 + 3 * 3 + 1, qPrintable(QString::number(images)));
+    // The worm images are whole-pixel enlargements of the 30 x 40 grid.
+    const QImage cells(QDir(dir).filePath(QStringLiteral("e2-cells.png")));
+    QCOMPARE(cells.width() * 40, cells.height() * 30);
+    QCOMPARE(cells.width() % 30, 0);
+}
+
+void TestResearchCommands::reportOfTheDoNothingModelMatchesItsOwnColumn()
+{
+    // The still model changes nothing: its terms are the do-nothing ones.
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("still-report"));
+    QCOMPARE(runCli({QStringLiteral("report"), still, QStringLiteral("--out"), dir}).status, 0);
+    QFile csv(QDir(dir).filePath(QStringLiteral("terms.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 8);
+    for (int k = 1; k < lines.size(); ++k) {
+        const QStringList fields = csvFields(lines.at(k));
+        QCOMPARE(fields.at(9), fields.at(7));
+    }
+}
+
+void TestResearchCommands::reportShowsTheTenMostSensitive()
+{
+    const CliOutcome sensitivity = runCli({QStringLiteral("sensitivity"), dataset, QStringLiteral("--json")});
+    QCOMPARE(sensitivity.status, 0);
+    QFile json(QStringLiteral("sensitivity.json"));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(sensitivity.out.toUtf8());
+    json.close();
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("report-sensitive"));
+    QCOMPARE(runCli({QStringLiteral("report"), dataset, QStringLiteral("--out"), dir, QStringLiteral("--sensitivity"),
+                     json.fileName()})
+                 .status,
+             0);
+    QFile page(QDir(dir).filePath(QStringLiteral("index.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const int start = html.indexOf(QStringLiteral("The ten most sensitive parameters"));
+    QVERIFY(start > 0);
+    const QString section = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    QCOMPARE(section.count(QStringLiteral("<tr>")), 1 + 10);
+    const QJsonArray rows = jsonOf(sensitivity.out).value(QStringLiteral("parameters")).toArray();
+    QVERIFY(section.contains(rows.first().toObject().value(QStringLiteral("name")).toString().toHtmlEscaped()));
+}
+
+void TestResearchCommands::sensitivityIsTheDirectEvaluation()
+{
+    const CliOutcome one = runCli({QStringLiteral("sensitivity"), dataset, QStringLiteral("--rel"), QStringLiteral("0.1"),
+                                   QStringLiteral("--threads"), QStringLiteral("1"), QStringLiteral("--json")});
+    const CliOutcome four = runCli({QStringLiteral("sensitivity"), dataset, QStringLiteral("--rel=0.1"),
+                                    QStringLiteral("--threads=4"), QStringLiteral("--json")});
+    QCOMPARE(one.status, 0);
+    QCOMPARE(four.out, one.out);
+    const QJsonObject object = jsonOf(one.out);
+    const QJsonArray rows = object.value(QStringLiteral("parameters")).toArray();
+
+    CliDataset opened;
+    QString error;
+    QVERIFY(opened.open(dataset, &error));
+    const Model& model = *opened.individual()->model();
+    const QList<ModelParameter> parameters = ModelParameter::of(model);
+    // 5 products x (lim, deg, dif) + 4 links x (dc, hc).
+    QCOMPARE(parameters.size(), 23);
+    QCOMPARE(rows.size(), parameters.size());
+    Evaluator evaluator(opened.search());
+    const double base = evaluator.calcError(model, 1000.0);
+    QCOMPARE(object.value(QStringLiteral("error")).toDouble(), base);
+
+    double lastEffect = std::numeric_limits<double>::infinity();
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        const QString name = row.value(QStringLiteral("name")).toString();
+        const auto found = std::find_if(parameters.begin(), parameters.end(),
+                                        [&](const ModelParameter& p) { return p.name == name; });
+        QVERIFY2(found != parameters.end(), qPrintable(name));
+        // Each row is the evaluator's own error of the changed model.
+        for (const double factor : {0.9, 1.1}) {
+            Model changed;
+            changed.copyFrom(model);
+            found->set(changed, found->value * factor);
+            const double expected = evaluator.calcError(changed, 1000.0);
+            QCOMPARE(row.value(factor < 1 ? QStringLiteral("errorLow") : QStringLiteral("errorHigh")).toDouble(), expected);
+        }
+        const double effect = row.value(QStringLiteral("effect")).toDouble();
+        QVERIFY2(effect <= lastEffect, qPrintable(name));
+        lastEffect = effect;
+        // A parameter that is 0 stays 0 either way: it has no effect.
+        if (found->value == 0.0)
+            QCOMPARE(effect, 0.0);
+    }
+    // Product 0 holds the head: its production acts on the error.
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        if (row.value(QStringLiteral("name")).toString() == QLatin1String("lim(0)"))
+            QVERIFY(row.value(QStringLiteral("effect")).toDouble() > 0.0);
+    }
+
+    const CliOutcome text = runCli({QStringLiteral("sensitivity"), dataset, QStringLiteral("--rel"), QStringLiteral("0.1")});
+    const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.at(0), QStringLiteral("error: ") + QString::number(base, 'g', 17));
+    QCOMPARE(lines.size(), 3 + parameters.size());
+    QVERIFY(lines.at(3).startsWith(rows.first().toObject().value(QStringLiteral("name")).toString() + QLatin1Char('\t')));
+}
+
+void TestResearchCommands::compareTwoFiles()
+{
+    const CliOutcome json = runCli({QStringLiteral("compare"), dataset, still, QStringLiteral("--json")});
+    QCOMPARE(json.status, 0);
+    const QJsonObject object = jsonOf(json.out);
+    QCOMPARE(object.value(QStringLiteral("sameExperiments")).toBool(), true);
+    const QJsonArray models = object.value(QStringLiteral("models")).toArray();
+    QCOMPARE(models.size(), 2);
+    QCOMPARE(models.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("research"));
+    QCOMPARE(models.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("still"));
+    const QJsonArray experiments = object.value(QStringLiteral("experiments")).toArray();
+    QCOMPARE(experiments.size(), 4);
+    const QStringList files{dataset, still};
+    for (int m = 0; m < 2; ++m) {
+        const QJsonObject evaluated = jsonOf(runCli({QStringLiteral("evaluate"), files.at(m), QStringLiteral("--json")}).out);
+        QCOMPARE(models.at(m).toObject().value(QStringLiteral("error")).toDouble(),
+                 evaluated.value(QStringLiteral("error")).toDouble());
+        int row = 0;
+        int reproduced = 0;
+        for (const QJsonValue& value : evaluated.value(QStringLiteral("terms")).toArray()) {
+            const QJsonObject term = value.toObject();
+            if (term.value(QStringLiteral("kind")).toString() != QLatin1String("experiment"))
+                continue;
+            const QJsonObject cell = experiments.at(row).toObject();
+            QCOMPARE(cell.value(QStringLiteral("name")).toString(), term.value(QStringLiteral("name")).toString());
+            const double expected = term.value(QStringLiteral("distance")).toDouble() + term.value(QStringLiteral("penalty")).toDouble();
+            const QJsonObject entry = cell.value(QStringLiteral("terms")).toArray().at(m).toObject();
+            QCOMPARE(entry.value(QStringLiteral("term")).toDouble(), expected);
+            QCOMPARE(entry.value(QStringLiteral("reproduced")).toBool(), expected <= 0.1);
+            reproduced += expected <= 0.1 ? 1 : 0;
+            ++row;
+        }
+        QCOMPARE(models.at(m).toObject().value(QStringLiteral("reproduced")).toInt(), reproduced);
+    }
+
+    const CliOutcome text = runCli({QStringLiteral("compare"), dataset, still});
+    const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("experiment\tresearch\tstill"));
+    QCOMPARE(lines.size(), 1 + 4 + 2);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("Intact\t")));
+    const CliOutcome markdown = runCli({QStringLiteral("compare"), dataset, still, QStringLiteral("--markdown")});
+    const QStringList table = markdown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(table.size(), 4);
+    QCOMPARE(table.first(), QStringLiteral("| Model | Products (used/all) | Links (used/all) | Complexity (used/all) | Error | Reproduced experiments |"));
+    QVERIFY(table.at(3).startsWith(QStringLiteral("| still | 4/4 | 0/0 | 4/4 | ")));
+}
+
+void TestResearchCommands::compareSaysWhenExperimentsDiffer()
+{
+    const CliOutcome json = runCli({QStringLiteral("compare"), dataset, other, QStringLiteral("--json")});
+    QCOMPARE(json.status, 0);
+    const QJsonObject object = jsonOf(json.out);
+    QCOMPARE(object.value(QStringLiteral("sameExperiments")).toBool(), false);
+    const QJsonArray experiments = object.value(QStringLiteral("experiments")).toArray();
+    QCOMPARE(experiments.size(), 5); // Joined and Renamed each in one file only
+    const CliOutcome text = runCli({QStringLiteral("compare"), dataset, other});
+    QVERIFY(text.out.startsWith(QStringLiteral("The models were evaluated on different experiments")));
+    QVERIFY(text.out.contains(QStringLiteral("\nJoined\t")));
+    QVERIFY(text.out.contains(QStringLiteral("\t-")));
+}
+
+void TestResearchCommands::badInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sentence");
+    const QString file = QDir::current().absoluteFilePath(QStringLiteral("research.dat"));
+    QTest::newRow("report without --out") << QStringList{QStringLiteral("report"), file}
+                                          << QStringLiteral("The report command needs --out DIR, the folder for the page.");
+    QTest::newRow("report of a missing file")
+        << QStringList{QStringLiteral("report"), QStringLiteral("missing.dat"), QStringLiteral("--out"), QStringLiteral("r")}
+        << QString();
+    QTest::newRow("report into a file") << QStringList{QStringLiteral("report"), file, QStringLiteral("--out"), file}
+                                        << QStringLiteral("\"%1\" is a file, not a folder for the page.").arg(file);
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("report"), file, QStringLiteral("--fast")}
+                                    << QStringLiteral("The report command has no option \"--fast\"; see \"vermalia-cli report --help\".");
+    QTest::newRow("sensitivity rel 0") << QStringList{QStringLiteral("sensitivity"), file, QStringLiteral("--rel"), QStringLiteral("0")}
+                                       << QStringLiteral("--rel needs a number above 0 and below 1, not \"0\".");
+    QTest::newRow("sensitivity rel word")
+        << QStringList{QStringLiteral("sensitivity"), file, QStringLiteral("--rel=big")}
+        << QStringLiteral("--rel needs a number above 0 and below 1, not \"big\".");
+    QTest::newRow("sensitivity threads 0")
+        << QStringList{QStringLiteral("sensitivity"), file, QStringLiteral("--threads=0")}
+        << QStringLiteral("--threads needs a whole number from 1 to 64, not \"0\".");
+    QTest::newRow("sensitivity two files") << QStringList{QStringLiteral("sensitivity"), file, file}
+                                           << QStringLiteral("The sensitivity command takes one dataset FILE, but \"%1\" follows it.").arg(file);
+    QTest::newRow("compare one file") << QStringList{QStringLiteral("compare"), file}
+                                      << QStringLiteral("The compare command needs at least 2 dataset files; see \"vermalia-cli compare --help\".");
+    QTest::newRow("compare json and markdown")
+        << QStringList{QStringLiteral("compare"), file, file, QStringLiteral("--json"), QStringLiteral("--markdown")}
+        << QStringLiteral("Give either --json or --markdown, not both.");
+}
+
+void TestResearchCommands::badInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sentence);
+    const CliOutcome outcome = runCli(arguments);
+    QCOMPARE(outcome.status, 2);
+    QVERIFY(outcome.out.isEmpty());
+    QCOMPARE(outcome.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(outcome.err.startsWith(QStringLiteral("vermalia-cli: ")), qPrintable(outcome.err));
+    if (!sentence.isEmpty())
+        QCOMPARE(outcome.err, QStringLiteral("vermalia-cli: ") + sentence + QLatin1Char('\n'));
+}
+
+void TestResearchCommands::interruptStopsWithoutResult_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString file = QDir::current().absoluteFilePath(QStringLiteral("research.dat"));
+    QTest::newRow("evaluate") << QStringList{QStringLiteral("evaluate"), file};
+    QTest::newRow("evaluate json") << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--json")};
+    QTest::newRow("report") << QStringList{QStringLiteral("report"), file, QStringLiteral("--out"),
+                                           QDir::current().absoluteFilePath(QStringLiteral("interrupted"))};
+    QTest::newRow("sensitivity") << QStringList{QStringLiteral("sensitivity"), file};
+    QTest::newRow("compare") << QStringList{QStringLiteral("compare"), file, file};
+}
+
+void TestResearchCommands::interruptStopsWithoutResult()
+{
+    QFETCH(QStringList, arguments);
+    // The program's own handler: SIGINT raises the flag, the process goes on.
+    Cli::installInterruptHandler();
+    Cli::interruptFlag() = false;
+    std::raise(SIGINT);
+    QVERIFY(Cli::interruptFlag());
+    const CliOutcome outcome = runCancellable(arguments, &Cli::interruptFlag());
+    Cli::interruptFlag() = false;
+    std::signal(SIGINT, SIG_DFL);
+    QCOMPARE(outcome.status, 130);
+    QVERIFY2(outcome.out.isEmpty(), qPrintable(outcome.out));
+    QVERIFY(!QFileInfo::exists(QDir::current().absoluteFilePath(QStringLiteral("interrupted/index.html"))));
+}
+
+QTEST_MAIN(TestResearchCommands)
+#include "tst_researchcommands.moc"
