@@ -37,6 +37,12 @@ void TestSearchMpi::threeProcessesWriteTheRowsOfOne()
 
     QStringList arguments = {QStringLiteral("--oversubscribe"), QStringLiteral("-np"), QStringLiteral("3")};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Open MPI keeps buffers until its processes end, in plugins it has unloaded
+    // by then, so no suppression can name them: the ranks skip the leak check.
+    // tst_islandsearch checks the same search code for leaks in-process.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
     if (geteuid() == 0) {
         environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT"), QStringLiteral("1"));
         environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
