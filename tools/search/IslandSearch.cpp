@@ -33,8 +33,13 @@ namespace Vermalia {
 
 namespace {
 
-// The name OUT's SearchParams carry: a resumed file must hold one of ours.
-const QString paramsName = QStringLiteral("Island model: mutation, crossover, ring migration");
+// The name OUT's SearchParams carry: a resumed file must hold one of ours,
+// evaluated in the same mode.
+QString paramsName(bool fast)
+{
+    return QStringLiteral("Island model: mutation, crossover, ring migration")
+           + (fast ? QStringLiteral(", fast evaluation") : QString());
+}
 const QString searchName = QStringLiteral("Island-model search");
 constexpr double crossoverRate = 0.3;
 // Tries before a child slot stays empty (a child must compile and differ from its parents).
@@ -227,6 +232,7 @@ IslandSearch::Status IslandSearch::prepare()
     for (int t = 0; t < options.threads; ++t) {
         evaluatorSearches.push_back(std::make_unique<Search>(1, inDb.get(), false));
         evaluators.push_back(std::make_unique<Evaluator>(evaluatorSearches.back().get()));
+        evaluators.back()->setFastMode(options.fast);
         evaluators.back()->setFastMode(options.fast);
     }
     if (evaluators.front()->termCount() == 0 || evaluators.front()->experimentCount() == 0)
@@ -576,9 +582,9 @@ IslandSearch::Status IslandSearch::resume()
     {
         Search stored(1, outDb.get(), false);
         const SearchParams* params = stored.searchParams();
-        if (params->name != paramsName || stored.randSeed() != seed_ || params->numDemes != demeCount_
+        if (params->name != paramsName(options.fast) || stored.randSeed() != seed_ || params->numDemes != demeCount_
             || params->demesSize != demeSize_ || params->migrationPeriod != migrationPeriod_)
-            return refuse(QStringLiteral("The file \"%1\" holds another search (other seed, demes, deme size or migration period); remove it or choose another --out.").arg(shown));
+            return refuse(QStringLiteral("The file \"%1\" holds another search (other seed, demes, deme size, migration period or evaluation mode); remove it or choose another --out.").arg(shown));
     }
     outSearch = std::make_unique<Search>(1, outDb.get(), true);
     demeRecords = outSearch->demes();
@@ -660,7 +666,7 @@ IslandSearch::Status IslandSearch::createOut()
     outSearch->setStartTime(now);
     outSearch->setEndTime(now);
     SearchParams* params = outSearch->searchParams();
-    params->name = paramsName;
+    params->name = paramsName(options.fast);
     params->numDemes = demeCount_;
     params->demesSize = demeSize_;
     params->migrationPeriod = migrationPeriod_;

@@ -79,6 +79,10 @@ Parsed parse(const QStringList& arguments)
             parsed.options.fast = true;
             continue;
         }
+        if (argument == QLatin1String("--fast")) {
+            parsed.options.fast = true;
+            continue;
+        }
         if (!argument.startsWith(QLatin1String("--"))) {
             positional.append(argument);
             continue;
@@ -170,6 +174,8 @@ QString SearchCommand::usage()
                "  --threads N            evaluation threads of each process (default: cores)\n"
                "  --fast                 vectorised Hill terms: faster, errors within 1e-9 of\n"
                "                         the exact ones, the same for any threads\n"
+               "  --fast                 the evaluator's fast mode (vectorised Hill terms;\n"
+               "                         errors within 1e-9 of the exact ones); OUT records it\n"
                "  --json                 one JSON line per generation on stdout\n"
                "\n"
                "The same IN, seed and options give the same OUT whatever the number of threads\n"

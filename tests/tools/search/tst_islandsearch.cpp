@@ -32,6 +32,7 @@ private slots:
     void resumedRunEqualsUninterrupted_data();
     void resumedRunEqualsUninterrupted();
     void stopWritesTheGenerationInProgress();
+    void fastModeIsASearchOfItsOwn();
     void outPassesCheckAndOpensInTheWindow();
     void badOptions_data();
     void badOptions();
@@ -150,6 +151,22 @@ void TestIslandSearch::stopWritesTheGenerationInProgress()
     db.close();
     QCOMPARE(runSearch(shortSearch(in, out)).status, 0);
     QCOMPARE(searchRows(out), referenceRows);
+}
+
+void TestIslandSearch::fastModeIsASearchOfItsOwn()
+{
+    const QString one = QStringLiteral("fast1.dat");
+    const QString four = QStringLiteral("fast4.dat");
+    QFile::remove(one);
+    QFile::remove(four);
+    const QStringList fast = {QStringLiteral("--fast"), QStringLiteral("--threads")};
+    QCOMPARE(runSearch(shortSearch(in, one) << fast << QStringLiteral("1")).status, 0);
+    QCOMPARE(runSearch(shortSearch(in, four) << fast << QStringLiteral("4")).status, 0);
+    QCOMPARE(searchRows(four), searchRows(one));
+    // OUT records the mode: the exact mode does not resume a fast search.
+    const SearchOutcome exact = runSearch(shortSearch(in, one));
+    QCOMPARE(exact.status, int(SearchCommand::BadUsage));
+    QVERIFY2(exact.err.contains(QStringLiteral("another search")), qPrintable(exact.err));
 }
 
 void TestIslandSearch::outPassesCheckAndOpensInTheWindow()
