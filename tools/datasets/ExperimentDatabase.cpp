@@ -59,6 +59,7 @@ constexpr Joint trunkTail{440.0, 0.55};
 // from y = +575 (head tip) to -575 (tail tip).
 constexpr double headBorder = 575.0 - (150.0 + 0.4 * 360.0);  // 281
 constexpr double tailBorder = headBorder - (0.6 * 360.0 + 0.55 * 440.0); // -177
+constexpr double midTrunk = (headBorder + tailBorder) / 2.0;       // 52
 constexpr double cutMargin = 10.0;  // cuts lie this far inside the kept piece
 constexpr double far = 900.0;       // beyond every grid edge
 
@@ -146,7 +147,7 @@ private:
 
 // Manipulations, all starting from the wild type.
 enum class Cut { None, Decapitation, TailAmputation, TrunkFragment, HeadFragment, TailFragment,
-                 LongitudinalHalf, Graft, IrradiatedDecapitation };
+                 SmallFragment, HeadJoinedToTail, ShieldedIrradiationTrunkCut };
 
 Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, Cut cut)
 {
@@ -173,24 +174,29 @@ Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, 
     case Cut::TailFragment:
         setArea(manipulation->insertCropAfter(root), band(-far, tailBorder - cutMargin));
         break;
-    case Cut::LongitudinalHalf:
-        setArea(manipulation->insertCropAfter(root),
-                {QPointF(0.0, -far), QPointF(far, -far), QPointF(far, far), QPointF(0.0, far)});
+    case Cut::SmallFragment:
+        // The front half of the trunk alone: no head, no tail.
+        setArea(manipulation->insertCropAfter(root), band(midTrunk, headBorder - cutMargin));
         break;
-    case Cut::Graft: {
-        // The head of a second worm grafted onto a decapitated body, in place.
-        RemoveAction* body = manipulation->insertRemoveAfter(root);
-        setArea(body, band(headBorder - cutMargin, far));
+    case Cut::HeadJoinedToTail: {
+        // The tail of one worm and the head of a second one, moved back onto
+        // the tail's cut: the trunk between them is missing.
+        RemoveAction* tail = manipulation->insertRemoveAfter(root);
+        setArea(tail, band(tailBorder - cutMargin, far));
         JoinAction* join =
-            manipulation->insertJoinAfter(body, catalogue.morphology(QStringLiteral("Wild type")));
+            manipulation->insertJoinAfter(tail, catalogue.morphology(QStringLiteral("Wild type")));
+        // Grid rows run down the body, against the designer's y axis.
+        join->setVect(QPointF(0.0, (headBorder + cutMargin) - (tailBorder - cutMargin)));
         CropAction* head = manipulation->insertCropAfter(join->fromAction2());
-        setArea(head, band(headBorder - cutMargin, far));
+        setArea(head, band(headBorder + cutMargin, far));
         break;
     }
-    case Cut::IrradiatedDecapitation: {
+    case Cut::ShieldedIrradiationTrunkCut: {
+        // Everything but the tail irradiated, then the body cut through the
+        // middle of the trunk: the head must come from the shielded tail.
         IrradiationAction* dose = manipulation->insertIrradiationAfter(root);
-        setArea(dose, band(0.0, far));
-        setArea(manipulation->insertRemoveAfter(dose), band(headBorder - cutMargin, far));
+        setArea(dose, band(tailBorder, far));
+        setArea(manipulation->insertRemoveAfter(dose), band(midTrunk - cutMargin, far));
         break;
     }
     }
@@ -272,18 +278,14 @@ QList<int> writeExperiments(DB* db)
     ok = catalogue.addSpecies(QStringLiteral("smed"), QStringLiteral("Schmidtea mediterranea")) && ok;
     ok = catalogue.addSpecies(QStringLiteral("djap"), QStringLiteral("Dugesia japonica")) && ok;
     ok = catalogue.addSpecies(QStringLiteral("pmac"), QStringLiteral("Planaria maculata")) && ok;
-    ok = catalogue.addSpecies(QStringLiteral("pdor"), QStringLiteral("Planaria dorotocephala")) && ok;
 
+    // Where each paper comes from, and which numbers are the paper's: docs/datasets.md.
     struct Paper { const char* key; const char* title; int year; const char* url; };
     const Paper papers[] = {
-        {"morgan1898", "Experimental studies of the regeneration of Planaria maculata", 1898,
-         "https://doi.org/10.1007/BF02161491"},
-        {"santos1929", "Studies on transplantation in Planaria", 1929,
-         "https://www.journals.uchicago.edu/toc/bbl/57/3"},
-        {"newmark2002", "Not your father's planarian: a classic model enters the era of functional genomics",
-         2002, "https://doi.org/10.1038/nrg759"},
-        {"reddien2004", "Fundamentals of planarian regeneration", 2004,
-         "https://doi.org/10.1146/annurev.cellbio.20.010403.095114"},
+        {"morgan1901", "Regeneration", 1901, "https://www.gutenberg.org/ebooks/57198"},
+        {"holmes1911", "Minimal size reduction in planarians through successive regenerations", 1911,
+         "https://doi.org/10.1002/jmor.1050220405"},
+        {"agata2003", "Intercalary regeneration in planarians", 2003, "https://doi.org/10.1002/dvdy.10249"},
         {"nogi2005", "Characterization of innexin gene expression and functional roles of gap-junctional "
                      "communication in planarian regeneration", 2005,
          "https://doi.org/10.1016/j.ydbio.2005.09.002"},
@@ -291,10 +293,6 @@ QList<int> writeExperiments(DB* db)
                        "homeostasis", 2008, "https://doi.org/10.1126/science.1150029"},
         {"petersen2008", "Smed-betacatenin-1 is required for anteroposterior blastema polarity in planarian "
                          "regeneration", 2008, "https://doi.org/10.1126/science.1149943"},
-        {"iglesias2008", "Silencing of Smed-betacatenin1 generates radial-like hypercephalized planarians",
-         2008, "https://doi.org/10.1242/dev.020289"},
-        {"oviedo2010", "Long-range neural and gap junction protein-mediated cues control polarity during "
-                       "planarian regeneration", 2010, "https://doi.org/10.1016/j.ydbio.2009.12.012"},
         {"guedelhoefer2012", "Amputation induces stem cell mobilization to sites of injury during planarian "
                              "regeneration", 2012, "https://doi.org/10.1242/dev.082099"},
     };
@@ -313,26 +311,28 @@ QList<int> writeExperiments(DB* db)
     apc->setName(QStringLiteral("APC-1"));
     ok = apc->submit(db) > 0 && ok;
 
+    // Every experiment changes the worm or its treatment in a way no other
+    // does, and a network that does nothing leaves each one unreproduced.
     const QList<PublishedExperiment> published = {
-        {"Intact worm", Cut::None, "newmark2002", "smed", "", "", 20, 14.0, {{"Wild type", 1.0}}},
-        {"Decapitation", Cut::Decapitation, "morgan1898", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Tail amputation", Cut::TailAmputation, "reddien2004", "smed", "", "", 30, 14.0,
-         {{"Wild type", 1.0}}},
-        {"Trunk fragment", Cut::TrunkFragment, "morgan1898", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Head fragment", Cut::HeadFragment, "morgan1898", "pmac", "", "", 20, 21.0, {{"Wild type", 1.0}}},
-        {"Tail fragment", Cut::TailFragment, "morgan1898", "pmac", "", "", 20, 21.0, {{"Wild type", 1.0}}},
-        {"Longitudinal half", Cut::LongitudinalHalf, "morgan1898", "pmac", "", "", 15, 21.0,
-         {{"Wild type", 1.0}}},
-        {"Head graft onto a decapitated body", Cut::Graft, "santos1929", "pdor", "", "", 12, 14.0,
-         {{"Wild type", 1.0}}},
-        {"B-catenin RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "B-catenin", 25, 14.0,
+        {"B-catenin RNAi, intact worm", Cut::None, "gurley2008", "smed", "", "B-catenin", 20, 14.0,
          {{"Two-headed", 1.0}}},
+        {"Decapitation", Cut::Decapitation, "morgan1901", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
+        {"Tail amputation", Cut::TailAmputation, "gurley2008", "smed", "", "", 30, 14.0, {{"Wild type", 1.0}}},
+        {"Trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "", 30, 14.0, {{"Wild type", 1.0}}},
+        {"Head fragment", Cut::HeadFragment, "gurley2008", "smed", "", "", 20, 14.0, {{"Wild type", 1.0}}},
+        {"Tail fragment", Cut::TailFragment, "morgan1901", "pmac", "", "", 20, 21.0, {{"Wild type", 1.0}}},
+        {"Small prepharyngeal fragment", Cut::SmallFragment, "holmes1911", "pmac", "", "", 15, 21.0,
+         {{"Wild type", 1.0}}},
+        {"Head joined to a tail piece", Cut::HeadJoinedToTail, "agata2003", "djap", "", "", 12, 14.0,
+         {{"Wild type", 1.0}}},
+        {"B-catenin RNAi, trunk fragment", Cut::TrunkFragment, "petersen2008", "smed", "", "B-catenin", 25,
+         14.0, {{"Two-headed", 1.0}}},
         {"APC-1 RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "APC-1", 25, 14.0,
          {{"Two-tailed", 0.7}, {"Wild type", 0.3}}},
-        {"Octanol, trunk fragment", Cut::TrunkFragment, "nogi2005", "djap", "Octanol", "", 40, 14.0,
+        {"Octanol, trunk fragment", Cut::TrunkFragment, "nogi2005", "smed", "Octanol", "", 40, 14.0,
          {{"Two-headed", 0.6}, {"Wild type", 0.4}}},
-        {"Partial irradiation, decapitation", Cut::IrradiatedDecapitation, "guedelhoefer2012", "smed", "", "",
-         10, 28.0, {{"Wild type", 1.0}}},
+        {"Shielded irradiation, cut through the trunk", Cut::ShieldedIrradiationTrunkCut, "guedelhoefer2012",
+         "smed", "", "", 10, 28.0, {{"Wild type", 1.0}}},
     };
 
     QList<int> ids;
