@@ -398,6 +398,7 @@ py::dict evaluate(const std::shared_ptr<PyDataset>& dataset, const std::shared_p
     double error = 0.0;
     double seconds = 0.0;
     QString failure;
+    QList<EvaluationTerm> baseline;
     {
         py::gil_scoped_release release;
         std::shared_lock<std::shared_mutex> lock(engineLock());
@@ -409,12 +410,16 @@ py::dict evaluate(const std::shared_ptr<PyDataset>& dataset, const std::shared_p
         error = evaluator.calcError(model, maxError, &terms, &compiled);
         seconds = clock.nsecsElapsed() / 1e9;
         failure = evaluator.failure();
+        if (failure.isEmpty() && compiled.ok)
+            baseline = EvaluationReport::baselineTerms(&evaluator);
     }
     if (!failure.isEmpty())
         raiseMemoryError(failure);
     if (!compiled.ok)
         throw py::value_error(text(EvaluationReport::refusedModel(!given, compiled.message)));
-    return fromJson(EvaluationReport::json(error, terms, seconds, fast, count)).cast<py::dict>();
+    QJsonObject report = EvaluationReport::json(error, terms, seconds, fast, count);
+    EvaluationReport::addBaseline(&report, terms, baseline);
+    return fromJson(report).cast<py::dict>();
 }
 
 int experimentIndex(const PyDataset& dataset, const py::object& experiment)

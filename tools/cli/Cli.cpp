@@ -203,7 +203,11 @@ const QList<Cli::Command>& Cli::commands()
                 "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
                 "value with 17 significant digits, then one tab-separated row per term in\n"
                 "the order they are added up (kind, name, distance, last step value,\n"
-                "settling penalty, steps run), then \"seconds: \" and the elapsed time.\n"
+                "settling penalty, steps run, \"yes\" or \"no\" for reproduced: distance\n"
+                "plus penalty at most 0.1, and the baseline: the same term of the network\n"
+                "that does nothing,\n"
+                "  %2\n"
+                "), then \"seconds: \" and the elapsed time.\n"
                 "Experiments without a result morphology have no term.\n"
                 "\n"
                 "  --model TEXT     evaluate this model text instead of Individual 1's\n"
@@ -216,8 +220,10 @@ const QList<Cli::Command>& Cli::commands()
                 "  --fast           vectorised Hill terms: faster, within 1e-9 of the\n"
                 "                   exact error, the same for every N\n"
                 "  --json           print one JSON object with the keys \"error\", \"terms\",\n"
-                "                   \"seconds\", \"mode\" (exact or fast) and \"threads\" instead\n")
-         .arg(SearchSimulator::defaultThreadCount()),
+                "                   \"seconds\", \"mode\" (exact or fast) and \"threads\" instead;\n"
+                "                   each term holds \"reproduced\" and \"baseline\" too\n")
+         .arg(SearchSimulator::defaultThreadCount())
+         .arg(EvaluationReport::baselineModelText()),
          &Cli::evaluate},
         {QStringLiteral("run"),
          {QStringLiteral("--experiment"), QStringLiteral("--out"), QStringLiteral("--movie"),
@@ -694,17 +700,23 @@ int Cli::evaluate(const Arguments& arguments)
         return fail(EvaluationReport::refusedModel(ownModel, compiled.message));
     warn(dataset.warnings());
 
+    const QList<EvaluationTerm> baselineTerms = EvaluationReport::baselineTerms(&evaluator);
+
     if (arguments.has(QStringLiteral("--json"))) {
-        const QJsonObject object =
+        QJsonObject object =
             EvaluationReport::json(error, terms, seconds, evaluator.fastMode(), evaluator.threadCount());
+        EvaluationReport::addBaseline(&object, terms, baselineTerms);
         out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
         out << "error: " << number17(error) << '\n';
-        out << "kind\tname\tdistance\tlast step\tpenalty\tsteps\n";
-        for (const EvaluationTerm& term : terms) {
+        out << "kind\tname\tdistance\tlast step\tpenalty\tsteps\treproduced\tbaseline\n";
+        for (int k = 0; k < terms.size(); ++k) {
+            const EvaluationTerm& term = terms.at(k);
             out << (term.isExperiment ? "experiment" : "morphology") << '\t' << term.name << '\t'
                 << number17(term.distance) << '\t' << number17(term.lastChange) << '\t' << number17(term.penalty)
-                << '\t' << term.steps << '\n';
+                << '\t' << term.steps << '\t' << (EvaluationReport::reproduced(term) ? "yes" : "no") << '\t'
+                << (k < baselineTerms.size() ? number17(baselineTerms.at(k).distance + baselineTerms.at(k).penalty)
+                                             : QString()) << '\n';
         }
         out << "seconds: " << QString::number(seconds, 'f', 3) << '\n';
     }

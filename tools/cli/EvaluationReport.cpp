@@ -31,6 +31,39 @@ QJsonObject json(double error, const QList<EvaluationTerm>& terms, double second
     return object;
 }
 
+bool reproduced(const EvaluationTerm& term)
+{
+    return term.distance + term.penalty <= reproducedBound;
+}
+
+QString baselineModelText()
+{
+    return QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)");
+}
+
+QList<EvaluationTerm> baselineTerms(Evaluator* evaluator)
+{
+    Model baseline;
+    QList<EvaluationTerm> terms;
+    QString error;
+    if (readModel(baselineModelText(), &baseline, &error))
+        evaluator->calcError(baseline, Evaluator::defaultMaxError, &terms);
+    return terms;
+}
+
+void addBaseline(QJsonObject* object, const QList<EvaluationTerm>& terms, const QList<EvaluationTerm>& baseline)
+{
+    QJsonArray rows = object->value(QStringLiteral("terms")).toArray();
+    for (int k = 0; k < rows.size() && k < terms.size(); ++k) {
+        QJsonObject row = rows.at(k).toObject();
+        row.insert(QStringLiteral("reproduced"), reproduced(terms.at(k)));
+        if (k < baseline.size())
+            row.insert(QStringLiteral("baseline"), baseline.at(k).distance + baseline.at(k).penalty);
+        rows.replace(k, row);
+    }
+    object->insert(QStringLiteral("terms"), rows);
+}
+
 bool readModel(const QString& text, Model* model, QString* error)
 {
     if (!model->fromString(text) || model->products.isEmpty()) {

@@ -20,6 +20,22 @@ namespace EvaluationReport {
 // and "threads" the evaluation ran with.
 QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds, bool fast, int threads);
 
+// A term is reproduced when its distance plus settling penalty is at most
+// this bound.
+constexpr double reproducedBound = 0.1;
+bool reproduced(const EvaluationTerm& term);
+
+// The network that does nothing: the three region markers and the wound
+// product, no links. Its terms are the baseline every score is read against.
+QString baselineModelText();
+// The do-nothing network's terms on the evaluator's search (evaluated there).
+QList<EvaluationTerm> baselineTerms(Evaluator* evaluator);
+
+// Adds to every row of object's "terms" whether that term is reproduced
+// ("reproduced") and the do-nothing network's term ("baseline", distance
+// plus penalty) for the same row.
+void addBaseline(QJsonObject* object, const QList<EvaluationTerm>& terms, const QList<EvaluationTerm>& baseline);
+
 // Reads a model given as text into model: false, with the sentence for the
 // user in error, when the text is not a complete "(products*links)" text or
 // the model breaks the invariants the simulation relies on.

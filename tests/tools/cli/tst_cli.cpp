@@ -264,10 +264,16 @@ void TestCli::evaluateIsTheEvaluatorsError()
     QList<EvaluationTerm> terms;
     const double expected = evaluator.calcError(*opened.individual()->model(), 1000, &terms);
     QCOMPARE(evaluator.simulator()->itemsDone(), evaluator.termCount());
+    // The do-nothing network's terms are the baseline column.
+    Model nothing;
+    QVERIFY(nothing.fromString(QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)")));
+    QList<EvaluationTerm> baseline;
+    evaluator.calcError(nothing, 1000, &baseline);
+    QCOMPARE(baseline.size(), terms.size());
 
     const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), QStringLiteral("error: ") + QString::number(expected, 'g', 17));
-    QCOMPARE(lines.at(1), QStringLiteral("kind\tname\tdistance\tlast step\tpenalty\tsteps"));
+    QCOMPARE(lines.at(1), QStringLiteral("kind\tname\tdistance\tlast step\tpenalty\tsteps\treproduced\tbaseline"));
     QCOMPARE(terms.size(), 7); // 3 morphologies, 4 experiments
     QCOMPARE(lines.size(), 2 + terms.size() + 1);
     for (int k = 0; k < terms.size(); ++k) {
@@ -275,7 +281,9 @@ void TestCli::evaluateIsTheEvaluatorsError()
         const QString row = QStringList{term.isExperiment ? QStringLiteral("experiment") : QStringLiteral("morphology"),
                                         term.name, QString::number(term.distance, 'g', 17),
                                         QString::number(term.lastChange, 'g', 17),
-                                        QString::number(term.penalty, 'g', 17), QString::number(term.steps)}
+                                        QString::number(term.penalty, 'g', 17), QString::number(term.steps),
+                                        term.distance + term.penalty <= 0.1 ? QStringLiteral("yes") : QStringLiteral("no"),
+                                        QString::number(baseline.at(k).distance + baseline.at(k).penalty, 'g', 17)}
                                 .join(QLatin1Char('\t'));
         QCOMPARE(lines.at(2 + k), row);
     }
@@ -305,6 +313,14 @@ void TestCli::evaluateJson()
     QCOMPARE(first.value(QStringLiteral("kind")).toString(), QStringLiteral("morphology"));
     QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("Wild type"));
     QCOMPARE(terms.last().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Treated"));
+    // Each row says what the text's last two columns say.
+    const QStringList rows = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2, terms.size());
+    for (int k = 0; k < terms.size(); ++k) {
+        const QJsonObject row = terms.at(k).toObject();
+        const QStringList columns = rows.at(k).split(QLatin1Char('\t'));
+        QCOMPARE(row.value(QStringLiteral("reproduced")).toBool(), columns.at(6) == QLatin1String("yes"));
+        QCOMPARE(QString::number(row.value(QStringLiteral("baseline")).toDouble(), 'g', 17), columns.at(7));
+    }
     QVERIFY(object.value(QStringLiteral("seconds")).toDouble() >= 0.0);
 
     // Fast mode says so, and its error is within 1e-9 of the exact one.
@@ -344,7 +360,9 @@ void TestCli::evaluateGivenModel()
     // A still model settles at once: every term ran exactly one step per phase.
     const QStringList rows = inline_.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2, 7);
     for (const QString& row : rows)
-        QVERIFY2(row.endsWith(QLatin1String("\t0\t0\t2")) || row.endsWith(QLatin1String("\t0\t0\t1")), qPrintable(row));
+        QVERIFY2(row.section(QLatin1Char('\t'), 0, 5).endsWith(QLatin1String("\t0\t0\t2"))
+                     || row.section(QLatin1Char('\t'), 0, 5).endsWith(QLatin1String("\t0\t0\t1")),
+                 qPrintable(row));
 }
 
 void TestCli::runWritesPhasesImagesAndCsv()
