@@ -6,12 +6,16 @@
 #include "db/DB.h"
 #include "model/Model.h"
 #include "model/ModelProd.h"
+#include "records/Drug.h"
 #include "records/Experiment.h"
+#include "records/ExperimentDrug.h"
+#include "records/ExperimentRNAi.h"
 #include "records/Individual.h"
 #include "records/Manipulation.h"
 #include "records/Morphology.h"
 #include "records/ManipulationAction.h"
 #include "records/Publication.h"
+#include "records/RNAi.h"
 #include "records/ResultSet.h"
 #include "records/ResultantMorphology.h"
 #include "records/Search.h"
@@ -19,6 +23,7 @@
 #include "records/SimParams.h"
 #include "records/Species.h"
 #include "records/TypeCatalogue.h"
+#include "sim/Evaluator.h"
 #include "tests/support/TestSupport.h"
 #include "tools/datasets/DatasetBuilder.h"
 
@@ -43,6 +48,8 @@ private slots:
     void committedFilesMatchTheBuilder();
     void datasetContentHoldsTogether_data();
     void datasetContentHoldsTogether();
+    void everyExperimentTestsSomething_data();
+    void everyExperimentTestsSomething();
     void pictureShowsTheModel_data();
     void pictureShowsTheModel();
     void modelFileErrorsNameTheLine();
@@ -142,6 +149,53 @@ void TestDatasets::datasetContentHoldsTogether()
             QVERIFY(sim->dt * 4.0 * product->dif < 1.0);
         QVERIFY(!search->individuals().isEmpty());
         QVERIFY(!search->demes().isEmpty());
+    }
+    db.close();
+}
+
+void TestDatasets::everyExperimentTestsSomething_data()
+{
+    addNameRows();
+}
+
+// The network that does nothing keeps every piece as it was cut: it must
+// fail every experiment, and no two experiments may start from the same
+// piece with the same treatments and target (irradiation is passed through,
+// so it does not tell experiments apart).
+void TestDatasets::everyExperimentTestsSomething()
+{
+    QFETCH(QString, name);
+    DB db;
+    QCOMPARE(db.open(scratch.filePath(name + QStringLiteral(".dat")), false), 0);
+    TypeCatalogue::reload(&db);
+    {
+        std::unique_ptr<Search> search(new Search(1, &db, true));
+        Model nothing;
+        QVERIFY(nothing.fromString(QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)")));
+        Evaluator evaluator(search.get());
+        evaluator.setThreadCount(2);
+        QList<EvaluationTerm> terms;
+        evaluator.calcError(nothing, Evaluator::defaultMaxError, &terms);
+        int experiments = 0;
+        QStringList signatures;
+        for (const EvaluationTerm& term : terms) {
+            if (!term.isExperiment)
+                continue;
+            ++experiments;
+            QVERIFY2(term.distance + term.penalty > 0.1, qPrintable(term.name));
+            const Experiment* experiment = search->experiments().at(term.index)->experiment();
+            QStringList treatments;
+            for (const ExperimentRNAi* rnai : experiment->rnaiTreatments())
+                treatments << rnai->rnai()->name();
+            for (const ExperimentDrug* drug : experiment->drugTreatments())
+                treatments << drug->drug()->name();
+            const QString signature = QString::number(term.distance, 'g', 17) + QLatin1Char('/')
+                                      + experiment->resultSets().first()->resultantMorphologies().first()->morphology()->name()
+                                      + QLatin1Char('/') + treatments.join(QLatin1Char(','));
+            QVERIFY2(!signatures.contains(signature), qPrintable(term.name));
+            signatures << signature;
+        }
+        QCOMPARE(experiments, search->experiments().size());
     }
     db.close();
 }
