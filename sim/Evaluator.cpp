@@ -41,6 +41,11 @@ double accumulate(double e, double n, double distance, const SearchSimulator::Ru
 
 } // namespace
 
+QString Evaluator::doNothingModelText()
+{
+    return QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)");
+}
+
 Evaluator::Evaluator(Search* search) : simulator_(std::make_unique<SearchSimulator>(search))
 {
     experimentCount_ = simulator_->experimentCount();

@@ -48,6 +48,11 @@ class Evaluator
 {
 public:
     static constexpr double threshold = convergenceThreshold;
+
+    // The network that does nothing: the three region markers copying their
+    // fields and the wound product, nothing made, lost or spread, no links.
+    // Its terms are the baseline every score is read against.
+    static QString doNothingModelText();
     // The error reported when the bound is passed or the model is refused.
     static constexpr double boundError = 100.0;
     // The bound the simulator window's "Error" and the command line pass to

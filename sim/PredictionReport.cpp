@@ -82,15 +82,11 @@ QImage morphologyDrawing(const Morphology* morphology)
     return drawing.flatImage(width, drawingHeight);
 }
 
-// The model whose every worm keeps its fields: the four anchor products with
-// the model's own start values, nothing made, lost or spread, and no links.
-void buildDoNothing(const Model& model, Model& doNothing)
+// The model whose every worm keeps its fields (the evaluator's baseline).
+void buildDoNothing(Model& doNothing)
 {
     doNothing.clear();
-    for (int id = 0; id < 4; ++id) {
-        const ModelProd* prod = model.product(id);
-        doNothing.products.append(new ModelProd(id, prod ? prod->ini : 0.0, 0.0, 0.0, 0.0));
-    }
+    doNothing.fromString(Evaluator::doNothingModelText());
 }
 
 QString escaped(const QString& text)
@@ -156,7 +152,7 @@ PredictionReport::PredictionReport(Search* search_, const Model& model_, const Q
     : search(search_), title(title_), model(std::make_unique<Model>()), doNothing(std::make_unique<Model>())
 {
     model->copyFrom(model_);
-    buildDoNothing(model_, *doNothing);
+    buildDoNothing(*doNothing);
     evaluator = std::make_unique<Evaluator>(search);
     doNothingEvaluator = std::make_unique<Evaluator>(search);
     total = 2 * evaluator->termCount();

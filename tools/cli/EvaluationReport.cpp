@@ -33,12 +33,12 @@ QJsonObject json(double error, const QList<EvaluationTerm>& terms, double second
 
 bool reproduced(const EvaluationTerm& term)
 {
-    return term.distance + term.penalty <= reproducedBound;
+    return term.isReproduced();
 }
 
 QString baselineModelText()
 {
-    return QStringLiteral("(0 -1 0 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)");
+    return Evaluator::doNothingModelText();
 }
 
 QList<EvaluationTerm> baselineTerms(Evaluator* evaluator)

@@ -21,12 +21,10 @@ namespace EvaluationReport {
 QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds, bool fast, int threads);
 
 // A term is reproduced when its distance plus settling penalty is at most
-// this bound.
-constexpr double reproducedBound = 0.1;
+// EvaluationTerm::reproducedBound.
 bool reproduced(const EvaluationTerm& term);
 
-// The network that does nothing: the three region markers and the wound
-// product, no links. Its terms are the baseline every score is read against.
+// The do-nothing network (Evaluator::doNothingModelText).
 QString baselineModelText();
 // The do-nothing network's terms on the evaluator's search (evaluated there).
 QList<EvaluationTerm> baselineTerms(Evaluator* evaluator);
