@@ -304,16 +304,23 @@ void SimNetwork::blockProduction(int id)
         lim[*found] = 0.0;
 }
 
-double SimNetwork::step(CellGrid& worm)
+bool SimNetwork::accepts(const CellGrid& worm) const
 {
     const Eigen::Index cells = Eigen::Index(dimX) * dimY;
     if (worm.dimX != dimX || worm.dimY != dimY || worm.mask.size() != cells || worm.fieldCount < productCount
         || int(worm.fields.size()) < productCount)
-        return 0.0;
+        return false;
     for (int l = 0; l < productCount; ++l) {
         if (worm.fields[l].size() != cells)
-            return 0.0;
+            return false;
     }
+    return true;
+}
+
+double SimNetwork::step(CellGrid& worm)
+{
+    if (!accepts(worm))
+        return refusedStep;
 
     for (int l = 0; l < difCount; ++l) {
         snapshots[l] = worm.fields[difIndex[l]]; // reallocates only when the size differs

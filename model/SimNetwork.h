@@ -60,8 +60,14 @@ public:
     // One time step of every living cell. Returns the largest absolute rate of
     // change (0 when no cell lives or nothing changes). The worm must have the
     // network's grid size and at least productIds().size() fields; a worm that
-    // does not is left untouched and 0 is returned.
+    // does not is left untouched and refusedStep is returned, which no step
+    // can return (a rate of change is never negative), so that a caller never
+    // takes a refusal for a settled worm.
     double step(CellGrid& worm);
+    static constexpr double refusedStep = -1.0;
+    static bool isRefused(double change) { return change < 0.0; }
+    // Whether step() takes the worm (it refuses it otherwise).
+    bool accepts(const CellGrid& worm) const;
 
     // The product stops diffusing (until the next compile).
     void blockDiffusion(int id);

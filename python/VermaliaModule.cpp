@@ -526,11 +526,13 @@ py::dict run(const std::shared_ptr<PyDataset>& dataset, const py::object& experi
                 productIds = experimentRun.simulator()->network().productIds();
                 dimX = experimentRun.displayedWorm()->dimX;
                 dimY = experimentRun.displayedWorm()->dimY;
-                experimentRun.run([&](const ExperimentRun::PhaseEnd& end) {
+                const bool stepped = experimentRun.run([&](const ExperimentRun::PhaseEnd& end) {
                     const Worm* worm = experimentRun.displayedWorm();
                     if (end.status != QLatin1String("End") && worm)
                         phases.push_back(phaseFields(experimentRun, end, *worm, size_t(productIds.size())));
                 });
+                if (!stepped)
+                    failure = ExperimentRun::refusedStepMessage();
             }
         } catch (const std::bad_alloc&) {
             outOfMemory = true;

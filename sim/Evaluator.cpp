@@ -1,6 +1,7 @@
 #include "sim/Evaluator.h"
 
 #include "model/Model.h"
+#include "model/SimNetwork.h"
 #include "records/Experiment.h"
 #include "records/ResultSet.h"
 #include "records/ResultantMorphology.h"
@@ -32,9 +33,10 @@ double accumulate(double e, double n, double distance, const SearchSimulator::Ru
         term.penalty = std::log((run.lastChange - convergenceThreshold) / convergenceThreshold + 1);
         d += term.penalty;
     }
-    // A distance that is not a number says nothing good about the model:
-    // it passes any bound instead of slipping through the comparisons.
-    if (std::isnan(d))
+    // A distance that is not a number, or a worm the network refused to
+    // step, says nothing good about the model: it passes any bound instead of
+    // slipping through the comparisons as settled.
+    if (std::isnan(d) || SimNetwork::isRefused(run.lastChange))
         d = std::numeric_limits<double>::infinity();
     return e + d / n;
 }

@@ -30,7 +30,7 @@ struct EvaluationTerm
     bool isExperiment = false;
     int index = 0;             // morphology index, or search experiment index
     double distance = 0.0;     // grid distance before the penalty
-    double lastChange = 0.0;   // last step value of the item's phases
+    double lastChange = 0.0;   // last step value of the item's phases (SimNetwork::refusedStep: infinite term)
     double penalty = 0.0;      // ln((c - 1e-4) / 1e-4 + 1) when the item did not settle, else 0
     int steps = 0;             // network steps made for the item
 

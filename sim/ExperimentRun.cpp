@@ -98,14 +98,20 @@ void ExperimentRun::begin(const std::function<void(const PhaseEnd&)>& phaseEnded
     remainingSteps_ = 0;
     skippedSteps = 0;
     lastChange = 0.0;
+    refused_ = false;
     if (simulator_)
         phaseUpdate();
 }
 
 void ExperimentRun::cycleDone(int steps, double change)
 {
-    if (!simulator_ || isOver() || status_.isEmpty())
+    if (!simulator_ || isOver() || status_.isEmpty() || refused_)
         return;
+    if (SimNetwork::isRefused(change)) {
+        // Not settled: the network refused a worm, and the run stops where it is.
+        refused_ = true;
+        return;
+    }
     lastChange = change;
     phaseChange = change;
     remainingSteps_ -= steps;
@@ -116,6 +122,11 @@ void ExperimentRun::cycleDone(int steps, double change)
     } else if (remainingSteps_ <= 0) {
         phaseUpdate();
     }
+}
+
+QString ExperimentRun::refusedStepMessage()
+{
+    return QStringLiteral("The network refused to step a worm that does not fit its grid.");
 }
 
 bool ExperimentRun::manipulate()
@@ -137,21 +148,22 @@ bool ExperimentRun::manipulate()
     return true;
 }
 
-void ExperimentRun::run(const std::function<void(const PhaseEnd&)>& phaseEnded,
+bool ExperimentRun::run(const std::function<void(const PhaseEnd&)>& phaseEnded,
                         const std::function<void(qint64, qint64)>& progress)
 {
     if (!simulator_ || !simulator_->isLoaded())
-        return;
+        return true;
     begin(phaseEnded);
     const qint64 total = totalSteps();
     // Every step moves the count of done steps on by at least one, so the run
     // cannot take more iterations than the phases have steps.
-    for (qint64 guard = total + 1; !isOver() && guard > 0; --guard) {
+    for (qint64 guard = total + 1; !isOver() && !refused_ && guard > 0; --guard) {
         const double change = simulator_->step();
         if (progress)
             progress(skippedSteps + simulator_->stepCount(), total);
         cycleDone(1, change);
     }
+    return !refused_;
 }
 
 void ExperimentRun::phaseUpdate()

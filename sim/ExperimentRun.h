@@ -64,8 +64,13 @@ public:
     // cycleDone() takes the steps the simulator has just made and the change
     // of the last one. phaseEnded (may be empty) is called at the end of each
     // phase, before the next one starts, and once more for "End".
+    // A change of SimNetwork::refusedStep is no settling: the run stays where
+    // it is, refused() turns true and later cycles are ignored until begin().
     void begin(const std::function<void(const PhaseEnd&)>& phaseEnded = {});
     void cycleDone(int steps, double change);
+    bool refused() const { return refused_; }
+    // What a caller says when the network refused a step.
+    static QString refusedStepMessage();
     // The manipulation, once per load: false when it was applied already.
     // Asked for before Post Man, it ends the current phase and the walk goes
     // on from Post Man.
@@ -79,8 +84,9 @@ public:
     // Runs every phase to "End" with one step per cycle, reporting phase ends
     // as begin() does; progress (may be empty) gets the steps counted as done
     // and the most the run can make. The total of the phase lengths bounds the
-    // number of steps, so the run always ends.
-    void run(const std::function<void(const PhaseEnd&)>& phaseEnded,
+    // number of steps, so the run always ends. False when a step was refused
+    // (the run stops there, before "End").
+    bool run(const std::function<void(const PhaseEnd&)>& phaseEnded,
              const std::function<void(qint64 done, qint64 total)>& progress = {});
 
     // The simulator window's status line for the displayed worm:
@@ -124,6 +130,7 @@ private:
     qint64 phaseStartNs = 0;
     double lastChange = 0.0;  // of the last step of the run
     double phaseChange = 0.0; // of the last step of the current phase
+    bool refused_ = false;    // a step was refused since begin()
     std::function<void(const PhaseEnd&)> onPhaseEnd;
     QElapsedTimer clock; // started by begin()
 };

@@ -148,6 +148,8 @@ double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int*
             }
         }
         r = net.step(worm);
+        if (SimNetwork::isRefused(r))
+            break; // not a step: the worm is untouched
         ++made;
     }
     if (steps)
@@ -176,6 +178,8 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, c
     if (steps)
         *steps = frozenSteps + preManSteps;
     ++itemsDone_;
+    if (SimNetwork::isRefused(f) || SimNetwork::isRefused(p))
+        return SimNetwork::refusedStep;
     return f > p ? f : p;
 }
 

@@ -62,7 +62,8 @@ public:
     void releaseFields();
 
     // Steps worm with net until maxSteps steps were made or a step returned
-    // threshold or less. The last step value, 1 when no step was made.
+    // threshold or less. The last step value, 1 when no step was made;
+    // SimNetwork::refusedStep (and no more steps) when net refuses the worm.
     static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps = nullptr);
 
     // The threads of a parallel run and the items it is stepping at the
@@ -81,10 +82,12 @@ public:
                            const std::atomic<bool>* cancel = nullptr);
 
     // Frozen then Pre Man on morphology i's simulated worm; the larger of the
-    // two phases' last step values.
+    // two phases' last step values (SimNetwork::refusedStep when either
+    // phase's step was refused).
     double simulateMorphology(int i, int* steps = nullptr);
     // Manipulation and treatments of search experiment j, then Post Man on
-    // its result worm; the last step value.
+    // its result worm; the last step value (SimNetwork::refusedStep when
+    // refused).
     double simulateExperiment(int j, int* steps = nullptr);
 
     // The most threads a search simulation uses.

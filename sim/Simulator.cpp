@@ -125,12 +125,19 @@ double Simulator::step()
     if (!loaded)
         return 0.0;
     double change = 0.0;
+    bool refused = false;
     if (manipulated_) {
         change = network_.step(*resultWorm_);
+        refused = SimNetwork::isRefused(change);
     } else {
-        for (Worm* worm : qAsConst(worms_))
-            change += network_.step(*worm);
+        for (Worm* worm : qAsConst(worms_)) {
+            const double wormChange = network_.step(*worm);
+            refused = refused || SimNetwork::isRefused(wormChange);
+            change += wormChange;
+        }
     }
+    if (refused)
+        return SimNetwork::refusedStep;
     ++stepCount_;
     return change;
 }

@@ -68,6 +68,8 @@ public:
 
     // One step of every simulated worm (summed maxima of change) or, once
     // manipulated, of the result worm. 0 and no step counted without a model.
+    // SimNetwork::refusedStep, and no step counted, when the network refuses a
+    // worm (the other worms have stepped).
     double step();
     // Builds the result worm from the current simulated worms and applies
     // the experiment's treatments. Call once per loadModel.

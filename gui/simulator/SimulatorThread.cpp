@@ -1,6 +1,7 @@
 #include "gui/simulator/SimulatorThread.h"
 
 #include "gui/simulator/ImageThread.h"
+#include "model/SimNetwork.h"
 #include "sim/Simulator.h"
 
 #include <algorithm>
@@ -119,8 +120,11 @@ void SimulatorThread::run()
             break;
         const int steps = std::max(stepsPerCycle_, 1);
         double change = 0.0;
-        for (int i = 0; i < steps; ++i)
+        for (int i = 0; i < steps; ++i) {
             change = simulator_->step();
+            if (SimNetwork::isRefused(change))
+                break; // reported as it is: the window stops on it
+        }
         cycleSteps_ = steps;
         cycleChange_ = change;
 

@@ -16,6 +16,7 @@
 #include "gui/simulator/SimulatorThread.h"
 #include "media/MovieEncoder.h"
 #include "model/Model.h"
+#include "model/SimNetwork.h"
 #include "records/Drug.h"
 #include "records/Experiment.h"
 #include "records/Individual.h"
@@ -516,6 +517,20 @@ void SimulatorWindow::handleCycle(double change)
     const int n = thread->cycleSteps();
     const qint64 b = cycleTimer.restart();
     const double sps = spsAverage.add(n, b);
+
+    if (SimNetwork::isRefused(change)) {
+        // Not settled: the network refused a worm, so the simulation stops.
+        if (experimentRun)
+            experimentRun->cycleDone(n, change);
+        problem = ExperimentRun::refusedStepMessage();
+        lastSps = sps;
+        lastChange = change;
+        if (running)
+            startStopSim();
+        else
+            updateStatusLine(sps, change);
+        return;
+    }
 
     if (experimentRun) {
         const bool manipulatedBefore = simulator->manipulated();

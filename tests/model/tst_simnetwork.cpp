@@ -425,11 +425,22 @@ void TestSimNetwork::mismatchedWormUntouched()
     Model model;
     QVERIFY(compileText(network, model, QStringLiteral("(0 0 1 0 0|1 0 1 0 0|2 0 1 0 0|3 0 1 0 0*)")));
     CellGrid wrongSize = makeGrid(3, 2, 4);
-    QCOMPARE(network.step(wrongSize), 0.0);
+    QCOMPARE(network.step(wrongSize), SimNetwork::refusedStep);
     QVERIFY((wrongSize.fields[0].array() == 0.0).all());
     CellGrid tooFewFields = makeGrid(3, 3, 3);
-    QCOMPARE(network.step(tooFewFields), 0.0);
+    QCOMPARE(network.step(tooFewFields), SimNetwork::refusedStep);
     QVERIFY((tooFewFields.fields[0].array() == 0.0).all());
+    CellGrid shortField = makeGrid(3, 3, 4);
+    shortField.fields[2].resize(3, 2);
+    QVERIFY(SimNetwork::isRefused(network.step(shortField)));
+    QVERIFY((shortField.fields[0].array() == 0.0).all());
+
+    // A refusal is never a settled step: a fitting worm that does not change
+    // steps to 0, which is not refused.
+    CellGrid fitting = makeGrid(3, 3, 4, false);
+    QCOMPARE(network.step(fitting), 0.0);
+    QVERIFY(!SimNetwork::isRefused(0.0));
+    QVERIFY(SimNetwork::isRefused(SimNetwork::refusedStep));
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #include "sim/Simulator.h"
 
 #include "model/Model.h"
+#include "model/SimNetwork.h"
 #include "records/SearchExperiment.h"
+#include "sim/SearchSimulator.h"
 #include "sim/Worm.h"
 #include "tests/sim/SimulationFixture.h"
 
@@ -58,6 +60,7 @@ private slots:
     void twoMorphologiesSummedUntilManipulate();
     void sameMorphologyIdTwiceGetsTwoWorms();
     void refusedModelIsNeverStepped();
+    void refusedWormStepIsNoSettling();
     void experimentWithoutManipulation();
     void treatmentProducts_data();
     void treatmentProducts();
@@ -142,6 +145,28 @@ void TestSimulator::sameMorphologyIdTwiceGetsTwoWorms()
     QCOMPARE(simulator.worms().size(), 2);
     QCOMPARE(simulator.wormsByMorphology().value(shared), simulator.worms()[0]);
     QCOMPARE(simulator.wormsByMorphology().value(second->morphology()), simulator.worms()[1]);
+}
+
+void TestSimulator::refusedWormStepIsNoSettling()
+{
+    std::unique_ptr<Experiment> experiment(fixture.experiment(
+        QStringLiteral("Graft"), fixture.joined(head, tail, QPointF(0, 10 / 0.07)), head));
+    Simulator simulator(experiment.get(), 30, 40, 3, 0.1, 1, {}, {});
+    const auto model = modelOf(headAndTailModel);
+    QVERIFY(simulator.loadModel(*model).ok);
+    QCOMPARE(simulator.step(), 0.75);
+
+    // The tail worm no longer fits the grid: the step is refused, not settled,
+    // and is not counted.
+    simulator.worms()[1]->fields[0].resize(30, 39);
+    QCOMPARE(simulator.step(), SimNetwork::refusedStep);
+    QCOMPARE(simulator.stepCount(), 1);
+
+    // The search's phase loop stops at the refusal without counting a step.
+    int steps = -1;
+    QCOMPARE(SearchSimulator::runUntil(*simulator.worms()[1], simulator.network(), 10, &steps),
+             SimNetwork::refusedStep);
+    QCOMPARE(steps, 0);
 }
 
 void TestSimulator::refusedModelIsNeverStepped()

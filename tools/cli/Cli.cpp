@@ -20,6 +20,7 @@
 #include "records/Search.h"
 #include "records/SearchExperiment.h"
 #include "records/SimParams.h"
+#include "model/SimNetwork.h"
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
 #include "sim/SimulationLimits.h"
@@ -30,6 +31,7 @@
 #include "tools/cli/ResearchCommands.h"
 #include "tools/cli/RunMovie.h"
 #include "sim/ExperimentRun.h"
+#include "sim/Worm.h"
 #include "sim/WormImages.h"
 #include "tools/cli/EvaluationReport.h"
 
@@ -783,6 +785,11 @@ int Cli::runExperiment(const Arguments& arguments)
     run.simulator()->network().setFastMode(arguments.has(QStringLiteral("--fast")));
     if (!run.displayedWorm() || run.simulator()->worms().isEmpty())
         return fail(QStringLiteral("The experiment \"%1\" has no starting morphology.").arg(experiment->name()));
+    // Refused before any output, so that the failure stays one sentence.
+    for (const Worm* worm : run.simulator()->worms()) {
+        if (!run.simulator()->network().accepts(*worm))
+            return fail(ExperimentRun::refusedStepMessage());
+    }
 
     warn(dataset.warnings());
     RunMovie movie;
@@ -820,7 +827,7 @@ int Cli::runExperiment(const Arguments& arguments)
         image.save(&buffer, "PNG");
         return bytes;
     };
-    run.run(
+    const bool stepped = run.run(
         [&](const ExperimentRun::PhaseEnd& phase) {
             showProgress(QString(), true);
             const Worm* worm = run.displayedWorm();
@@ -846,6 +853,8 @@ int Cli::runExperiment(const Arguments& arguments)
     showProgress(QString(), true);
     if (!writeError.isEmpty())
         return fail(writeError);
+    if (!stepped)
+        return fail(ExperimentRun::refusedStepMessage());
     if (recording) {
         QString movieError;
         if (!movie.finish(&movieError))

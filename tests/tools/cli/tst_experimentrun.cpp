@@ -3,6 +3,7 @@
 // worm images taken from the window's renderers.
 
 #include "records/SearchExperiment.h"
+#include "model/SimNetwork.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 #include "tests/tools/cli/CliFixture.h"
@@ -53,6 +54,7 @@ private slots:
     void phases_data();
     void phases();
     void manipulationAskedForFirstIsTheOnlyOne();
+    void refusedStepStopsTheRun();
     void csvOfTheDisplayedWorm();
     void imagesOfTheDisplayedWorm();
     void enlargedKeepsCellsSquare();
@@ -146,6 +148,43 @@ void TestExperimentRun::manipulationAskedForFirstIsTheOnlyOne()
     QCOMPARE(counts, (QList<int>{2, 3, 7, 8, 8}));
     QCOMPARE(simulator->resultWorm(), result);
     QCOMPARE(run.displayedWorm(), result);
+}
+
+void TestExperimentRun::refusedStepStopsTheRun()
+{
+    const QString path = QStringLiteral("refused.dat");
+    BuiltRun built;
+    QString error;
+    QVERIFY2(built.build(path, settlingModelText(), CliPhases{2, 3, 4, 1}, 1, &error), qPrintable(error));
+    ExperimentRun& run = *built.run;
+    QVERIFY(run.load().ok);
+    QStringList seen;
+    run.begin([&](const ExperimentRun::PhaseEnd& end) { seen.append(end.status); });
+    Simulator* simulator = run.simulator();
+    run.cycleDone(1, simulator->step());
+    QCOMPARE(run.remainingSteps(), 1);
+
+    // A refused step does not settle the phase; the run stays where it is
+    // and takes no later cycle until it begins again.
+    run.cycleDone(1, SimNetwork::refusedStep);
+    QVERIFY(run.refused());
+    QCOMPARE(run.status(), QStringLiteral("Frozen"));
+    QCOMPARE(run.remainingSteps(), 1);
+    run.cycleDone(1, 0.0);
+    QCOMPARE(run.status(), QStringLiteral("Frozen"));
+    QVERIFY(seen.isEmpty());
+
+    // Loaded again, with a worm that no longer fits the grid: the whole run
+    // stops at its first step and says so.
+    QVERIFY(run.load().ok);
+    simulator = run.simulator();
+    simulator->worms()[0]->fields[0].resize(0, 0);
+    QVERIFY(!run.run([&](const ExperimentRun::PhaseEnd& end) { seen.append(end.status); }));
+    QVERIFY(run.refused());
+    QVERIFY(!run.isOver());
+    QCOMPARE(run.status(), QStringLiteral("Frozen"));
+    QCOMPARE(simulator->stepCount(), 0);
+    QVERIFY(seen.isEmpty());
 }
 
 void TestExperimentRun::csvOfTheDisplayedWorm()
