@@ -4,25 +4,19 @@
 // it owns neither the experiment nor the database. Drugs named here are
 // stored at once.
 
-#include <QGroupBox>
+#include "gui/experiment/ExperimentTreatmentsWidget.h"
+
 #include <QHash>
 
-class QComboBox;
-class QPushButton;
-class QSqlQueryModel;
-class QTableWidget;
 class QTableWidgetItem;
 
 namespace Vermalia {
 
-class DB;
-class Drug;
-class Experiment;
 class ExperimentDrug;
 
 // The drug treatments of an experiment: one row per treatment with a combo
 // box over every stored drug and the start and end time in days.
-class ExperimentDrugsWidget : public QGroupBox
+class ExperimentDrugsWidget : public ExperimentTreatmentsWidget
 {
     Q_OBJECT
 
@@ -32,13 +26,7 @@ public:
 
     // The treatment a row shows, or null.
     ExperimentDrug* treatmentOfRow(int row) const;
-    QComboBox* comboOfRow(int row) const;
 
-    QTableWidget* table;
-    QPushButton* addButton;
-    QPushButton* removeButton;
-    QPushButton* editButton;
-    QPushButton* newButton;
     QSqlQueryModel* drugModel;
 
 public slots:
@@ -50,18 +38,17 @@ public slots:
     void itemChanged(QTableWidgetItem* item);
 
 private:
-    // A row for the treatment at the end; returns its row.
-    int appendRow(ExperimentDrug* treatment, bool withTimes);
-    // Adds a treatment on drug (taken over) as a new current last row.
-    void addTreatment(Drug* drug);
-    // Reruns the drug list and points every combo box at its treatment's drug.
-    void refreshCombos();
+    NamedElement* itemOf(DBElement* treatment) const override;
+    void setItem(DBElement* treatment, int id) override;
+    NamedElement* newItem(int id) const override;
+    DBElement* addToExperiment(NamedElement* item) override;
+    void removeFromExperiment(DBElement* treatment) override;
+    QList<DBElement*> treatments() const override;
+    NameDialog nameDialog(bool creating) const override;
+    int appendRow(DBElement* treatment, bool withTimes) override;
+    void forgetRow(int row) override;
 
-    Experiment* experiment;
-    DB* db;
-    QHash<QComboBox*, ExperimentDrug*> comboTreatments;
     QHash<QTableWidgetItem*, ExperimentDrug*> cellTreatments;
-    bool refreshing = false;
 };
 
 } // namespace Vermalia

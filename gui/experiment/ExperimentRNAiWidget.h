@@ -4,24 +4,15 @@
 // it owns neither the experiment nor the database. RNAi named here are stored
 // at once.
 
-#include <QGroupBox>
-#include <QHash>
-
-class QComboBox;
-class QPushButton;
-class QSqlQueryModel;
-class QTableWidget;
+#include "gui/experiment/ExperimentTreatmentsWidget.h"
 
 namespace Vermalia {
 
-class DB;
-class Experiment;
 class ExperimentRNAi;
-class RNAi;
 
 // The RNAi injections of an experiment: one row per injection with a combo
 // box over every stored RNAi.
-class ExperimentRNAiWidget : public QGroupBox
+class ExperimentRNAiWidget : public ExperimentTreatmentsWidget
 {
     Q_OBJECT
 
@@ -31,13 +22,7 @@ public:
 
     // The injection a row shows, or null.
     ExperimentRNAi* treatmentOfRow(int row) const;
-    QComboBox* comboOfRow(int row) const;
 
-    QTableWidget* table;
-    QPushButton* addButton;
-    QPushButton* removeButton;
-    QPushButton* editButton;
-    QPushButton* newButton;
     QSqlQueryModel* rnaiModel;
 
 public slots:
@@ -48,16 +33,14 @@ public slots:
     void comboChanged(int row);
 
 private:
-    int appendRow(ExperimentRNAi* treatment);
-    // Adds an injection of rnai (taken over) as a new current last row.
-    void addTreatment(RNAi* rnai);
-    // Reruns the RNAi list and points every combo box at its injection's RNAi.
-    void refreshCombos();
-
-    Experiment* experiment;
-    DB* db;
-    QHash<QComboBox*, ExperimentRNAi*> comboTreatments;
-    bool refreshing = false;
+    NamedElement* itemOf(DBElement* treatment) const override;
+    void setItem(DBElement* treatment, int id) override;
+    NamedElement* newItem(int id) const override;
+    DBElement* addToExperiment(NamedElement* item) override;
+    void removeFromExperiment(DBElement* treatment) override;
+    QList<DBElement*> treatments() const override;
+    NameDialog nameDialog(bool creating) const override;
+    int appendRow(DBElement* treatment, bool withTimes) override;
 };
 
 } // namespace Vermalia
