@@ -32,6 +32,10 @@ struct ModelColumn
     QStringList experiments; // experiment terms' names, in search order
     QHash<QString, EvaluationTerm> terms;
     QString products, links, complexity; // "used/all"
+    // The do-nothing network on the same experiments (--markdown only).
+    double baselineError = 0.0;
+    int baselineReproduced = 0;
+    int reproducedBeyondBaseline = 0; // reproduced here, not by the do-nothing network
 };
 
 QString usedOfAll(int used, int all)
@@ -58,7 +62,9 @@ QString compareUsage()
         "  --json        one JSON object with \"sameExperiments\", \"models\" and\n"
         "                \"experiments\" instead\n"
         "  --markdown    the README's model table instead: products, links and\n"
-        "                complexity (used/all), error and reproduced experiments\n");
+        "                complexity (used/all), error, reproduced experiments and\n"
+        "                those the network that does nothing does not reproduce,\n"
+        "                after a first row for that network on the first file\n");
 }
 
 int compareCommand(const QStringList& arguments, CommandIO& io)
@@ -116,9 +122,28 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
             column.experiments.append(term.name);
             column.terms.insert(term.name, term);
         }
-        column.products = usedOfAll(model->usedProducts(4).size(), model->products.size());
-        column.links = usedOfAll(model->linksWithin(4).size(), model->links.size());
-        column.complexity = usedOfAll(model->complexityWithin(4), model->complexity());
+        if (parser.isSet(QStringLiteral("markdown"))) {
+            Model doNothing;
+            doNothing.fromString(Evaluator::doNothingModelText());
+            QList<EvaluationTerm> baseline;
+            const double baselineSum =
+                evaluator.calcError(doNothing, std::numeric_limits<double>::infinity(), &baseline);
+            if (io.cancelled())
+                return 130;
+            Sensitivity::summarise(baselineSum, baseline, &column.baselineError, &column.baselineReproduced);
+            QHash<QString, bool> baselineReproduces;
+            for (const EvaluationTerm& term : baseline) {
+                if (term.isExperiment)
+                    baselineReproduces.insert(term.name, term.isReproduced());
+            }
+            for (const QString& name : column.experiments) {
+                if (column.terms[name].isReproduced() && !baselineReproduces.value(name, false))
+                    ++column.reproducedBeyondBaseline;
+            }
+        }
+        column.products = usedOfAll(model->usedProducts(anchorProductCount).size(), model->products.size());
+        column.links = usedOfAll(model->linksWithin(anchorProductCount).size(), model->links.size());
+        column.complexity = usedOfAll(model->complexityWithin(anchorProductCount), model->complexity());
         columns.append(column);
     }
 
@@ -134,11 +159,17 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
 
     if (parser.isSet(QStringLiteral("markdown"))) {
         io.out << "| Model | Products (used/all) | Links (used/all) | Complexity (used/all) | Error | Reproduced "
-                  "experiments |\n|---|---|---|---|---|---|\n";
+                  "experiments | Reproduced beyond baseline |\n|---|---|---|---|---|---|---|\n";
+        const ModelColumn& first = columns.first();
+        const int firstCount = int(first.experiments.size());
+        io.out << "| baseline (does nothing) | -/" << anchorProductCount << " | -/0 | -/" << anchorProductCount << " | "
+               << QString::number(first.baselineError, 'g', 6) << " | " << first.baselineReproduced << '/' << firstCount
+               << " | 0/" << firstCount << " |\n";
         for (const ModelColumn& column : columns) {
             io.out << "| " << column.name << " | " << column.products << " | " << column.links << " | "
                    << column.complexity << " | " << QString::number(column.error, 'g', 6) << " | " << column.reproduced
-                   << '/' << column.experiments.size() << " |\n";
+                   << '/' << column.experiments.size() << " | " << column.reproducedBeyondBaseline << '/'
+                   << column.experiments.size() << " |\n";
         }
         if (!same)
             io.out << "\nThe models were evaluated on different experiments.\n";

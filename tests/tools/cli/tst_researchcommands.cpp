@@ -302,9 +302,13 @@ void TestResearchCommands::compareTwoFiles()
     QVERIFY(lines.at(1).startsWith(QStringLiteral("Intact\t")));
     const CliOutcome markdown = runCli({QStringLiteral("compare"), dataset, still, QStringLiteral("--markdown")});
     const QStringList table = markdown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(table.size(), 4);
-    QCOMPARE(table.first(), QStringLiteral("| Model | Products (used/all) | Links (used/all) | Complexity (used/all) | Error | Reproduced experiments |"));
-    QVERIFY(table.at(3).startsWith(QStringLiteral("| still | 4/4 | 0/0 | 4/4 | ")));
+    QCOMPARE(table.size(), 5);
+    QCOMPARE(table.first(), QStringLiteral("| Model | Products (used/all) | Links (used/all) | Complexity (used/all) | Error | Reproduced experiments | Reproduced beyond baseline |"));
+    QVERIFY(table.at(2).startsWith(QStringLiteral("| baseline (does nothing) | -/4 | -/0 | -/4 | ")));
+    QVERIFY(table.at(2).endsWith(QStringLiteral(" | 0/4 |")));
+    QVERIFY(table.at(4).startsWith(QStringLiteral("| still | 4/4 | 0/0 | 4/4 | ")));
+    // A model that does nothing reproduces nothing beyond the network that does nothing.
+    QVERIFY(table.at(4).endsWith(QStringLiteral(" | 0/4 |")));
 }
 
 void TestResearchCommands::compareSaysWhenExperimentsDiffer()
