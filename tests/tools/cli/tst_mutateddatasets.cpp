@@ -1,7 +1,7 @@
 // Randomly damaged copies of a small dataset through the commands: every
 // command ends with status 0, 1 or 2, every message is one line, the file is
 // never written, and a file that check finds unreadable is never scored.
-// The seed is printed; VERMALIA_SEED=N replays a run, VERMALIA_MUTATIONS=N
+// The seed is printed; VERMALIA_TEST_SEED=N replays a run, VERMALIA_MUTATIONS=N
 // sets the number of files (default 300).
 
 #include "tests/tools/cli/CliFixture.h"
@@ -78,11 +78,11 @@ void TestMutatedDatasets::initTestCase()
 void TestMutatedDatasets::mutatedFilesAreHandled()
 {
     bool given = false;
-    const unsigned seed = qEnvironmentVariableIsSet("VERMALIA_SEED")
-        ? unsigned(qEnvironmentVariableIntValue("VERMALIA_SEED", &given))
+    const unsigned seed = qEnvironmentVariableIsSet("VERMALIA_TEST_SEED")
+        ? unsigned(qEnvironmentVariableIntValue("VERMALIA_TEST_SEED", &given))
         : unsigned(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
     const int files = qEnvironmentVariableIsSet("VERMALIA_MUTATIONS") ? qEnvironmentVariableIntValue("VERMALIA_MUTATIONS") : 300;
-    qInfo("seed %u (replay with VERMALIA_SEED=%u)", seed, seed);
+    qInfo("seed %u (replay with VERMALIA_TEST_SEED=%u)", seed, seed);
     std::mt19937 random(seed);
     auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
 
