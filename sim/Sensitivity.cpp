@@ -85,14 +85,26 @@ void Sensitivity::summarise(double sum, const QList<EvaluationTerm>& terms, doub
                                     [](const EvaluationTerm& term) { return term.isExperiment && term.isReproduced(); }));
 }
 
+void Sensitivity::setShare(int part, int parts)
+{
+    shareParts = std::max(1, parts);
+    sharePart = std::max(0, std::min(part, shareParts - 1));
+}
+
+int Sensitivity::shareJobs(int part) const
+{
+    const int changed = 2 * int(parameters.size());
+    return part < changed ? (changed - part + shareParts - 1) / shareParts : 0;
+}
+
 bool Sensitivity::run(QString* message)
 {
     message->clear();
     done = 0;
     rows_.clear();
     const int jobs = 1 + 2 * int(parameters.size());
-    std::vector<double> errors(size_t(jobs), 0.0);
-    std::vector<int> reproduced(size_t(jobs), 0);
+    errors.assign(size_t(jobs), 0.0);
+    reproduced.assign(size_t(jobs), 0);
     SimNetwork::CompileResult compiled;
     {
         QList<EvaluationTerm> terms;
@@ -111,13 +123,13 @@ bool Sensitivity::run(QString* message)
     }
 
     // Job 1 + 2p lowers parameter p, job 2 + 2p raises it; every worker
-    // changes a model copy of its own.
-    std::atomic<int> next{1};
+    // changes a model copy of its own. A share takes every parts-th job.
+    std::atomic<int> next{0};
     auto work = [&](int lane) {
         Model changed;
         changed.copyFrom(*model);
         Evaluator& evaluator = *evaluators[size_t(lane)];
-        for (int job = next++; job < jobs; job = next++) {
+        for (int job = 1 + sharePart + shareParts * next++; job < jobs; job = 1 + sharePart + shareParts * next++) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return;
             const ModelParameter& parameter = parameters.at((job - 1) / 2);
@@ -138,7 +150,40 @@ bool Sensitivity::run(QString* message)
         thread.join();
     if (cancel && cancel->load(std::memory_order_relaxed))
         return false;
+    if (shareParts == 1)
+        buildRows();
+    return true;
+}
 
+QVector<double> Sensitivity::shareResults() const
+{
+    QVector<double> values;
+    for (int job = 1 + sharePart; job < int(errors.size()); job += shareParts)
+        values << errors[size_t(job)] << double(reproduced[size_t(job)]);
+    return values;
+}
+
+bool Sensitivity::merge(const QVector<double>& all)
+{
+    int at = 0;
+    for (int part = 0; part < shareParts; ++part)
+        at += shareValues(part);
+    if (at != all.size() || errors.size() != size_t(1 + 2 * parameters.size()))
+        return false;
+    at = 0;
+    for (int part = 0; part < shareParts; ++part) {
+        for (int job = 1 + part; job < int(errors.size()); job += shareParts) {
+            errors[size_t(job)] = all.at(at++);
+            reproduced[size_t(job)] = int(all.at(at++));
+        }
+    }
+    buildRows();
+    return true;
+}
+
+void Sensitivity::buildRows()
+{
+    rows_.clear();
     for (int p = 0; p < parameters.size(); ++p) {
         Row row;
         row.parameter = parameters.at(p);
@@ -152,7 +197,6 @@ bool Sensitivity::run(QString* message)
         rows_.append(row);
     }
     std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.effect > b.effect; });
-    return true;
 }
 
 } // namespace Vermalia

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -57,12 +58,25 @@ public:
 
     // Not owned; once raised, run() stops within one network step.
     void setCancelFlag(const std::atomic<bool>* flag);
+    // One of several processes: run() then evaluates only the changed models
+    // of share part (0 to parts - 1); rows() stay empty until merge() gets
+    // every share's results.
+    void setShare(int part, int parts);
 
-    // The model itself, then two evaluations per parameter. False when
-    // cancelled or when the model is refused (message then says why).
+    // The model itself, then two evaluations per parameter (of its share).
+    // False when cancelled or when the model is refused (message then says why).
     bool run(QString* message);
     int progressDone() const { return done.load(std::memory_order_relaxed); }
-    int progressTotal() const { return 1 + 2 * int(parameters.size()); }
+    int progressTotal() const { return 1 + shareJobs(sharePart); }
+
+    // The number of values shareResults() gives on share part.
+    int shareValues(int part) const { return 2 * shareJobs(part); }
+    // This share's results after run(): error and reproduced of each of its
+    // evaluations.
+    QVector<double> shareResults() const;
+    // Every share's results, in share order, as shareResults() gave them:
+    // fills rows() as one process would have. False when the count differs.
+    bool merge(const QVector<double>& all);
 
     double baseError() const { return baseError_; }
     int baseReproduced() const { return baseReproduced_; }
@@ -75,6 +89,11 @@ public:
     static void summarise(double sum, const QList<EvaluationTerm>& terms, double* error, int* reproduced);
 
 private:
+    // The changed models (jobs 1 to 2 * parameters) of share part: every
+    // parts-th job from 1 + part.
+    int shareJobs(int part) const;
+    void buildRows();
+
     Search* search;
     std::unique_ptr<Model> model;
     double rel;
@@ -85,6 +104,10 @@ private:
     double baseError_ = 0.0;
     int baseReproduced_ = 0;
     int experimentTerms_ = 0;
+    int sharePart = 0;
+    int shareParts = 1;
+    std::vector<double> errors;
+    std::vector<int> reproduced;
     QList<Row> rows_;
 };
 

@@ -426,6 +426,7 @@ int Cli::run(const QStringList& arguments)
     }
     if (const ResearchCommand* research = findResearchCommand(first)) {
         CommandIO io(out, err, progress, cancel);
+        io.cluster = cluster;
         return research->run(arguments.mid(1), io);
     }
     const Command* command = findCommand(first);

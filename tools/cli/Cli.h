@@ -15,6 +15,7 @@ class QTextStream;
 namespace Vermalia {
 
 class CliDataset;
+class Cluster;
 class Model;
 
 class Cli
@@ -34,6 +35,9 @@ public:
     // handler, stops a running evaluation: the command then prints no result
     // and returns Interrupted.
     void setCancelFlag(const std::atomic<bool>* flag) { cancel = flag; }
+    // The processes of mpirun (not owned), for the commands that spread
+    // their evaluations over them; without it the command runs alone.
+    void setCluster(Cluster* processes) { cluster = processes; }
     // Makes SIGINT raise interruptFlag() instead of ending the process.
     static void installInterruptHandler();
     static std::atomic<bool>& interruptFlag();
@@ -75,6 +79,7 @@ private:
     QTextStream& err;
     bool progress;
     const std::atomic<bool>* cancel = nullptr;
+    Cluster* cluster = nullptr;
     QElapsedTimer progressClock;
     qint64 lastProgressMs = -1;
 };

@@ -16,6 +16,8 @@ class QTextStream;
 
 namespace Vermalia {
 
+class Cluster;
+
 // What a command writes to and reads from its caller.
 class CommandIO
 {
@@ -36,6 +38,9 @@ public:
     QTextStream& err;
     const bool progress;
     const std::atomic<bool>* const cancel;
+    // The processes of mpirun, or null for a single process; only rank 0
+    // prints (the others' out and err go nowhere).
+    Cluster* cluster = nullptr;
 
 private:
     QElapsedTimer clock;

@@ -1,6 +1,7 @@
 // vermalia-cli sensitivity: each parameter of Individual 1's model nudged
 // both ways.
 
+#include "cluster/Cluster.h"
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "sim/Sensitivity.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vermalia {
@@ -22,6 +24,23 @@ namespace {
 QString number17(double value)
 {
     return QString::number(value, 'g', 17);
+}
+
+// Every rank's done flag, then (when all are done) every rank's results into
+// sensitivity's rows. False when MPI fails.
+bool gatherShares(Cluster& cluster, bool done, Sensitivity* sensitivity, bool* allDone)
+{
+    QVector<double> flags;
+    if (!cluster.gather({done ? 1.0 : 0.0}, QVector<int>(cluster.size(), 1), &flags))
+        return false;
+    *allDone = std::all_of(flags.begin(), flags.end(), [](double flag) { return flag == 1.0; });
+    if (!*allDone)
+        return true;
+    QVector<int> counts;
+    for (int rank = 0; rank < cluster.size(); ++rank)
+        counts << sensitivity->shareValues(rank);
+    QVector<double> all;
+    return cluster.gather(sensitivity->shareResults(), counts, &all) && sensitivity->merge(all);
 }
 
 } // namespace
@@ -40,7 +59,9 @@ QString sensitivityUsage()
         "reproduced lowered, reproduced raised, effect (the larger change).\n"
         "\n"
         "  --rel R       the relative change, above 0 and below 1 (default 0.02)\n"
-        "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores)\n"
+        "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores);\n"
+        "                under mpirun -np P every process takes its share with N threads\n"
+        "                and the first alone prints\n"
         "  --json        one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
         "                \"rel\" and \"parameters\" instead; \"report --sensitivity\" reads it\n");
 }
@@ -78,6 +99,9 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
 
     Sensitivity sensitivity(dataset.search(), *model, rel, threads);
     sensitivity.setCancelFlag(io.cancel);
+    Cluster* cluster = io.cluster && io.cluster->size() > 1 ? io.cluster : nullptr;
+    if (cluster)
+        sensitivity.setShare(cluster->rank(), cluster->size());
     bool done = false;
     io.runWithProgress([&]() { done = sensitivity.run(&error); },
                        [&]() {
@@ -86,10 +110,17 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
                                .arg(sensitivity.progressTotal())
                                .arg(threads);
                        });
+    // The ranks exchange their results on this (the main) thread, after
+    // telling each other whether their share is complete.
+    bool othersDone = true;
+    if (cluster && !gatherShares(*cluster, done, &sensitivity, &othersDone))
+        return io.fail(QStringLiteral("The processes of mpirun could not exchange their results."));
     if (io.cancelled())
         return 130;
     if (!done)
         return io.fail(EvaluationReport::refusedModel(true, error));
+    if (!othersDone)
+        return io.fail(QStringLiteral("Another process of mpirun did not finish its share of the evaluations."));
 
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray rows;

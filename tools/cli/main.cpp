@@ -1,11 +1,13 @@
 // vermalia-cli: the simulator's engine on the command line.
 
+#include "cluster/Cluster.h"
 #include "tools/cli/Cli.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -26,6 +28,11 @@ int main(int argc, char* argv[])
     // First of all, so that Ctrl+C during the start cannot end the program
     // half-way: an evaluation then stops and the program exits with 130.
     Vermalia::Cli::installInterruptHandler();
+    // MPI starts only when a launcher started this process as one of several
+    // ranks; a plain call never touches it.
+    QString clusterError;
+    const std::unique_ptr<Vermalia::Cluster> cluster =
+        Vermalia::Cluster::forProcess(&argc, &argv, QStringLiteral("vermalia-cli"), &clusterError);
     // The program never opens a window, so it needs no display: without an
     // explicit platform choice it takes the offscreen one, which also keeps a
     // stale DISPLAY from aborting it.
@@ -37,15 +44,30 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QGuiApplication::setApplicationName(QStringLiteral("VermalianModels"));
 
+    // Under mpirun rank 0 alone prints; the other ranks write into strings
+    // nobody reads.
+    const bool speaker = !cluster || cluster->rank() == 0;
+    QString unreadOut;
+    QString unreadErr;
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (!speaker) {
+        out.setString(&unreadOut);
+        err.setString(&unreadErr);
+    }
     out.setCodec("UTF-8");
     err.setCodec("UTF-8");
+    if (!cluster) {
+        err << "vermalia-cli: " << clusterError << '\n';
+        err.flush();
+        return Vermalia::Cli::Failure;
+    }
 
     QStringList arguments = QGuiApplication::arguments();
     arguments.removeFirst();
-    Vermalia::Cli cli(out, err, isatty(STDERR_FILENO) != 0);
+    Vermalia::Cli cli(out, err, speaker && isatty(STDERR_FILENO) != 0);
     cli.setCancelFlag(&Vermalia::Cli::interruptFlag());
+    cli.setCluster(cluster.get());
     try {
         return cli.run(arguments);
     } catch (const std::bad_alloc&) {

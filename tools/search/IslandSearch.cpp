@@ -1,5 +1,6 @@
 #include "tools/search/IslandSearch.h"
 
+#include "cluster/Cluster.h"
 #include "db/DB.h"
 #include "model/Model.h"
 #include "records/Deme.h"
@@ -13,7 +14,6 @@
 #include "records/TypeCatalogue.h"
 #include "sim/Evaluator.h"
 #include "tools/search/ModelBreeding.h"
-#include "tools/search/SearchCluster.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -164,7 +164,7 @@ bool acceptChild(const Model& child, const QStringList& parents, Member* member)
 
 } // namespace
 
-IslandSearch::IslandSearch(const SearchOptions& searchOptions, SearchCluster* processes)
+IslandSearch::IslandSearch(const SearchOptions& searchOptions, Cluster* processes)
     : options(searchOptions), cluster(processes)
 {
 }

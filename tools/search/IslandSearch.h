@@ -19,13 +19,13 @@
 
 namespace Vermalia {
 
+class Cluster;
 class DB;
 class Deme;
 class Evaluator;
 class Individual;
 class ModelBreeding;
 class Search;
-class SearchCluster;
 
 struct SearchOptions
 {
@@ -59,7 +59,7 @@ class IslandSearch
 public:
     enum Status { Finished, Stopped, Refused, Failed };
 
-    IslandSearch(const SearchOptions& options, SearchCluster* cluster);
+    IslandSearch(const SearchOptions& options, Cluster* cluster);
     ~IslandSearch();
     IslandSearch(const IslandSearch&) = delete;
     IslandSearch& operator=(const IslandSearch&) = delete;
@@ -110,7 +110,7 @@ private:
     bool takeBest();
 
     SearchOptions options;
-    SearchCluster* cluster;
+    Cluster* cluster;
     QString message_;
     quint32 seed_ = 0;
     int demeCount_ = 0;

@@ -1,7 +1,7 @@
 #include "tools/search/SearchCommand.h"
 
+#include "cluster/Cluster.h"
 #include "tools/search/IslandSearch.h"
-#include "tools/search/SearchCluster.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,11 +183,11 @@ QString SearchCommand::usage()
                "Exit status: 0 done, 1 OUT could not be written, 2 bad options or input,\n"
                "130 stopped (run the same command again to resume).\n"
                "MPI: %1\n")
-        .arg(SearchCluster::mpiBuilt() ? QStringLiteral("on (mpirun -np N spreads the evaluations over N processes)")
-                                       : QStringLiteral("off (built without MPI)"));
+        .arg(Cluster::mpiBuilt() ? QStringLiteral("on (mpirun -np N spreads the evaluations over N processes)")
+                                 : QStringLiteral("off (built without MPI)"));
 }
 
-int SearchCommand::run(const QStringList& arguments, SearchCluster* cluster, QTextStream& out, QTextStream& err,
+int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStream& out, QTextStream& err,
                        const std::atomic<bool>* stop, bool progressLine)
 {
     const bool speaker = cluster->rank() == 0;

@@ -13,7 +13,7 @@ class QTextStream;
 
 namespace Vermalia {
 
-class SearchCluster;
+class Cluster;
 
 class SearchCommand
 {
@@ -23,7 +23,7 @@ public:
     static QString usage();
     // arguments without the program name. progressLine: rewrite one status
     // line on err after each generation (err is a terminal).
-    static int run(const QStringList& arguments, SearchCluster* cluster, QTextStream& out, QTextStream& err,
+    static int run(const QStringList& arguments, Cluster* cluster, QTextStream& out, QTextStream& err,
                    const std::atomic<bool>* stop, bool progressLine);
 };
 

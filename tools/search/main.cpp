@@ -1,7 +1,7 @@
 // vermalia-search: the island-model search that writes its population into a
 // copy of the dataset; on one process or, under mpirun, on several.
 
-#include "tools/search/SearchCluster.h"
+#include "cluster/Cluster.h"
 #include "tools/search/SearchCommand.h"
 
 #include <QGuiApplication>
@@ -33,7 +33,7 @@ extern "C" void requestStop(int signal)
 int main(int argc, char* argv[])
 {
     QString error;
-    std::unique_ptr<SearchCluster> cluster = SearchCluster::forProcess(&argc, &argv, &error);
+    std::unique_ptr<Cluster> cluster = Cluster::forProcess(&argc, &argv, QStringLiteral("vermalia-search"), &error);
     // The rasteriser paints into images; a GUI application gives it fonts
     // and image formats without a display (offscreen platform).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 using namespace Vermalia;
 using namespace Vermalia::test;
@@ -75,6 +76,8 @@ private slots:
     void reportOfTheDoNothingModelMatchesItsOwnColumn();
     void reportShowsTheTenMostSensitive();
     void sensitivityIsTheDirectEvaluation();
+    void sensitivitySharesMergeToTheWhole_data();
+    void sensitivitySharesMergeToTheWhole();
     void compareTwoFiles();
     void compareSaysWhenExperimentsDiffer();
     void badInput_data();
@@ -258,6 +261,55 @@ void TestResearchCommands::sensitivityIsTheDirectEvaluation()
     QCOMPARE(lines.at(0), QStringLiteral("error: ") + QString::number(base, 'g', 17));
     QCOMPARE(lines.size(), 3 + parameters.size());
     QVERIFY(lines.at(3).startsWith(rows.first().toObject().value(QStringLiteral("name")).toString() + QLatin1Char('\t')));
+}
+
+void TestResearchCommands::sensitivitySharesMergeToTheWhole_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::newRow("two") << 2;
+    QTest::newRow("three") << 3;
+    // More processes than the 46 changed models: the last ones have no share.
+    QTest::newRow("fifty") << 50;
+}
+
+void TestResearchCommands::sensitivitySharesMergeToTheWhole()
+{
+    QFETCH(int, parts);
+    CliDataset opened;
+    QString error;
+    QVERIFY(opened.open(dataset, &error));
+    const Model& model = *opened.individual()->model();
+    Sensitivity whole(opened.search(), model, 0.1, 2);
+    QVERIFY(whole.run(&error));
+
+    QVector<double> all;
+    std::unique_ptr<Sensitivity> first;
+    for (int part = 0; part < parts; ++part) {
+        auto share = std::make_unique<Sensitivity>(opened.search(), model, 0.1, 2);
+        share->setShare(part, parts);
+        QVERIFY(share->run(&error));
+        QVERIFY(share->rows().isEmpty());
+        QCOMPARE(share->progressTotal(), 1 + share->shareValues(part) / 2);
+        const QVector<double> values = share->shareResults();
+        QCOMPARE(values.size(), share->shareValues(part));
+        all += values;
+        if (part == 0)
+            first = std::move(share);
+    }
+    QVERIFY(!first->merge(all.mid(1)));
+    QVERIFY(first->merge(all));
+    QCOMPARE(first->baseError(), whole.baseError());
+    QCOMPARE(first->rows().size(), whole.rows().size());
+    for (int r = 0; r < whole.rows().size(); ++r) {
+        const Sensitivity::Row& a = first->rows().at(r);
+        const Sensitivity::Row& b = whole.rows().at(r);
+        QCOMPARE(a.parameter.name, b.parameter.name);
+        QCOMPARE(a.errorLow, b.errorLow);
+        QCOMPARE(a.errorHigh, b.errorHigh);
+        QCOMPARE(a.reproducedLow, b.reproducedLow);
+        QCOMPARE(a.reproducedHigh, b.reproducedHigh);
+        QCOMPARE(a.effect, b.effect);
+    }
 }
 
 void TestResearchCommands::compareTwoFiles()

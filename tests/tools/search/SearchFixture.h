@@ -2,9 +2,9 @@
 // small dataset, run in-process or as a program, and the rows a run writes.
 #pragma once
 
+#include "cluster/Cluster.h"
 #include "db/DB.h"
 #include "tests/tools/cli/CliFixture.h"
-#include "tools/search/SearchCluster.h"
 #include "tools/search/SearchCommand.h"
 
 #include <QProcessEnvironment>
@@ -40,7 +40,7 @@ inline SearchOutcome runSearch(const QStringList& arguments, const std::atomic<b
     SearchOutcome outcome;
     QTextStream out(&outcome.out);
     QTextStream err(&outcome.err);
-    SearchCluster single;
+    Cluster single;
     outcome.status = SearchCommand::run(arguments, &single, out, err, stop, false);
     out.flush();
     err.flush();

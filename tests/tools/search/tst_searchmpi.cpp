@@ -25,7 +25,7 @@ void TestSearchMpi::threeProcessesWriteTheRowsOfOne()
     const QString mpirun = QStandardPaths::findExecutable(QStringLiteral("mpirun"));
     if (mpirun.isEmpty())
         QSKIP("mpirun is absent (install openmpi-bin to run this test)");
-    if (!SearchCluster::mpiBuilt())
+    if (!Cluster::mpiBuilt())
         QSKIP("vermalia-search was built without MPI (install libopenmpi-dev and configure again)");
     const QString in = QStringLiteral("in.dat");
     QVERIFY(CliFixture::build(in));

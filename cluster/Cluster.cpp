@@ -1,4 +1,4 @@
-#include "tools/search/SearchCluster.h"
+#include "cluster/Cluster.h"
 
 #include <QtGlobal>
 
@@ -8,20 +8,20 @@
 
 namespace Vermalia {
 
-SearchCluster::~SearchCluster() = default;
+Cluster::~Cluster() = default;
 
-bool SearchCluster::broadcast(QByteArray*)
+bool Cluster::broadcast(QByteArray*)
 {
     return true;
 }
 
-bool SearchCluster::gather(const QVector<double>& mine, const QVector<int>&, QVector<double>* all)
+bool Cluster::gather(const QVector<double>& mine, const QVector<int>&, QVector<double>* all)
 {
     *all = mine;
     return true;
 }
 
-bool SearchCluster::mpiBuilt()
+bool Cluster::mpiBuilt()
 {
 #ifdef VERMALIA_HAVE_MPI
     return true;
@@ -30,7 +30,7 @@ bool SearchCluster::mpiBuilt()
 #endif
 }
 
-bool SearchCluster::launchedAsRank()
+bool Cluster::launchedAsRank()
 {
     // Open MPI's mpirun, MPICH/Hydra and Slurm's srun job steps.
     for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "SLURM_STEP_NUM_TASKS"}) {
@@ -44,7 +44,7 @@ bool SearchCluster::launchedAsRank()
 
 namespace {
 
-class MpiCluster : public SearchCluster
+class MpiCluster : public Cluster
 {
 public:
     MpiCluster()
@@ -95,14 +95,14 @@ private:
 
 #endif
 
-std::unique_ptr<SearchCluster> SearchCluster::forProcess(int* argc, char*** argv, QString* error)
+std::unique_ptr<Cluster> Cluster::forProcess(int* argc, char*** argv, const QString& program, QString* error)
 {
 #ifdef VERMALIA_HAVE_MPI
     if (launchedAsRank()) {
         // Only the main thread talks to the other ranks.
         int provided = 0;
         if (MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
-            *error = QStringLiteral("MPI could not start; run the search without mpirun or check the MPI installation.");
+            *error = QStringLiteral("MPI could not start; run %1 without mpirun or check the MPI installation.").arg(program);
             return nullptr;
         }
         return std::make_unique<MpiCluster>();
@@ -111,11 +111,11 @@ std::unique_ptr<SearchCluster> SearchCluster::forProcess(int* argc, char*** argv
     Q_UNUSED(argc)
     Q_UNUSED(argv)
     if (launchedAsRank()) {
-        *error = QStringLiteral("This vermalia-search was built without MPI (the option is off); run it without mpirun.");
+        *error = QStringLiteral("This %1 was built without MPI (the option is off); run it without mpirun.").arg(program);
         return nullptr;
     }
 #endif
-    return std::make_unique<SearchCluster>();
+    return std::make_unique<Cluster>();
 }
 
 } // namespace Vermalia

@@ -1,6 +1,7 @@
 #pragma once
 
-// The processes of one search. A single process is a cluster of one; under
+// The processes of one run of a tool (vermalia-search, vermalia-cli). A
+// single process is a cluster of one; under
 // mpirun (when built with MPI) every rank holds one MpiCluster, made and used
 // only on its main thread. Collective calls must be made by every rank in the
 // same order.
@@ -13,10 +14,10 @@
 
 namespace Vermalia {
 
-class SearchCluster
+class Cluster
 {
 public:
-    virtual ~SearchCluster();
+    virtual ~Cluster();
 
     virtual int rank() const { return 0; }
     virtual int size() const { return 1; }
@@ -31,9 +32,9 @@ public:
     // True when a launcher (mpirun, srun) started this process as one of several.
     static bool launchedAsRank();
     // The cluster of this process: MPI when built with it and started by a
-    // launcher, otherwise a single process. Null, with a sentence in error,
-    // when MPI cannot start.
-    static std::unique_ptr<SearchCluster> forProcess(int* argc, char*** argv, QString* error);
+    // launcher, otherwise a single process that never touches MPI. Null, with
+    // a sentence naming program in error, when MPI cannot start.
+    static std::unique_ptr<Cluster> forProcess(int* argc, char*** argv, const QString& program, QString* error);
 };
 
 } // namespace Vermalia
