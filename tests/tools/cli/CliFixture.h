@@ -27,10 +27,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointF>
+#include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTextStream>
 
 #include <memory>
+#include <unistd.h>
 
 namespace Vermalia {
 namespace test {
@@ -202,6 +204,23 @@ struct CliOutcome
     QString out;
     QString err;
 };
+
+// The environment for the programs a test starts under mpirun.
+inline QProcessEnvironment mpirunEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Open MPI keeps buffers until its processes end, in plugins it has unloaded
+    // by then, so no suppression can name them: the ranks skip the leak check.
+    // The in-process tests check the same code for leaks.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
+    if (geteuid() == 0) {
+        environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
+    }
+    return environment;
+}
 
 inline CliOutcome runCli(const QStringList& arguments, bool progress = false)
 {

@@ -8,8 +8,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <unistd.h>
-
 using namespace Vermalia;
 using namespace Vermalia::test;
 
@@ -34,18 +32,7 @@ void TestSensitivityMpi::twoProcessesPrintWhatOnePrints()
                                  QStringLiteral("--rel"), QStringLiteral("0.1"), QStringLiteral("--threads"),
                                  QStringLiteral("2"), QStringLiteral("--json")};
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Open MPI keeps buffers until its processes end, in plugins it has
-    // unloaded by then: the ranks skip the leak check (tst_researchcommands
-    // checks the same code for leaks in-process).
-    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!asan.isEmpty())
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
-    if (geteuid() == 0) {
-        environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
-    }
-
+    const QProcessEnvironment environment = mpirunEnvironment();
     QProcess single;
     single.setProcessEnvironment(environment);
     single.start(command.first(), command.mid(1));

@@ -7,8 +7,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <unistd.h>
-
 using namespace Vermalia;
 using namespace Vermalia::test;
 
@@ -36,21 +34,10 @@ void TestSearchMpi::threeProcessesWriteTheRowsOfOne()
     QCOMPARE(runSearch(shortSearch(in, single) << QStringLiteral("--threads") << QStringLiteral("1")).status, 0);
 
     QStringList arguments = {QStringLiteral("--oversubscribe"), QStringLiteral("-np"), QStringLiteral("3")};
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Open MPI keeps buffers until its processes end, in plugins it has unloaded
-    // by then, so no suppression can name them: the ranks skip the leak check.
-    // tst_islandsearch checks the same search code for leaks in-process.
-    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!asan.isEmpty())
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
-    if (geteuid() == 0) {
-        environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
-    }
     arguments << QStringLiteral(VERMALIA_SEARCH_EXECUTABLE)
               << (shortSearch(in, spread) << QStringLiteral("--threads") << QStringLiteral("2"));
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(mpirunEnvironment());
     process.start(mpirun, arguments);
     QVERIFY(process.waitForFinished(180000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
