@@ -79,10 +79,6 @@ Parsed parse(const QStringList& arguments)
             parsed.options.fast = true;
             continue;
         }
-        if (argument == QLatin1String("--fast")) {
-            parsed.options.fast = true;
-            continue;
-        }
         if (!argument.startsWith(QLatin1String("--"))) {
             positional.append(argument);
             continue;
@@ -172,8 +168,6 @@ QString SearchCommand::usage()
                "  --generations N        generations OUT holds at the end, counting\n"
                "                         generation 0 (default 20)\n"
                "  --threads N            evaluation threads of each process (default: cores)\n"
-               "  --fast                 vectorised Hill terms: faster, errors within 1e-9 of\n"
-               "                         the exact ones, the same for any threads\n"
                "  --fast                 the evaluator's fast mode (vectorised Hill terms;\n"
                "                         errors within 1e-9 of the exact ones); OUT records it\n"
                "  --json                 one JSON line per generation on stdout\n"
