@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 using namespace Vermalia;
 using namespace Vermalia::test;
 
@@ -32,6 +34,7 @@ private slots:
     void resumedRunEqualsUninterrupted_data();
     void resumedRunEqualsUninterrupted();
     void stopWritesTheGenerationInProgress();
+    void ctrlCStopsTheProgramAfterAGeneration();
     void fastModeIsASearchOfItsOwn();
     void outPassesCheckAndOpensInTheWindow();
     void badOptions_data();
@@ -151,6 +154,38 @@ void TestIslandSearch::stopWritesTheGenerationInProgress()
     db.close();
     QCOMPARE(runSearch(shortSearch(in, out)).status, 0);
     QCOMPARE(searchRows(out), referenceRows);
+}
+
+// The real signal on the real program: SIGINT once a generation is on
+// stdout ends the run with status 130 after the generation in progress, and
+// every generation reported is a generation stored.
+void TestIslandSearch::ctrlCStopsTheProgramAfterAGeneration()
+{
+    const QString out = QStringLiteral("interrupted.dat");
+    QFile::remove(out);
+    QStringList arguments = shortSearch(in, out);
+    arguments[arguments.indexOf(QStringLiteral("--generations")) + 1] = QStringLiteral("1000");
+    arguments << QStringLiteral("--json") << QStringLiteral("--threads") << QStringLiteral("1");
+    QProcess process;
+    QByteArray reported;
+    connect(&process, &QProcess::readyReadStandardOutput, this,
+            [&] { reported += process.readAllStandardOutput(); });
+    process.start(QStringLiteral(VERMALIA_SEARCH_EXECUTABLE), arguments);
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(reported.contains('\n'), 60000);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QVERIFY(process.waitForFinished(60000));
+    reported += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), int(SearchCommand::Interrupted));
+    const int lines = reported.count('\n');
+    QVERIFY2(lines >= 1 && lines < 1000, reported.constData());
+
+    DB db;
+    QCOMPARE(db.open(out), int(DB::Opened));
+    QCOMPARE(count(&db, QStringLiteral("Generation")), 2 * lines);
+    TypeCatalogue::reload(&db);
+    QCOMPARE(DatasetChecker(&db).check(), QStringList());
 }
 
 void TestIslandSearch::fastModeIsASearchOfItsOwn()
