@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -41,12 +42,14 @@ struct SimNetwork::Lane
     std::vector<double> conc;
     std::vector<double> rate;
     std::vector<double> rowHill; // without the cache: the terms' values of one row, cell-major
-    // Fast mode: the Hill terms of one row to recompute, as one batch.
-    std::vector<double> pendingX;
-    std::vector<double> pendingN;
-    std::vector<double> pendingY;
-    std::vector<double*> pendingValue; // where each result goes
+    // Fast mode: the regulator values of one row whose logs are needed, and
+    // the Hill terms to recompute from them, as one batch.
+    std::vector<double> logX;
+    std::vector<double> logY;
+    std::vector<int> pendingLog; // index into logX
     std::vector<int> pendingTerm;
+    std::vector<double*> pendingValue; // where each result goes
+    std::vector<double> pendingZ;
 };
 
 struct SimNetwork::Workers
@@ -198,8 +201,11 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
                 const bool repress = link->hc < 0;
                 const double n = repress ? -link->hc : link->hc;
                 const double kn = std::pow(link->dc, n);
+                const bool viaPow = !(std::isfinite(n) && std::isnormal(kn) && kn > 0.0);
+                const double logKn = viaPow ? 0.0 : std::log(kn);
                 terms.push_back({indexOf.value(link->regulator), repress, n, kn,
-                                 hillOf(std::pow(0.0, n), repress, kn)});
+                                 hillOf(std::pow(0.0, n), repress, kn), repress ? n : -n,
+                                 repress ? -logKn : logKn, viaPow});
             }
             if (pass == 0)
                 orEnd[i] = int(terms.size());
@@ -233,12 +239,13 @@ void SimNetwork::buildLanes()
         if (!cached)
             lane->rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
         if (fast) {
-            const size_t batch = terms.size() * size_t(std::max(dimX, 0));
-            lane->pendingX.assign(batch, 0.0);
-            lane->pendingN.assign(batch, 0.0);
-            lane->pendingY.assign(batch, 0.0);
-            lane->pendingValue.assign(batch, nullptr);
-            lane->pendingTerm.assign(batch, 0);
+            const size_t row = size_t(std::max(dimX, 0));
+            lane->logX.assign(size_t(productCount) * row, 0.0);
+            lane->logY.assign(size_t(productCount) * row, 0.0);
+            lane->pendingLog.assign(terms.size() * row, 0);
+            lane->pendingTerm.assign(terms.size() * row, 0);
+            lane->pendingValue.assign(terms.size() * row, nullptr);
+            lane->pendingZ.assign(terms.size() * row, 0.0);
         }
         lanes.push_back(std::move(lane));
     }
@@ -384,11 +391,13 @@ inline double* SimNetwork::valuesOf(Lane& lane, Eigen::Index cell, int x)
     return cached ? hillValue.data() + cell * termCount : lane.rowHill.data() + x * termCount;
 }
 
-inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, int& pending)
+inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, Batch& batch)
 {
     // A regulator whose bits did not change keeps its terms' values (with
     // the cache); +0 has them precomputed. Exact mode computes the others at
-    // once, fast mode queues them in the lane's batch.
+    // once, fast mode queues the regulator's log and its terms in the lane's
+    // batch (one log serves every term of the regulator).
+    constexpr double infinity = std::numeric_limits<double>::infinity();
     const int n = productCount;
     const Term* const term = terms.data();
     const int* const regulated = byRegulator.data();
@@ -406,16 +415,21 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, int& p
         if (bitsOf(v) == 0) {
             for (; t < tEnd; ++t)
                 values[*t] = term[*t].atZero;
-        } else if (!fast) {
+        } else if (!fast || !(v > 0.0 && v < infinity)) {
             for (; t < tEnd; ++t)
                 values[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
         } else {
+            const int slot = batch.logs++;
+            lane.logX[size_t(slot)] = v;
             for (; t < tEnd; ++t) {
-                lane.pendingX[size_t(pending)] = v;
-                lane.pendingN[size_t(pending)] = term[*t].n;
-                lane.pendingValue[size_t(pending)] = values + *t;
-                lane.pendingTerm[size_t(pending)] = *t;
-                ++pending;
+                if (term[*t].viaPow) {
+                    values[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
+                    continue;
+                }
+                lane.pendingLog[size_t(batch.terms)] = slot;
+                lane.pendingTerm[size_t(batch.terms)] = *t;
+                lane.pendingValue[size_t(batch.terms)] = values + *t;
+                ++batch.terms;
             }
         }
     }
@@ -423,21 +437,38 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, int& p
 
 void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
 {
-    // The queued terms of the row's living cells are computed in one
-    // vectorised batch; every value depends on its own argument only, so
-    // the batch's make-up (and so the thread count) never shows.
-    int pending = 0;
+    // The queued logs and Hill terms of the row's living cells are computed
+    // in vectorised batches; every value depends on its own argument only, so
+    // the batch's make-up (and so the thread count) never shows. A term whose
+    // x^n or exponent would pass e^+-700 takes the exact formula instead.
+    Batch batch;
     for (int x = 0; x < dimX; ++x) {
         if (maskData[x + rowStart])
-            refreshCell(lane, x + rowStart, x, pending);
+            refreshCell(lane, x + rowStart, x, batch);
     }
-    if (pending == 0)
+    if (batch.terms == 0)
         return;
-    internal::vectorPow(lane.pendingX.data(), lane.pendingN.data(), lane.pendingY.data(), pending);
-    for (int k = 0; k < pending; ++k) {
-        const Term& t = terms[size_t(lane.pendingTerm[size_t(k)])];
-        *lane.pendingValue[size_t(k)] = hillOf(lane.pendingY[size_t(k)], t.repress, t.kn);
+    internal::vectorLog(lane.logX.data(), lane.logY.data(), batch.logs);
+    const int* const logOf = lane.pendingLog.data();
+    const int* const termOf = lane.pendingTerm.data();
+    double** const value = lane.pendingValue.data();
+    double* const z = lane.pendingZ.data();
+    int ready = 0;
+    for (int k = 0; k < batch.terms; ++k) {
+        const Term& t = terms[size_t(termOf[k])];
+        const double power = t.slope * lane.logY[size_t(logOf[k])];
+        const double exponent = power + t.offset;
+        if (std::fabs(power) <= 700.0 && std::fabs(exponent) <= 700.0) {
+            z[ready] = exponent;
+            value[ready] = value[k];
+            ++ready;
+        } else {
+            *value[k] = hillOf(std::pow(lane.logX[size_t(logOf[k])], t.n), t.repress, t.kn);
+        }
     }
+    internal::vectorHill(z, z, ready);
+    for (int k = 0; k < ready; ++k)
+        *value[k] = z[k];
 }
 
 double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
@@ -467,9 +498,10 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
                 conc[l] = field[l][cell];
 
             // Fast mode refreshed the whole row above.
-            int unused = 0;
-            if (!fast)
+            if (!fast) {
+                Batch unused;
                 refreshCell(lane, cell, x, unused);
+            }
             const double* const values = valuesOf(lane, cell, x);
             // Maximum over the OR terms, then minimum with each AND term, left
             // to right; a product without terms is fully on.

@@ -80,11 +80,15 @@ public:
     void setThreadCount(int count);
     int threadCount() const;
 
-    // Fast mode (off by default) evaluates the Hill terms with a vectorised
-    // exp(n log x) (internal::vectorPow) instead of the C library's pow(); its
-    // result is still the same for any thread count. Exact mode reproduces the plain
-    // operator program bit for bit. Both skip pow() for a zero argument and
-    // reuse a cell's Hill values while their regulator is unchanged.
+    // Fast mode (off by default) evaluates a Hill term x^n / (x^n + k^n) as
+    // 1 / (1 + exp(n log k - n log x)) (the repressing one with the opposite
+    // sign) with the vectorised log and exp of internal::vectorLog and
+    // vectorHill, one log per regulator value and one exp per term, instead of
+    // the C library's pow(); arguments outside that form's range (x not positive
+    // and finite, x^n or k^n beyond e^+-700) take exact mode's formula. Its
+    // result is still the same for any thread count. Exact mode reproduces the
+    // plain operator program bit for bit. Both skip pow() for a zero argument
+    // and reuse a cell's Hill values while their regulator is unchanged.
     void setFastMode(bool fast);
     bool fastMode() const { return fast; }
 
@@ -99,6 +103,17 @@ private:
         double n;
         double kn;
         double atZero; // the term's value for a regulator of +0
+        // Fast mode: the value is 1 / (1 + exp(slope * log x + offset)),
+        // unless viaPow (n not finite, k^n not a normal positive number).
+        double slope;
+        double offset;
+        bool viaPow;
+    };
+    // Fast mode's counts of queued logs and terms in one row.
+    struct Batch
+    {
+        int logs = 0;
+        int terms = 0;
     };
 
     void reset();
@@ -117,7 +132,7 @@ private:
     void runChunks(Lane& lane, const Chunks& chunks);
     double runRows(Lane& lane, int yBegin, int yEnd);
     void refreshRow(Lane& lane, Eigen::Index rowStart);
-    void refreshCell(Lane& lane, Eigen::Index cell, int x, int& pending);
+    void refreshCell(Lane& lane, Eigen::Index cell, int x, Batch& batch);
     double* valuesOf(Lane& lane, Eigen::Index cell, int x);
 
     QList<int> productIds_;

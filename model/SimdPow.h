@@ -1,25 +1,40 @@
 #pragma once
 
-// Vectorised powers for the fast mode of SimNetwork. The kernel is chosen once
-// for the processor the program runs on (AVX2 with FMA, else SSE2); every
-// function here is plain and may be called from any thread.
+// Vectorised elementary functions for the fast mode of SimNetwork. They are
+// compiled for every instruction set the SIMD library targets, and one kernel
+// is chosen once for the processor the program runs on (a baseline x86-64
+// runs the plainest). Every function here may be called from any thread;
+// each value depends on its own arguments only, never on its neighbours in
+// the batch nor on the batch's length.
+
+#include <vector>
 
 namespace Vermalia {
 namespace internal {
 
-// y[i] = x[i]^n[i] for i < count as exp(n * log x) with the SIMD library's
-// exp (within 1 ULP) and log (within 3.5 ULP), so the relative error is at
-// most about (1 + 3.5 |n log x|) ULP. Arguments that are not positive and finite, and a NaN
-// exponent, go through the C library's pow(). Each value depends on its own
-// x and n only, never on its neighbours in the batch.
-void vectorPow(const double* x, const double* n, double* y, int count);
-// "avx2" or "sse2": the kernel vectorPow() runs.
-const char* vectorPowKernel();
+// y[i] = log(x[i]) for i < count, within 4 ULP for positive finite x (the
+// SIMD library's bound); other arguments give unspecified values.
+void vectorLog(const double* x, double* y, int count);
 
-// The kernels, without the fallback; the AVX2 one may only run where the
-// processor has AVX2 and FMA.
-void expLogSse2(const double* x, const double* n, double* y, int count);
-void expLogAvx2(const double* x, const double* n, double* y, int count);
+// h[i] = 1 / (1 + exp(z[i])) for i < count, with exp within 1 ULP for
+// |z| <= 700; other arguments give unspecified values. z and h may be the
+// same array.
+void vectorHill(const double* z, double* h, int count);
+
+// y[i] = x[i]^n[i] for i < count as exp(n * log x) with the functions above,
+// so the relative error is at most about (2 + 4 |n log x|) ULP. Arguments that
+// are not positive and finite, a NaN exponent and a result beyond 1e+-300 go
+// through the C library's pow().
+void vectorPow(const double* x, const double* n, double* y, int count);
+
+// The name of the kernel the functions run ("AVX3", "AVX2", "SSE4", "SSSE3"
+// or "SCALAR" on x86-64).
+const char* vectorKernel();
+// The names of the kernels this processor can run, best first. pinKernel
+// makes the functions run the named one (nullptr: the best again); for tests,
+// called while no other thread uses the functions. False for an unknown name.
+std::vector<const char*> vectorKernels();
+bool pinKernel(const char* name);
 
 } // namespace internal
 } // namespace Vermalia

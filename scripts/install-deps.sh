@@ -5,7 +5,7 @@ set -e
 PACKAGES="cmake g++ make pkg-config qtbase5-dev libqt5svg5-dev libqt5sql5-sqlite \
 libqt5opengl5-dev libqwt-qt5-dev libqwtmathml-qt5-dev libeigen3-dev graphviz libbenchmark-dev \
 fonts-dejavu-core pybind11-dev python3-dev python3-numpy dpkg-dev desktop-file-utils appstream \
-libopenmpi-dev openmpi-bin libsleef-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
+libopenmpi-dev openmpi-bin libhwy-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

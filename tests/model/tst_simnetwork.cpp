@@ -808,41 +808,57 @@ void TestSimNetwork::largeNetworkWithoutCache()
 
 void TestSimNetwork::vectorPowKernels()
 {
-    // Both kernels (the SSE2 one runs on any x86-64) stay within their bound
-    // of pow() over the arguments a network sees; the special arguments give
-    // pow()'s own results.
+    // Every kernel this processor runs (the plainest runs on any x86-64)
+    // stays within its bound of pow(), log() and the Hill form over the
+    // arguments a network sees; the special arguments give pow()'s own results.
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<double> x, n;
+    std::vector<double> x, n, z;
     for (int i = 0; i < 4001; ++i) { // an odd count exercises the tails
         x.push_back(std::pow(10.0, -8.0 + 10.0 * unit(random)));
         n.push_back(5.0 * unit(random));
+        z.push_back(-700.0 + 1400.0 * unit(random));
     }
-    std::vector<double> sse2(x.size()), avx2(x.size());
-    internal::expLogSse2(x.data(), n.data(), sse2.data(), int(x.size()));
-    const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    if (hasAvx2)
-        internal::expLogAvx2(x.data(), n.data(), avx2.data(), int(x.size()));
-    for (size_t i = 0; i < x.size(); ++i) {
-        const double exact = std::pow(x[i], n[i]);
-        // (1 + 3.5 |n log x|) ULP, with a margin of two.
-        const double bound = 2.0 * (1.0 + 3.5 * std::fabs(n[i] * std::log(x[i]))) * 2.220446049250313e-16;
-        QVERIFY2(std::fabs(sse2[i] - exact) <= bound * exact, qPrintable(QStringLiteral("sse2 %1^%2").arg(x[i]).arg(n[i])));
-        if (hasAvx2)
-            QVERIFY2(std::fabs(avx2[i] - exact) <= bound * exact, qPrintable(QStringLiteral("avx2 %1^%2").arg(x[i]).arg(n[i])));
+    constexpr double ulp = 2.220446049250313e-16;
+    const std::vector<const char*> kernels = internal::vectorKernels();
+    QVERIFY(!kernels.empty());
+    for (const char* kernel : kernels) {
+        QVERIFY(internal::pinKernel(kernel));
+        QCOMPARE(QByteArray(internal::vectorKernel()), QByteArray(kernel));
+        std::vector<double> powers(x.size()), logs(x.size()), hills(z.size());
+        internal::vectorPow(x.data(), n.data(), powers.data(), int(x.size()));
+        internal::vectorLog(x.data(), logs.data(), int(x.size()));
+        internal::vectorHill(z.data(), hills.data(), int(z.size()));
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double exact = std::pow(x[i], n[i]);
+            // (2 + 4 |n log x|) ULP, with a margin of two.
+            const double bound = 2.0 * (2.0 + 4.0 * std::fabs(n[i] * std::log(x[i]))) * ulp;
+            QVERIFY2(std::fabs(powers[i] - exact) <= bound * exact,
+                     qPrintable(QStringLiteral("%1: %2^%3").arg(kernel).arg(x[i]).arg(n[i])));
+            // Log within 4 ULP of its value, as an absolute bound near x = 1.
+            const double log = std::log(x[i]);
+            QVERIFY2(std::fabs(logs[i] - log) <= 4.0 * ulp * std::max(std::fabs(log), 1.0),
+                     qPrintable(QStringLiteral("%1: log %2").arg(kernel).arg(x[i])));
+            // 1 / (1 + exp z): exp within 1 ULP, two roundings after it.
+            const double hill = 1.0 / (1.0 + std::exp(z[i]));
+            QVERIFY2(std::fabs(hills[i] - hill) <= 2.0 * 4.0 * ulp * hill,
+                     qPrintable(QStringLiteral("%1: hill %2").arg(kernel).arg(z[i])));
+        }
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const std::vector<double> specialX = {0.0, -0.0, -2.0, -2.0, inf, nan, 1.0, 3.0, 1e200, 1e-200};
+        const std::vector<double> specialN = {2.5, 3.0, 2.0, 0.5, 2.0, 2.0, nan, 0.0, 4.0, 4.0};
+        std::vector<double> y(specialX.size());
+        internal::vectorPow(specialX.data(), specialN.data(), y.data(), int(y.size()));
+        for (size_t i = 0; i < y.size(); ++i) {
+            const double exact = std::pow(specialX[i], specialN[i]);
+            QVERIFY2(std::memcmp(&y[i], &exact, sizeof exact) == 0 || (std::isnan(y[i]) && std::isnan(exact)),
+                     qPrintable(QStringLiteral("%1: %2^%3 gave %4").arg(kernel).arg(specialX[i]).arg(specialN[i]).arg(y[i])));
+        }
     }
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<double> specialX = {0.0, -0.0, -2.0, -2.0, inf, nan, 1.0, 3.0};
-    const std::vector<double> specialN = {2.5, 3.0, 2.0, 0.5, 2.0, 2.0, nan, 0.0};
-    std::vector<double> y(specialX.size());
-    internal::vectorPow(specialX.data(), specialN.data(), y.data(), int(y.size()));
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double exact = std::pow(specialX[i], specialN[i]);
-        QVERIFY2(std::memcmp(&y[i], &exact, sizeof exact) == 0 || (std::isnan(y[i]) && std::isnan(exact)),
-                 qPrintable(QStringLiteral("%1^%2 gave %3").arg(specialX[i]).arg(specialN[i]).arg(y[i])));
-    }
-    QVERIFY(QByteArray(internal::vectorPowKernel()) == (hasAvx2 ? "avx2" : "sse2"));
+    QVERIFY(internal::pinKernel(nullptr));
+    QCOMPARE(QByteArray(internal::vectorKernel()), QByteArray(kernels.front()));
+    QVERIFY(!internal::pinKernel("no such kernel"));
 }
 
 void TestSimNetwork::stepAllocatesNothing()
