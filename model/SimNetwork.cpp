@@ -1,6 +1,7 @@
 #include "model/SimNetwork.h"
 
 #include "model/CellGrid.h"
+#include "model/FastRow.h"
 #include "model/Model.h"
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
@@ -46,10 +47,13 @@ struct SimNetwork::Lane
     // the Hill terms to recompute from them, as one batch.
     std::vector<double> logX;
     std::vector<double> logY;
-    std::vector<int> pendingLog; // index into logX
-    std::vector<int> pendingTerm;
+    std::vector<int> logRegulator;
+    std::vector<double*> logValues; // the cell's Hill values
     std::vector<double*> pendingValue; // where each result goes
     std::vector<double> pendingZ;
+    // Fast mode by rows: internal::fastRow's buffers.
+    std::vector<double> rowBuffer;
+    internal::FastRowBuffers rowBuffers;
 };
 
 struct SimNetwork::Workers
@@ -99,6 +103,14 @@ void SimNetwork::reset()
     regulatorBegin.clear();
     lastArgument.clear();
     hillValue.clear();
+    termRegulator.clear();
+    termRepress.clear();
+    termViaPow.clear();
+    termN.clear();
+    termKn.clear();
+    termAtZero.clear();
+    termSlope.clear();
+    termOffset.clear();
 }
 
 SimNetwork::CompileResult SimNetwork::compile(const Model& model)
@@ -203,7 +215,7 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
                 const double kn = std::pow(link->dc, n);
                 const bool viaPow = !(std::isfinite(n) && std::isnormal(kn) && kn > 0.0);
                 const double logKn = viaPow ? 0.0 : std::log(kn);
-                terms.push_back({indexOf.value(link->regulator), repress, n, kn,
+                terms.push_back({indexOf.value(link->regulator), int(terms.size()), repress, n, kn,
                                  hillOf(std::pow(0.0, n), repress, kn), repress ? n : -n,
                                  repress ? -logKn : logKn, viaPow});
             }
@@ -220,8 +232,19 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
         regulatorBegin[p + 1] += regulatorBegin[p];
     byRegulator.resize(terms.size());
     std::vector<int> filled(regulatorBegin.begin(), regulatorBegin.end() - 1);
-    for (int t = 0; t < int(terms.size()); ++t)
-        byRegulator[filled[terms[t].regulator]++] = t;
+    for (const Term& term : terms)
+        byRegulator[size_t(filled[term.regulator]++)] = term;
+
+    for (const Term& term : terms) {
+        termRegulator.push_back(term.regulator);
+        termRepress.push_back(term.repress);
+        termViaPow.push_back(term.viaPow);
+        termN.push_back(term.n);
+        termKn.push_back(term.kn);
+        termAtZero.push_back(term.atZero);
+        termSlope.push_back(term.slope);
+        termOffset.push_back(term.offset);
+    }
 
     buildCache();
     buildLanes();
@@ -238,12 +261,21 @@ void SimNetwork::buildLanes()
         lane->rate.assign(productCount, 0.0);
         if (!cached)
             lane->rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
-        if (fast) {
+        if (fastRows) {
+            lane->rowBuffer.assign(size_t(internal::fastRowBufferSize(dimX, productCount, int(terms.size()))), 0.0);
+            const size_t stride = size_t(internal::fastRowStride(dimX));
+            double* b = lane->rowBuffer.data();
+            lane->rowBuffers.conc = b;
+            lane->rowBuffers.logs = b + stride * size_t(productCount);
+            lane->rowBuffers.rates = b + 2 * stride * size_t(productCount);
+            lane->rowBuffers.hills = b + 3 * stride * size_t(productCount);
+            lane->rowBuffers.masks = lane->rowBuffers.hills + stride * terms.size();
+        } else if (fast) {
             const size_t row = size_t(std::max(dimX, 0));
             lane->logX.assign(size_t(productCount) * row, 0.0);
             lane->logY.assign(size_t(productCount) * row, 0.0);
-            lane->pendingLog.assign(terms.size() * row, 0);
-            lane->pendingTerm.assign(terms.size() * row, 0);
+            lane->logRegulator.assign(size_t(productCount) * row, 0);
+            lane->logValues.assign(size_t(productCount) * row, nullptr);
             lane->pendingValue.assign(terms.size() * row, nullptr);
             lane->pendingZ.assign(terms.size() * row, 0.0);
         }
@@ -258,7 +290,8 @@ void SimNetwork::buildCache()
     // Every cell starts as if its regulators had been +0 at the last step.
     // A network too large for the cache computes every term at every step.
     const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
-    cached = qint64(cells) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
+    fastRows = fast && internal::fastRowBufferSize(dimX, productCount, int(terms.size())) <= maxCacheValues;
+    cached = !fastRows && qint64(cells) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
     if (!cached) {
         lastArgument = std::vector<double>();
         hillValue = std::vector<double>();
@@ -395,42 +428,38 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, Batch&
 {
     // A regulator whose bits did not change keeps its terms' values (with
     // the cache); +0 has them precomputed. Exact mode computes the others at
-    // once, fast mode queues the regulator's log and its terms in the lane's
-    // batch (one log serves every term of the regulator).
+    // once, fast mode queues the regulator's value for the row's batch of
+    // logs (one log serves every term of the regulator).
     constexpr double infinity = std::numeric_limits<double>::infinity();
     const int n = productCount;
-    const Term* const term = terms.data();
-    const int* const regulated = byRegulator.data();
+    const Term* const regulated = byRegulator.data();
+    const int* const regulatedBegin = regulatorBegin.data();
+    double* const* const field = fieldData.data();
     double* const values = valuesOf(lane, cell, x);
     double* const last = cached ? lastArgument.data() + cell * n : nullptr;
+    double* const logX = fast ? lane.logX.data() : nullptr;
+    int* const logRegulator = fast ? lane.logRegulator.data() : nullptr;
+    double** const logValues = fast ? lane.logValues.data() : nullptr;
     for (int p = 0; p < n; ++p) {
-        const double v = fieldData[size_t(p)][cell];
+        const double v = field[p][cell];
         if (last) {
             if (bitsOf(v) == bitsOf(last[p]))
                 continue;
             last[p] = v;
         }
-        const int* t = regulated + regulatorBegin[size_t(p)];
-        const int* const tEnd = regulated + regulatorBegin[size_t(p) + 1];
+        const Term* t = regulated + regulatedBegin[p];
+        const Term* const tEnd = regulated + regulatedBegin[p + 1];
         if (bitsOf(v) == 0) {
             for (; t < tEnd; ++t)
-                values[*t] = term[*t].atZero;
+                values[t->index] = t->atZero;
         } else if (!fast || !(v > 0.0 && v < infinity)) {
             for (; t < tEnd; ++t)
-                values[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
-        } else {
+                values[t->index] = hillOf(std::pow(v, t->n), t->repress, t->kn);
+        } else if (t < tEnd) {
             const int slot = batch.logs++;
-            lane.logX[size_t(slot)] = v;
-            for (; t < tEnd; ++t) {
-                if (term[*t].viaPow) {
-                    values[*t] = hillOf(std::pow(v, term[*t].n), term[*t].repress, term[*t].kn);
-                    continue;
-                }
-                lane.pendingLog[size_t(batch.terms)] = slot;
-                lane.pendingTerm[size_t(batch.terms)] = *t;
-                lane.pendingValue[size_t(batch.terms)] = values + *t;
-                ++batch.terms;
-            }
+            logX[slot] = v;
+            logRegulator[slot] = p;
+            logValues[slot] = values;
         }
     }
 }
@@ -446,24 +475,32 @@ void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
         if (maskData[x + rowStart])
             refreshCell(lane, x + rowStart, x, batch);
     }
-    if (batch.terms == 0)
+    if (batch.logs == 0)
         return;
-    internal::vectorLog(lane.logX.data(), lane.logY.data(), batch.logs);
-    const int* const logOf = lane.pendingLog.data();
-    const int* const termOf = lane.pendingTerm.data();
+    const double* const logX = lane.logX.data();
+    double* const logY = lane.logY.data();
+    const int* const logRegulator = lane.logRegulator.data();
+    double* const* const logValues = lane.logValues.data();
     double** const value = lane.pendingValue.data();
     double* const z = lane.pendingZ.data();
+    const Term* const regulated = byRegulator.data();
+    const int* const regulatedBegin = regulatorBegin.data();
+    internal::vectorLog(logX, logY, batch.logs);
     int ready = 0;
-    for (int k = 0; k < batch.terms; ++k) {
-        const Term& t = terms[size_t(termOf[k])];
-        const double power = t.slope * lane.logY[size_t(logOf[k])];
-        const double exponent = power + t.offset;
-        if (std::fabs(power) <= 700.0 && std::fabs(exponent) <= 700.0) {
-            z[ready] = exponent;
-            value[ready] = value[k];
-            ++ready;
-        } else {
-            *value[k] = hillOf(std::pow(lane.logX[size_t(logOf[k])], t.n), t.repress, t.kn);
+    for (int s = 0; s < batch.logs; ++s) {
+        const double lx = logY[s];
+        double* const values = logValues[s];
+        const int p = logRegulator[s];
+        for (const Term* t = regulated + regulatedBegin[p]; t < regulated + regulatedBegin[p + 1]; ++t) {
+            const double power = t->slope * lx;
+            const double exponent = power + t->offset;
+            if (!t->viaPow && std::fabs(power) <= 700.0 && std::fabs(exponent) <= 700.0) {
+                z[ready] = exponent;
+                value[ready] = values + t->index;
+                ++ready;
+            } else {
+                values[t->index] = hillOf(std::pow(logX[s], t->n), t->repress, t->kn);
+            }
         }
     }
     internal::vectorHill(z, z, ready);
@@ -471,8 +508,44 @@ void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
         *value[k] = z[k];
 }
 
+double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
+{
+    internal::FastProgram program;
+    program.dimX = dimX;
+    program.dimY = dimY;
+    program.products = productCount;
+    program.terms = int(terms.size());
+    program.dt = dt;
+    program.lim = lim.data();
+    program.deg = deg.data();
+    program.termBegin = termBegin.data();
+    program.orEnd = orEnd.data();
+    program.termEnd = termEnd.data();
+    program.difCount = difCount;
+    program.difIndex = difIndex.data();
+    program.difCoef = difCoef.data();
+    program.regulator = termRegulator.data();
+    program.repress = termRepress.data();
+    program.viaPow = termViaPow.data();
+    program.n = termN.data();
+    program.kn = termKn.data();
+    program.atZero = termAtZero.data();
+    program.slope = termSlope.data();
+    program.offset = termOffset.data();
+    double maximum = 0.0;
+    for (int y = yBegin; y < yEnd; ++y) {
+        const double a = internal::fastRow(program, fieldData.data(), snapshotData.data(), maskData, y, lane.rowBuffers);
+        if (a > maximum)
+            maximum = a;
+    }
+    return maximum;
+}
+
 double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
 {
+    if (fastRows)
+        return runFastRows(lane, yBegin, yEnd);
+
     const int n = productCount;
     double* const conc = lane.conc.data();
     double* const rate = lane.rate.data();

@@ -99,6 +99,7 @@ private:
     struct Term
     {
         int regulator;
+        int index; // in terms
         bool repress;
         double n;
         double kn;
@@ -109,11 +110,10 @@ private:
         double offset;
         bool viaPow;
     };
-    // Fast mode's counts of queued logs and terms in one row.
+    // Fast mode: the regulator values queued for logs in one row.
     struct Batch
     {
         int logs = 0;
-        int terms = 0;
     };
 
     void reset();
@@ -131,6 +131,7 @@ private:
     };
     void runChunks(Lane& lane, const Chunks& chunks);
     double runRows(Lane& lane, int yBegin, int yEnd);
+    double runFastRows(Lane& lane, int yBegin, int yEnd);
     void refreshRow(Lane& lane, Eigen::Index rowStart);
     void refreshCell(Lane& lane, Eigen::Index cell, int x, Batch& batch);
     double* valuesOf(Lane& lane, Eigen::Index cell, int x);
@@ -150,13 +151,14 @@ private:
 
     // The program: product i combines terms [termBegin[i], termEnd[i]); those
     // before orEnd[i] by maximum, the rest by minimum, left to right; no
-    // terms means 1. byRegulator lists the terms of regulator p at
-    // [regulatorBegin[p], regulatorBegin[p + 1]).
+    // terms means 1. byRegulator holds copies of the terms of regulator p at
+    // [regulatorBegin[p], regulatorBegin[p + 1]), so that refreshing a cell
+    // reads them in order.
     std::vector<Term> terms;
     std::vector<int> termBegin;
     std::vector<int> orEnd;
     std::vector<int> termEnd;
-    std::vector<int> byRegulator;
+    std::vector<Term> byRegulator;
     std::vector<int> regulatorBegin;
 
     // The cache, shared by the lanes (each cell belongs to one):
@@ -166,6 +168,18 @@ private:
     std::vector<double> lastArgument;
     std::vector<double> hillValue;
     bool cached = true; // false when cells x (products + terms) passes maxCacheValues
+    // Fast mode steps whole rows vectorised (internal::fastRow) unless its row
+    // buffers would pass maxCacheValues; then it takes the cell by cell step.
+    bool fastRows = false;
+    // The terms as arrays, for fastRow.
+    std::vector<int> termRegulator;
+    std::vector<unsigned char> termRepress;
+    std::vector<unsigned char> termViaPow;
+    std::vector<double> termN;
+    std::vector<double> termKn;
+    std::vector<double> termAtZero;
+    std::vector<double> termSlope;
+    std::vector<double> termOffset;
 
     // Per thread: conc, rate and the fast mode's batch.
     std::vector<std::unique_ptr<Lane>> lanes;

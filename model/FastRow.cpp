@@ -1,0 +1,268 @@
+// Highway compiles the row kernel once per target (foreach_target.h includes
+// this file again for each) and dispatches to the best one the processor
+// supports.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "model/FastRow.cpp"
+#include <hwy/foreach_target.h>
+
+#include <hwy/contrib/math/math-inl.h>
+#include <hwy/highway.h>
+
+#include "model/FastRow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+HWY_BEFORE_NAMESPACE();
+namespace Vermalia {
+namespace internal {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+using D = hn::ScalableTag<double>;
+using V = hn::Vec<D>;
+constexpr int maxLanes = HWY_MAX_BYTES / sizeof(double);
+static_assert(32 % maxLanes == 0, "fastRowStride rounds to 32 doubles");
+
+inline double exactHill(double x, double n, bool repress, double kn)
+{
+    const double y = std::pow(x, n);
+    return repress ? kn / (y + kn) : y / (y + kn);
+}
+
+// base[i .. i + lanes), where only [first, last) may be read; +0 elsewhere.
+HWY_INLINE V loadWithin(D d, const double* base, long first, long last, long i)
+{
+    const long lanes = long(hn::Lanes(d));
+    if (i >= first && i + lanes <= last)
+        return hn::LoadU(d, base + i);
+    HWY_ALIGN double part[maxLanes];
+    for (long k = 0; k < lanes; ++k)
+        part[k] = i + k >= first && i + k < last ? base[i + k] : 0.0;
+    return hn::Load(d, part);
+}
+
+double fastRowKernel(const FastProgram& pr, double* const* fields, const double* const* snapshots,
+                     const unsigned char* mask, int y, const FastRowBuffers& buffers)
+{
+    const D d;
+    const hn::RebindToUnsigned<D> du;
+    const int lanes = int(hn::Lanes(d));
+    const int dimX = pr.dimX;
+    const int stride = fastRowStride(dimX);
+    const long rowStart = long(y) * dimX;
+    const long cells = long(dimX) * pr.dimY;
+    const int products = pr.products;
+
+    // Living cells and their living neighbours as 1 or 0 (closed border).
+    double* const alive = buffers.masks;
+    double* const left = alive + stride;
+    double* const right = left + stride;
+    double* const down = right + stride;
+    double* const up = down + stride;
+    // Only the whole vectors from the first to the last living cell run.
+    int first = dimX;
+    int last = -1;
+    for (int x = 0; x < dimX; ++x) {
+        if (mask[rowStart + x]) {
+            first = std::min(first, x);
+            last = x;
+        }
+    }
+    if (last < 0)
+        return 0.0;
+    const int begin = first / lanes * lanes;
+    const int end = (last + lanes) / lanes * lanes;
+    for (int x = begin; x < end; ++x) {
+        const long cell = rowStart + x;
+        const bool in = x < dimX;
+        alive[x] = in && mask[cell] ? 1.0 : 0.0;
+        left[x] = in && x > 0 && mask[cell - 1] ? 1.0 : 0.0;
+        right[x] = in && x + 1 < dimX && mask[cell + 1] ? 1.0 : 0.0;
+        down[x] = in && y > 0 && mask[cell - dimX] ? 1.0 : 0.0;
+        up[x] = in && y + 1 < pr.dimY && mask[cell + dimX] ? 1.0 : 0.0;
+    }
+
+    const V zero = hn::Zero(d);
+    const V one = hn::Set(d, 1.0);
+    const V infinity = hn::Set(d, std::numeric_limits<double>::infinity());
+    const V range = hn::Set(d, 700.0);
+
+    // The row of every product, padded with +0, and its logs.
+    double* const conc = buffers.conc;
+    for (int p = 0; p < products; ++p) {
+        double* const c = conc + long(p) * stride;
+        double* const l = buffers.logs + long(p) * stride;
+        for (int x = begin; x < end; x += lanes) {
+            const V v = loadWithin(d, fields[p], rowStart, rowStart + dimX, rowStart + x);
+            hn::StoreU(v, d, c + x);
+            hn::StoreU(hn::Log(d, v), d, l + x);
+        }
+    }
+
+    // Every term's Hill value; +0 gives atZero, the other arguments outside
+    // the vectorised form's range take the exact formula (living cells only).
+    for (int t = 0; t < pr.terms; ++t) {
+        const double* const xs = conc + long(pr.regulator[t]) * stride;
+        const double* const logs = buffers.logs + long(pr.regulator[t]) * stride;
+        double* const h = buffers.hills + long(t) * stride;
+        if (pr.viaPow[t]) {
+            for (int x = begin; x < end; ++x) {
+                std::uint64_t bits;
+                std::memcpy(&bits, xs + x, sizeof bits);
+                h[x] = bits == 0 ? pr.atZero[t] : alive[x] != 0.0 ? exactHill(xs[x], pr.n[t], pr.repress[t], pr.kn[t]) : 0.0;
+            }
+            continue;
+        }
+        const V slope = hn::Set(d, pr.slope[t]);
+        const V offset = hn::Set(d, pr.offset[t]);
+        const V atZero = hn::Set(d, pr.atZero[t]);
+        for (int x = begin; x < end; x += lanes) {
+            const V v = hn::LoadU(d, xs + x);
+            const V power = hn::Mul(slope, hn::LoadU(d, logs + x));
+            const V z = hn::Add(power, offset);
+            const V hill = hn::Div(one, hn::Add(one, hn::Exp(d, z)));
+            const auto isZero = hn::RebindMask(d, hn::Eq(hn::BitCast(du, v), hn::Zero(du)));
+            hn::StoreU(hn::IfThenElse(isZero, atZero, hill), d, h + x);
+            const auto good = hn::And(hn::And(hn::Gt(v, zero), hn::Lt(v, infinity)),
+                                      hn::And(hn::Le(hn::Abs(power), range), hn::Le(hn::Abs(z), range)));
+            const auto special = hn::AndNot(hn::Or(good, isZero), hn::Ne(hn::LoadU(d, alive + x), zero));
+            if (!hn::AllFalse(d, special)) {
+                HWY_ALIGN double flags[maxLanes];
+                hn::Store(hn::VecFromMask(d, special), d, flags);
+                for (int k = 0; k < lanes; ++k) {
+                    if (flags[k] != 0.0) // all bits set, a NaN
+                        h[x + k] = exactHill(xs[x + k], pr.n[t], pr.repress[t], pr.kn[t]);
+                }
+            }
+        }
+    }
+
+    // Maximum over the OR terms, then minimum with each AND term, left to
+    // right (a product without terms is fully on); production minus decay.
+    for (int l = 0; l < products; ++l) {
+        const int b = pr.termBegin[l];
+        const int o = pr.orEnd[l];
+        const int e = pr.termEnd[l];
+        const V limit = hn::Set(d, pr.lim[l]);
+        const V decay = hn::Set(d, pr.deg[l]);
+        double* const rate = buffers.rates + long(l) * stride;
+        const double* const c = conc + long(l) * stride;
+        for (int x = begin; x < end; x += lanes) {
+            V r = one;
+            if (b < e) {
+                r = hn::LoadU(d, buffers.hills + long(b) * stride + x);
+                int t = b + 1;
+                for (; t < o; ++t) {
+                    const V a = hn::LoadU(d, buffers.hills + long(t) * stride + x);
+                    r = hn::IfThenElse(hn::Gt(r, a), r, a);
+                }
+                for (; t < e; ++t) {
+                    const V a = hn::LoadU(d, buffers.hills + long(t) * stride + x);
+                    r = hn::IfThenElse(hn::Lt(r, a), r, a);
+                }
+            }
+            hn::StoreU(hn::Sub(hn::Mul(limit, r), hn::Mul(hn::LoadU(d, c + x), decay)), d, rate + x);
+        }
+    }
+
+    // Diffusion from the living neighbours' snapshot values.
+    for (int k = 0; k < pr.difCount; ++k) {
+        const int i = pr.difIndex[k];
+        const double* const s = snapshots[k];
+        const V coefficient = hn::Set(d, pr.difCoef[k]);
+        double* const rate = buffers.rates + long(i) * stride;
+        const double* const c = conc + long(i) * stride;
+        for (int x = begin; x < end; x += lanes) {
+            const long cell = rowStart + x;
+            const V l = hn::LoadU(d, left + x);
+            const V r = hn::LoadU(d, right + x);
+            const V dn = hn::LoadU(d, down + x);
+            const V u = hn::LoadU(d, up + x);
+            V sum = hn::IfThenElseZero(hn::Ne(l, zero), loadWithin(d, s, 0, cells, cell - 1));
+            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(r, zero), loadWithin(d, s, 0, cells, cell + 1)));
+            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(dn, zero), loadWithin(d, s, 0, cells, cell - dimX)));
+            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(u, zero), loadWithin(d, s, 0, cells, cell + dimX)));
+            const V count = hn::Add(hn::Add(hn::Add(l, r), dn), u);
+            const V v = hn::LoadU(d, c + x);
+            const V before = hn::LoadU(d, rate + x);
+            const auto flows = hn::Or(hn::Gt(sum, zero), hn::And(hn::Gt(count, zero), hn::Gt(v, zero)));
+            const V after = hn::Add(hn::Mul(hn::Sub(sum, hn::Mul(count, v)), coefficient), before);
+            hn::StoreU(hn::IfThenElse(flows, after, before), d, rate + x);
+        }
+    }
+
+    // Euler update of the living cells whose rate is not 0, and the largest
+    // absolute rate among them.
+    const V dt = hn::Set(d, pr.dt);
+    const V tiny = hn::Set(d, 1e-20);
+    V largest = zero;
+    for (int l = 0; l < products; ++l) {
+        const double* const rate = buffers.rates + long(l) * stride;
+        const double* const c = conc + long(l) * stride;
+        double* const f = fields[l] + rowStart;
+        for (int x = begin; x < end; x += lanes) {
+            const V r = hn::LoadU(d, rate + x);
+            const V old = hn::LoadU(d, c + x);
+            V v = hn::Add(hn::Mul(r, dt), old);
+            v = hn::IfThenElse(hn::Lt(v, tiny), zero, v);
+            const auto write = hn::And(hn::Ne(r, zero), hn::Ne(hn::LoadU(d, alive + x), zero));
+            const V a = hn::Abs(r);
+            largest = hn::IfThenElse(hn::And(write, hn::Gt(a, largest)), a, largest);
+            const V next = hn::IfThenElse(write, v, old);
+            if (x + lanes <= dimX) {
+                hn::StoreU(next, d, f + x);
+            } else {
+                HWY_ALIGN double part[maxLanes];
+                hn::Store(next, d, part);
+                std::memcpy(f + x, part, sizeof(double) * size_t(std::max(0, dimX - x)));
+            }
+        }
+    }
+    HWY_ALIGN double lanesLargest[maxLanes];
+    hn::Store(largest, d, lanesLargest);
+    double maximum = 0.0;
+    for (int k = 0; k < lanes; ++k) {
+        if (lanesLargest[k] > maximum)
+            maximum = lanesLargest[k];
+    }
+    return maximum;
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace internal
+} // namespace Vermalia
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace Vermalia {
+namespace internal {
+
+HWY_EXPORT(fastRowKernel);
+
+int fastRowStride(int dimX)
+{
+    // A whole number of vectors of every target, the widest 256 bytes.
+    constexpr int lanes = 32;
+    return (std::max(dimX, 0) + lanes - 1) / lanes * lanes;
+}
+
+long long fastRowBufferSize(int dimX, int products, int terms)
+{
+    return (3LL * products + terms + 5) * fastRowStride(dimX);
+}
+
+double fastRow(const FastProgram& program, double* const* fields, const double* const* snapshots,
+               const unsigned char* mask, int y, const FastRowBuffers& buffers)
+{
+    return HWY_DYNAMIC_DISPATCH(fastRowKernel)(program, fields, snapshots, mask, y, buffers);
+}
+
+} // namespace internal
+} // namespace Vermalia
+
+#endif // HWY_ONCE

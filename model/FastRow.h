@@ -1,0 +1,62 @@
+#pragma once
+
+// One row of SimNetwork's fast-mode step, vectorised across the row's cells
+// and compiled for every SIMD target (the kernel chosen as for SimdPow.h).
+// The program and the fields are read-only while rows run; each call writes
+// only its row's fields and its own buffers, so rows may run on any threads.
+
+namespace Vermalia {
+namespace internal {
+
+// The compiled network as flat arrays (see SimNetwork's program).
+struct FastProgram
+{
+    int dimX = 0;
+    int dimY = 0;
+    int products = 0;
+    int terms = 0;
+    double dt = 0.0;
+    const double* lim = nullptr;
+    const double* deg = nullptr;
+    const int* termBegin = nullptr;
+    const int* orEnd = nullptr;
+    const int* termEnd = nullptr;
+    int difCount = 0;
+    const int* difIndex = nullptr;
+    const double* difCoef = nullptr;
+    // Per term.
+    const int* regulator = nullptr;
+    const unsigned char* repress = nullptr;
+    const unsigned char* viaPow = nullptr;
+    const double* n = nullptr;
+    const double* kn = nullptr;
+    const double* atZero = nullptr;
+    const double* slope = nullptr;
+    const double* offset = nullptr;
+};
+
+// A thread's buffers for rows of dimX cells (stride() values per row of a
+// product or term).
+struct FastRowBuffers
+{
+    double* conc = nullptr;  // products rows
+    double* logs = nullptr;  // products rows
+    double* hills = nullptr; // terms rows
+    double* rates = nullptr; // products rows
+    double* masks = nullptr; // 5 rows: living, left, right, down, up
+};
+int fastRowStride(int dimX);
+// The doubles FastRowBuffers needs in all.
+long long fastRowBufferSize(int dimX, int products, int terms);
+
+// Steps row y of the worm: the same arithmetic as the exact step, with each
+// Hill term x^n / (x^n + k^n) taken as 1 / (1 + exp(slope log x + offset))
+// from vectorised log and exp; a +0 argument gives atZero, and arguments
+// outside that form's range (x not positive and finite, x^n or k^n beyond
+// e^+-700, viaPow terms) take the exact formula. Returns the row's largest
+// absolute rate of change of a living cell (0 if none).
+double fastRow(const FastProgram& program, double* const* fields, const double* const* snapshots,
+               const unsigned char* mask, int y, const FastRowBuffers& buffers);
+
+} // namespace internal
+} // namespace Vermalia
