@@ -91,36 +91,71 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     const V infinity = hn::Set(d, std::numeric_limits<double>::infinity());
     const V range = hn::Set(d, 700.0);
 
-    // The row of every product, padded with +0, and its logs.
+    // The row of every product, padded with +0, and its logs. A vector of
+    // cells is fresh (1) when its values changed since the cache's, 2 when
+    // they are all +0, 0 when the cache holds its terms' values.
     double* const conc = buffers.conc;
+    const bool cached = buffers.lastX != nullptr;
     for (int p = 0; p < products; ++p) {
         double* const c = conc + long(p) * stride;
         double* const l = buffers.logs + long(p) * stride;
+        unsigned char* const fresh = buffers.fresh + long(p) * stride;
+        double* const previous = cached ? buffers.lastX + (long(p) * pr.dimY + y) * stride : nullptr;
         for (int x = begin; x < end; x += lanes) {
             const V v = loadWithin(d, fields[p], rowStart, rowStart + dimX, rowStart + x);
             hn::StoreU(v, d, c + x);
+            const auto bits = hn::BitCast(du, v);
+            if (previous) {
+                const auto previousBits = hn::BitCast(du, hn::LoadU(d, previous + x));
+                if (hn::AllTrue(du, hn::Eq(bits, previousBits))) {
+                    fresh[x] = 0;
+                    continue;
+                }
+                hn::StoreU(v, d, previous + x);
+            }
+            if (hn::AllTrue(du, hn::Eq(bits, hn::Zero(du)))) {
+                fresh[x] = 2;
+                continue;
+            }
+            fresh[x] = 1;
             hn::StoreU(hn::Log(d, v), d, l + x);
         }
     }
 
     // Every term's Hill value; +0 gives atZero, the other arguments outside
-    // the vectorised form's range take the exact formula (living cells only).
+    // the vectorised form's range take the exact formula (with the cache in
+    // every cell, so that a cached value depends on its argument only;
+    // without, in the living cells only).
+    const double* const fixed = cached ? nullptr : alive;
     for (int t = 0; t < pr.terms; ++t) {
-        const double* const xs = conc + long(pr.regulator[t]) * stride;
-        const double* const logs = buffers.logs + long(pr.regulator[t]) * stride;
-        double* const h = buffers.hills + long(t) * stride;
+        const long regulator = pr.regulator[t];
+        const double* const xs = conc + regulator * stride;
+        const double* const logs = buffers.logs + regulator * stride;
+        const unsigned char* const fresh = buffers.fresh + regulator * stride;
+        double* const h = cached ? buffers.hillCache + (long(t) * pr.dimY + y) * stride : buffers.hills + long(t) * stride;
+        const V atZero = hn::Set(d, pr.atZero[t]);
         if (pr.viaPow[t]) {
-            for (int x = begin; x < end; ++x) {
-                std::uint64_t bits;
-                std::memcpy(&bits, xs + x, sizeof bits);
-                h[x] = bits == 0 ? pr.atZero[t] : alive[x] != 0.0 ? exactHill(xs[x], pr.n[t], pr.repress[t], pr.kn[t]) : 0.0;
+            for (int x = begin; x < end; x += lanes) {
+                if (fresh[x] == 0)
+                    continue;
+                for (int k = x; k < x + lanes; ++k) {
+                    std::uint64_t bits;
+                    std::memcpy(&bits, xs + k, sizeof bits);
+                    h[k] = bits == 0 ? pr.atZero[t]
+                         : !fixed || fixed[k] != 0.0 ? exactHill(xs[k], pr.n[t], pr.repress[t], pr.kn[t])
+                                                     : 0.0;
+                }
             }
             continue;
         }
         const V slope = hn::Set(d, pr.slope[t]);
         const V offset = hn::Set(d, pr.offset[t]);
-        const V atZero = hn::Set(d, pr.atZero[t]);
         for (int x = begin; x < end; x += lanes) {
+            if (fresh[x] != 1) {
+                if (fresh[x] == 2)
+                    hn::StoreU(atZero, d, h + x);
+                continue;
+            }
             const V v = hn::LoadU(d, xs + x);
             const V power = hn::Mul(slope, hn::LoadU(d, logs + x));
             const V z = hn::Add(power, offset);
@@ -129,7 +164,9 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
             hn::StoreU(hn::IfThenElse(isZero, atZero, hill), d, h + x);
             const auto good = hn::And(hn::And(hn::Gt(v, zero), hn::Lt(v, infinity)),
                                       hn::And(hn::Le(hn::Abs(power), range), hn::Le(hn::Abs(z), range)));
-            const auto special = hn::AndNot(hn::Or(good, isZero), hn::Ne(hn::LoadU(d, alive + x), zero));
+            auto special = hn::Not(hn::Or(good, isZero));
+            if (fixed)
+                special = hn::And(special, hn::Ne(hn::LoadU(d, fixed + x), zero));
             if (!hn::AllFalse(d, special)) {
                 HWY_ALIGN double flags[maxLanes];
                 hn::Store(hn::VecFromMask(d, special), d, flags);
@@ -143,6 +180,8 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
 
     // Maximum over the OR terms, then minimum with each AND term, left to
     // right (a product without terms is fully on); production minus decay.
+    const double* const hills = cached ? buffers.hillCache + long(y) * stride : buffers.hills;
+    const long hillStride = cached ? long(pr.dimY) * stride : stride;
     for (int l = 0; l < products; ++l) {
         const int b = pr.termBegin[l];
         const int o = pr.orEnd[l];
@@ -154,14 +193,14 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
         for (int x = begin; x < end; x += lanes) {
             V r = one;
             if (b < e) {
-                r = hn::LoadU(d, buffers.hills + long(b) * stride + x);
+                r = hn::LoadU(d, hills + long(b) * hillStride + x);
                 int t = b + 1;
                 for (; t < o; ++t) {
-                    const V a = hn::LoadU(d, buffers.hills + long(t) * stride + x);
+                    const V a = hn::LoadU(d, hills + long(t) * hillStride + x);
                     r = hn::IfThenElse(hn::Gt(r, a), r, a);
                 }
                 for (; t < e; ++t) {
-                    const V a = hn::LoadU(d, buffers.hills + long(t) * stride + x);
+                    const V a = hn::LoadU(d, hills + long(t) * hillStride + x);
                     r = hn::IfThenElse(hn::Lt(r, a), r, a);
                 }
             }

@@ -35,8 +35,12 @@ struct FastProgram
     const double* offset = nullptr;
 };
 
-// A thread's buffers for rows of dimX cells (stride() values per row of a
-// product or term).
+// A thread's buffers for rows of dimX cells (fastRowStride() values per row
+// of a product or term), and the cache shared by all threads (each row
+// belongs to one): lastX holds, per product and row, the regulator values
+// from which hillCache's values of its terms were computed (products x dimY
+// rows, then terms x dimY rows, all +0 and atZero at the start). Without a
+// cache (lastX null) the Hill values of a row go to hills.
 struct FastRowBuffers
 {
     double* conc = nullptr;  // products rows
@@ -44,16 +48,22 @@ struct FastRowBuffers
     double* hills = nullptr; // terms rows
     double* rates = nullptr; // products rows
     double* masks = nullptr; // 5 rows: living, left, right, down, up
+    unsigned char* fresh = nullptr; // products rows
+    double* lastX = nullptr;
+    double* hillCache = nullptr;
 };
 int fastRowStride(int dimX);
-// The doubles FastRowBuffers needs in all.
+// The doubles a thread's FastRowBuffers need in all (without the cache).
 long long fastRowBufferSize(int dimX, int products, int terms);
 
 // Steps row y of the worm: the same arithmetic as the exact step, with each
 // Hill term x^n / (x^n + k^n) taken as 1 / (1 + exp(slope log x + offset))
 // from vectorised log and exp; a +0 argument gives atZero, and arguments
 // outside that form's range (x not positive and finite, x^n or k^n beyond
-// e^+-700, viaPow terms) take the exact formula. Returns the row's largest
+// e^+-700, viaPow terms) take the exact formula. A Hill value depends on the
+// bits of its argument only, so a whole vector of cells whose arguments are
+// unchanged keeps its cached values and the result equals that of a step
+// without the cache. Returns the row's largest
 // absolute rate of change of a living cell (0 if none).
 double fastRow(const FastProgram& program, double* const* fields, const double* const* snapshots,
                const unsigned char* mask, int y, const FastRowBuffers& buffers);

@@ -53,6 +53,7 @@ struct SimNetwork::Lane
     std::vector<double> pendingZ;
     // Fast mode by rows: internal::fastRow's buffers.
     std::vector<double> rowBuffer;
+    std::vector<unsigned char> rowFresh;
     internal::FastRowBuffers rowBuffers;
 };
 
@@ -270,6 +271,10 @@ void SimNetwork::buildLanes()
             lane->rowBuffers.rates = b + 2 * stride * size_t(productCount);
             lane->rowBuffers.hills = b + 3 * stride * size_t(productCount);
             lane->rowBuffers.masks = lane->rowBuffers.hills + stride * terms.size();
+            lane->rowFresh.assign(stride * size_t(productCount), 0);
+            lane->rowBuffers.fresh = lane->rowFresh.data();
+            lane->rowBuffers.lastX = cached ? lastArgument.data() : nullptr;
+            lane->rowBuffers.hillCache = cached ? hillValue.data() : nullptr;
         } else if (fast) {
             const size_t row = size_t(std::max(dimX, 0));
             lane->logX.assign(size_t(productCount) * row, 0.0);
@@ -291,7 +296,21 @@ void SimNetwork::buildCache()
     // A network too large for the cache computes every term at every step.
     const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
     fastRows = fast && internal::fastRowBufferSize(dimX, productCount, int(terms.size())) <= maxCacheValues;
-    cached = !fastRows && qint64(cells) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
+    if (fastRows) {
+        // Rows padded to the vectors' stride, products then terms by row.
+        const size_t rows = size_t(std::max(dimY, 0)) * size_t(internal::fastRowStride(dimX));
+        cached = qint64(rows) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
+        lastArgument = std::vector<double>();
+        hillValue = std::vector<double>();
+        if (cached) {
+            lastArgument.assign(rows * size_t(productCount), 0.0);
+            hillValue.resize(rows * terms.size());
+            for (size_t t = 0; t < terms.size(); ++t)
+                std::fill_n(hillValue.begin() + std::ptrdiff_t(t * rows), rows, terms[t].atZero);
+        }
+        return;
+    }
+    cached = qint64(cells) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
     if (!cached) {
         lastArgument = std::vector<double>();
         hillValue = std::vector<double>();

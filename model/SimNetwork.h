@@ -5,6 +5,8 @@
 // count above 1, step() shares the cells with worker threads that the network
 // owns, and returns only when all of them have finished.
 
+#include "model/FastRow.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
