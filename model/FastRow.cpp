@@ -248,7 +248,8 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
             const V old = hn::LoadU(d, c + x);
             V v = hn::Add(hn::Mul(r, dt), old);
             v = hn::IfThenElse(hn::Lt(v, tiny), zero, v);
-            const auto write = hn::And(hn::Ne(r, zero), hn::Ne(hn::LoadU(d, alive + x), zero));
+            // Not(Eq): a NaN rate is written, as "r == 0" is false for it.
+            const auto write = hn::AndNot(hn::Eq(r, zero), hn::Ne(hn::LoadU(d, alive + x), zero));
             const V a = hn::Abs(r);
             largest = hn::IfThenElse(hn::And(write, hn::Gt(a, largest)), a, largest);
             const V next = hn::IfThenElse(write, v, old);

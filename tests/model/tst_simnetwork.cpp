@@ -131,9 +131,11 @@ private slots:
     void hillAtDissociationConstant();
     void combinationOrder_data();
     void combinationOrder();
+    void diffusionThroughLivingNeighboursOnly_data();
     void diffusionThroughLivingNeighboursOnly();
     void clipping_data();
     void clipping();
+    void nanStoredAndIgnoredByMaximum_data();
     void nanStoredAndIgnoredByMaximum();
     void noLivingCell();
     void blocksAndRecompile();
@@ -148,6 +150,8 @@ private slots:
     void exactMatchesOperatorProgram();
     void fastModeWithinBound_data();
     void fastModeWithinBound();
+    void fastModeSpecialArguments();
+    void fastCacheInvisible();
     void vectorPowKernels();
     void largeNetworkWithoutCache();
     void stepAllocatesNothing();
@@ -181,17 +185,23 @@ void TestSimNetwork::loneProduct()
 void TestSimNetwork::hillAtDissociationConstant_data()
 {
     QTest::addColumn<double>("hc");
-    QTest::newRow("activation n = 1") << 1.0;
-    QTest::newRow("activation n = 2.7") << 2.7;
-    QTest::newRow("activation n = 0 (constant)") << 0.0;
-    QTest::newRow("repression n = 1") << -1.0;
-    QTest::newRow("repression n = 4.3") << -4.3;
+    QTest::addColumn<bool>("fast");
+    for (const bool fast : {false, true}) {
+        const QString mode = fast ? QStringLiteral(", fast") : QString();
+        QTest::newRow(qPrintable("activation n = 1" + mode)) << 1.0 << fast;
+        QTest::newRow(qPrintable("activation n = 2.7" + mode)) << 2.7 << fast;
+        QTest::newRow(qPrintable("activation n = 0 (constant)" + mode)) << 0.0 << fast;
+        QTest::newRow(qPrintable("repression n = 1" + mode)) << -1.0 << fast;
+        QTest::newRow(qPrintable("repression n = 4.3" + mode)) << -4.3 << fast;
+    }
 }
 
 void TestSimNetwork::hillAtDissociationConstant()
 {
     QFETCH(double, hc);
+    QFETCH(bool, fast);
     SimNetwork network(1.0, 2, 1);
+    network.setFastMode(fast);
     Model model;
     QVERIFY(compileText(network, model,
                         QStringLiteral("(0 0 1 0 0|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*1 0 0.3 %1 0)").arg(hc, 0, 'g', 6)));
@@ -209,22 +219,28 @@ void TestSimNetwork::combinationOrder_data()
     // and 2/3 of products 4, 5, 6 give the link values 0.2, 0.7 and 0.4.
     QTest::addColumn<QString>("links");
     QTest::addColumn<double>("f");
-    QTest::newRow("OR links, then AND: min(max(0.2, 0.7), 0.4)")
-        << QStringLiteral("4 0 1 1 0|5 0 1 1 0|6 0 1 1 1") << 0.4;
-    QTest::newRow("AND listed first still comes after the ORs")
-        << QStringLiteral("6 0 1 1 1|4 0 1 1 0|5 0 1 1 0") << 0.4;
-    QTest::newRow("AND link only") << QStringLiteral("6 0 1 1 1") << 0.4;
-    QTest::newRow("OR links only: maximum") << QStringLiteral("5 0 1 1 0|4 0 1 1 0") << 0.7;
-    QTest::newRow("two AND links: minimum") << QStringLiteral("5 0 1 1 1|4 0 1 1 1") << 0.2;
-    QTest::newRow("OR of a low value after the AND chain starts")
-        << QStringLiteral("6 0 1 1 1|5 0 1 1 1|4 0 1 1 0") << 0.2;
+    QTest::addColumn<bool>("fast");
+    for (const bool fast : {false, true}) {
+        const QString mode = fast ? QStringLiteral(", fast") : QString();
+        QTest::newRow(qPrintable("OR links, then AND: min(max(0.2, 0.7), 0.4)" + mode))
+            << QStringLiteral("4 0 1 1 0|5 0 1 1 0|6 0 1 1 1") << 0.4 << fast;
+        QTest::newRow(qPrintable("AND listed first still comes after the ORs" + mode))
+            << QStringLiteral("6 0 1 1 1|4 0 1 1 0|5 0 1 1 0") << 0.4 << fast;
+        QTest::newRow(qPrintable("AND link only" + mode)) << QStringLiteral("6 0 1 1 1") << 0.4 << fast;
+        QTest::newRow(qPrintable("OR links only: maximum" + mode)) << QStringLiteral("5 0 1 1 0|4 0 1 1 0") << 0.7 << fast;
+        QTest::newRow(qPrintable("two AND links: minimum" + mode)) << QStringLiteral("5 0 1 1 1|4 0 1 1 1") << 0.2 << fast;
+        QTest::newRow(qPrintable("OR of a low value after the AND chain starts" + mode))
+            << QStringLiteral("6 0 1 1 1|5 0 1 1 1|4 0 1 1 0") << 0.2 << fast;
+    }
 }
 
 void TestSimNetwork::combinationOrder()
 {
     QFETCH(QString, links);
     QFETCH(double, f);
+    QFETCH(bool, fast);
     SimNetwork network(1.0, 1, 1);
+    network.setFastMode(fast);
     Model model;
     QVERIFY(compileText(network, model,
                         QStringLiteral("(0 0 1 0 0|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0|4 0 0 0 0|5 0 0 0 0|6 0 0 0 0*%1)")
@@ -241,11 +257,20 @@ void TestSimNetwork::combinationOrder()
     QVERIFY2(std::fabs(grid.fields[0](0, 0) - f) < 1e-12, qPrintable(QString::number(grid.fields[0](0, 0), 'g', 17)));
 }
 
+void TestSimNetwork::diffusionThroughLivingNeighboursOnly_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("exact") << false;
+    QTest::newRow("fast") << true;
+}
+
 void TestSimNetwork::diffusionThroughLivingNeighboursOnly()
 {
     // Row y = 1, x = 1..3 alive with 0, 1, 0; every other cell dead holding 7.
     // A lone living cell at (5, 1) holds 1 and has only dead neighbours.
+    QFETCH(bool, fast);
     SimNetwork network(1.0, 7, 3);
+    network.setFastMode(fast);
     Model model;
     QVERIFY(compileText(network, model, QStringLiteral("(0 0 0 0 0.1|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*)")));
     CellGrid grid = makeGrid(7, 3, 4, false);
@@ -272,10 +297,14 @@ void TestSimNetwork::clipping_data()
     QTest::addColumn<QString>("product0");
     QTest::addColumn<double>("before");
     QTest::addColumn<double>("after");
-    QTest::newRow("5e-21 is stored as 0") << QStringLiteral("0 0 0 0.5 0") << 1e-20 << 0.0;
-    QTest::newRow("a negative result is stored as 0") << QStringLiteral("0 0 0 2 0") << 1.0 << 0.0;
-    QTest::newRow("exactly 1e-20 stays") << QStringLiteral("0 0 0 0.5 0") << 2e-20 << 1e-20;
-    QTest::newRow("rate 0 leaves 5e-21 untouched") << QStringLiteral("0 0 0 0 0") << 5e-21 << 5e-21;
+    QTest::addColumn<bool>("fast");
+    for (const bool fast : {false, true}) {
+        const QString mode = fast ? QStringLiteral(", fast") : QString();
+        QTest::newRow(qPrintable("5e-21 is stored as 0" + mode)) << QStringLiteral("0 0 0 0.5 0") << 1e-20 << 0.0 << fast;
+        QTest::newRow(qPrintable("a negative result is stored as 0" + mode)) << QStringLiteral("0 0 0 2 0") << 1.0 << 0.0 << fast;
+        QTest::newRow(qPrintable("exactly 1e-20 stays" + mode)) << QStringLiteral("0 0 0 0.5 0") << 2e-20 << 1e-20 << fast;
+        QTest::newRow(qPrintable("rate 0 leaves 5e-21 untouched" + mode)) << QStringLiteral("0 0 0 0 0") << 5e-21 << 5e-21 << fast;
+    }
 }
 
 void TestSimNetwork::clipping()
@@ -283,7 +312,9 @@ void TestSimNetwork::clipping()
     QFETCH(QString, product0);
     QFETCH(double, before);
     QFETCH(double, after);
+    QFETCH(bool, fast);
     SimNetwork network(1.0, 1, 1);
+    network.setFastMode(fast);
     Model model;
     QVERIFY(compileText(network, model, QStringLiteral("(%1|1 0 0 0 0|2 0 0 0 0|3 0 0 0 0*)").arg(product0)));
     CellGrid grid = makeGrid(1, 1, 4);
@@ -292,10 +323,19 @@ void TestSimNetwork::clipping()
     QCOMPARE(grid.fields[0](0, 0), after);
 }
 
+void TestSimNetwork::nanStoredAndIgnoredByMaximum_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("exact") << false;
+    QTest::newRow("fast") << true;
+}
+
 void TestSimNetwork::nanStoredAndIgnoredByMaximum()
 {
     // dc = 0 with a regulator at 0 gives 0/0; product 1 grows at rate 0.5.
+    QFETCH(bool, fast);
     SimNetwork network(1.0, 1, 1);
+    network.setFastMode(fast);
     Model model;
     QVERIFY(compileText(network, model, QStringLiteral("(0 0 1 0 0|1 0 0.5 0 0|2 0 0 0 0|3 0 0 0 0*2 0 0 1 0)")));
     CellGrid grid = makeGrid(1, 1, 4);
@@ -725,8 +765,10 @@ void TestSimNetwork::exactMatchesOperatorProgram()
 void TestSimNetwork::fastModeWithinBound_data()
 {
     QTest::addColumn<int>("products");
-    QTest::newRow("8 products") << 8;
-    QTest::newRow("16 products") << 16;
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("8 products") << 8 << false;
+    QTest::newRow("16 products") << 16 << false;
+    QTest::newRow("one regulator in every product") << 8 << true;
 }
 
 void TestSimNetwork::fastModeWithinBound()
@@ -735,9 +777,15 @@ void TestSimNetwork::fastModeWithinBound()
     // largest value) of exact mode, and give the same bits on 1, 3 and 8
     // threads.
     QFETCH(int, products);
+    QFETCH(bool, shared);
     std::mt19937_64 random(seed);
     Model model;
     randomModel(model, products, random);
+    if (shared) { // one log of product 5 serves a term of every product
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int target = 0; target < products; ++target)
+            model.links.append(new ModelLink(5, target, 0.1 + 0.9 * unit(random), target % 2 ? 3.0 : -2.5, target % 3 == 0));
+    }
     const CellGrid start = randomWorm(24, 36, products, random);
     SimNetwork exact(0.05, 24, 36);
     QVERIFY(exact.compile(model));
@@ -765,6 +813,90 @@ void TestSimNetwork::fastModeWithinBound()
             }
         } else {
             QVERIFY2(sameFields(worm, first), qPrintable(QStringLiteral("%1 threads").arg(threads)));
+        }
+    }
+}
+
+void TestSimNetwork::fastModeSpecialArguments()
+{
+    // Regulator values that the vectorised form does not cover (-0, negative,
+    // subnormal, huge, infinite, NaN, in living and dead cells) give exact
+    // mode's results: the same NaNs, infinities and zeros, the rest within
+    // 1e-12 relative after one step.
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 8, random);
+    CellGrid start = randomWorm(21, 17, 8, random);
+    zeroSome(start, random);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {-0.0, -1.5, 4e-320, 1e200, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 0.0};
+    for (int f = 0; f < 8; ++f) {
+        for (Eigen::Index i = 0; i < start.fields[f].size(); ++i) {
+            if (random() % 5 == 0)
+                start.fields[f].data()[i] = specials[random() % 8];
+        }
+    }
+    SimNetwork exact(0.05, 21, 17);
+    SimNetwork fast(0.05, 21, 17);
+    fast.setFastMode(true);
+    QVERIFY(exact.compile(model) && fast.compile(model));
+    CellGrid exactWorm = start;
+    CellGrid fastWorm = start;
+    const auto same = [](double got, double want) {
+        if (std::isnan(want))
+            return bool(std::isnan(got));
+        if (!std::isfinite(want) || want == 0.0)
+            return std::memcmp(&got, &want, sizeof got) == 0;
+        return std::fabs(got - want) <= 1e-12 * std::fabs(want);
+    };
+    const double exactChange = exact.step(exactWorm);
+    const double fastChange = fast.step(fastWorm);
+    QVERIFY2(same(fastChange, exactChange), qPrintable(QStringLiteral("%1 against %2").arg(fastChange).arg(exactChange)));
+    for (int f = 0; f < 8; ++f) {
+        for (Eigen::Index i = 0; i < start.fields[f].size(); ++i) {
+            const double want = exactWorm.fields[f].data()[i];
+            const double got = fastWorm.fields[f].data()[i];
+            QVERIFY2(same(got, want), qPrintable(QStringLiteral("field %1, cell %2: %3 against %4").arg(f).arg(i).arg(got).arg(want)));
+        }
+    }
+}
+
+void TestSimNetwork::fastCacheInvisible()
+{
+    // Fast mode's kept Hill values never show: a network that steps two worms
+    // in turn through a cut and the cut cells' return gives the bits of a
+    // freshly compiled network (an empty cache) at every step.
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 8, random);
+    SimNetwork warm(0.05, 30, 40);
+    warm.setFastMode(true);
+    warm.setThreadCount(3);
+    QVERIFY(warm.compile(model));
+    CellGrid worms[2] = {randomWorm(30, 40, 8, random), randomWorm(30, 40, 8, random)};
+    zeroSome(worms[0], random);
+    CellGrid cold[2] = {worms[0], worms[1]};
+    for (int s = 0; s < 150; ++s) {
+        if (s == 40) {
+            for (CellGrid* grid : {&worms[0], &cold[0]})
+                grid->mask.topRows(10).setZero();
+        }
+        if (s == 90) { // back with the values they had when cut, then new ones
+            for (CellGrid* grid : {&worms[0], &cold[0]})
+                grid->mask.topRows(10).setOnes();
+        }
+        if (s == 120) {
+            for (CellGrid* grid : {&worms[0], &cold[0]})
+                grid->fields[3].topRows(10).setConstant(0.25);
+        }
+        for (int w = 0; w < 2; ++w) {
+            SimNetwork fresh(0.05, 30, 40);
+            fresh.setFastMode(true);
+            QVERIFY(fresh.compile(model));
+            const double got = warm.step(worms[w]);
+            const double want = fresh.step(cold[w]);
+            QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0 && sameFields(worms[w], cold[w]),
+                     qPrintable(QStringLiteral("worm %1, step %2").arg(w).arg(s)));
         }
     }
 }
