@@ -5,7 +5,6 @@
 #include "model/Model.h"
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
-#include "model/SimdPow.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +12,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -43,14 +41,6 @@ struct SimNetwork::Lane
     std::vector<double> conc;
     std::vector<double> rate;
     std::vector<double> rowHill; // without the cache: the terms' values of one row, cell-major
-    // Fast mode: the regulator values of one row whose logs are needed, and
-    // the Hill terms to recompute from them, as one batch.
-    std::vector<double> logX;
-    std::vector<double> logY;
-    std::vector<int> logRegulator;
-    std::vector<double*> logValues; // the cell's Hill values
-    std::vector<double*> pendingValue; // where each result goes
-    std::vector<double> pendingZ;
     // Fast mode by rows: internal::fastRow's buffers.
     std::vector<double> rowBuffer;
     std::vector<unsigned char> rowFresh;
@@ -275,14 +265,6 @@ void SimNetwork::buildLanes()
             lane->rowBuffers.fresh = lane->rowFresh.data();
             lane->rowBuffers.lastX = cached ? lastArgument.data() : nullptr;
             lane->rowBuffers.hillCache = cached ? hillValue.data() : nullptr;
-        } else if (fast) {
-            const size_t row = size_t(std::max(dimX, 0));
-            lane->logX.assign(size_t(productCount) * row, 0.0);
-            lane->logY.assign(size_t(productCount) * row, 0.0);
-            lane->logRegulator.assign(size_t(productCount) * row, 0);
-            lane->logValues.assign(size_t(productCount) * row, nullptr);
-            lane->pendingValue.assign(terms.size() * row, nullptr);
-            lane->pendingZ.assign(terms.size() * row, 0.0);
         }
         lanes.push_back(std::move(lane));
     }
@@ -443,22 +425,16 @@ inline double* SimNetwork::valuesOf(Lane& lane, Eigen::Index cell, int x)
     return cached ? hillValue.data() + cell * termCount : lane.rowHill.data() + x * termCount;
 }
 
-inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, Batch& batch)
+inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
 {
     // A regulator whose bits did not change keeps its terms' values (with
-    // the cache); +0 has them precomputed. Exact mode computes the others at
-    // once, fast mode queues the regulator's value for the row's batch of
-    // logs (one log serves every term of the regulator).
-    constexpr double infinity = std::numeric_limits<double>::infinity();
+    // the cache); +0 has them precomputed; the others are computed at once.
     const int n = productCount;
     const Term* const regulated = byRegulator.data();
     const int* const regulatedBegin = regulatorBegin.data();
     double* const* const field = fieldData.data();
     double* const values = valuesOf(lane, cell, x);
     double* const last = cached ? lastArgument.data() + cell * n : nullptr;
-    double* const logX = fast ? lane.logX.data() : nullptr;
-    int* const logRegulator = fast ? lane.logRegulator.data() : nullptr;
-    double** const logValues = fast ? lane.logValues.data() : nullptr;
     for (int p = 0; p < n; ++p) {
         const double v = field[p][cell];
         if (last) {
@@ -471,60 +447,11 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x, Batch&
         if (bitsOf(v) == 0) {
             for (; t < tEnd; ++t)
                 values[t->index] = t->atZero;
-        } else if (!fast || !(v > 0.0 && v < infinity)) {
+        } else {
             for (; t < tEnd; ++t)
                 values[t->index] = hillOf(std::pow(v, t->n), t->repress, t->kn);
-        } else if (t < tEnd) {
-            const int slot = batch.logs++;
-            logX[slot] = v;
-            logRegulator[slot] = p;
-            logValues[slot] = values;
         }
     }
-}
-
-void SimNetwork::refreshRow(Lane& lane, Eigen::Index rowStart)
-{
-    // The queued logs and Hill terms of the row's living cells are computed
-    // in vectorised batches; every value depends on its own argument only, so
-    // the batch's make-up (and so the thread count) never shows. A term whose
-    // x^n or exponent would pass e^+-700 takes the exact formula instead.
-    Batch batch;
-    for (int x = 0; x < dimX; ++x) {
-        if (maskData[x + rowStart])
-            refreshCell(lane, x + rowStart, x, batch);
-    }
-    if (batch.logs == 0)
-        return;
-    const double* const logX = lane.logX.data();
-    double* const logY = lane.logY.data();
-    const int* const logRegulator = lane.logRegulator.data();
-    double* const* const logValues = lane.logValues.data();
-    double** const value = lane.pendingValue.data();
-    double* const z = lane.pendingZ.data();
-    const Term* const regulated = byRegulator.data();
-    const int* const regulatedBegin = regulatorBegin.data();
-    internal::vectorLog(logX, logY, batch.logs);
-    int ready = 0;
-    for (int s = 0; s < batch.logs; ++s) {
-        const double lx = logY[s];
-        double* const values = logValues[s];
-        const int p = logRegulator[s];
-        for (const Term* t = regulated + regulatedBegin[p]; t < regulated + regulatedBegin[p + 1]; ++t) {
-            const double power = t->slope * lx;
-            const double exponent = power + t->offset;
-            if (!t->viaPow && std::fabs(power) <= 700.0 && std::fabs(exponent) <= 700.0) {
-                z[ready] = exponent;
-                value[ready] = values + t->index;
-                ++ready;
-            } else {
-                values[t->index] = hillOf(std::pow(logX[s], t->n), t->repress, t->kn);
-            }
-        }
-    }
-    internal::vectorHill(z, z, ready);
-    for (int k = 0; k < ready; ++k)
-        *value[k] = z[k];
 }
 
 double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
@@ -580,8 +507,6 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
 
     for (int y = yBegin; y < yEnd; ++y) {
         const Eigen::Index rowStart = Eigen::Index(y) * dimX;
-        if (fast)
-            refreshRow(lane, rowStart);
         for (int x = 0; x < dimX; ++x) {
             const Eigen::Index cell = x + rowStart;
             if (!mask[cell])
@@ -589,11 +514,7 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
             for (int l = 0; l < n; ++l)
                 conc[l] = field[l][cell];
 
-            // Fast mode refreshed the whole row above.
-            if (!fast) {
-                Batch unused;
-                refreshCell(lane, cell, x, unused);
-            }
+            refreshCell(lane, cell, x);
             const double* const values = valuesOf(lane, cell, x);
             // Maximum over the OR terms, then minimum with each AND term, left
             // to right; a product without terms is fully on.

@@ -82,15 +82,19 @@ public:
     void setThreadCount(int count);
     int threadCount() const;
 
-    // Fast mode (off by default) evaluates a Hill term x^n / (x^n + k^n) as
-    // 1 / (1 + exp(n log k - n log x)) (the repressing one with the opposite
-    // sign) with the vectorised log and exp of internal::vectorLog and
-    // vectorHill, one log per regulator value and one exp per term, instead of
-    // the C library's pow(); arguments outside that form's range (x not positive
+    // Fast mode (off by default) steps whole rows vectorised across their
+    // cells (internal::fastRow, one kernel per SIMD target chosen for the
+    // processor): a Hill term x^n / (x^n + k^n) is 1 / (1 + exp(n log k -
+    // n log x)) (the repressing one with the opposite sign), with one
+    // vectorised log per regulator value and one exp per term instead of the
+    // C library's pow(); arguments outside that form's range (x not positive
     // and finite, x^n or k^n beyond e^+-700) take exact mode's formula. Its
-    // result is still the same for any thread count. Exact mode reproduces the
-    // plain operator program bit for bit. Both skip pow() for a zero argument
-    // and reuse a cell's Hill values while their regulator is unchanged.
+    // result is the same for any thread count, within 1e-9 of exact mode's
+    // (a network whose row buffers would pass maxCacheValues, some 4000
+    // products and terms, steps as in exact mode).
+    // Exact mode reproduces the plain operator program bit for bit. Both skip
+    // pow() for a zero argument and reuse Hill values while their regulator
+    // is unchanged (exact mode per cell, fast mode per vector of cells).
     void setFastMode(bool fast);
     bool fastMode() const { return fast; }
 
@@ -112,11 +116,6 @@ private:
         double offset;
         bool viaPow;
     };
-    // Fast mode: the regulator values queued for logs in one row.
-    struct Batch
-    {
-        int logs = 0;
-    };
 
     void reset();
     void buildLanes();
@@ -134,8 +133,7 @@ private:
     void runChunks(Lane& lane, const Chunks& chunks);
     double runRows(Lane& lane, int yBegin, int yEnd);
     double runFastRows(Lane& lane, int yBegin, int yEnd);
-    void refreshRow(Lane& lane, Eigen::Index rowStart);
-    void refreshCell(Lane& lane, Eigen::Index cell, int x, Batch& batch);
+    void refreshCell(Lane& lane, Eigen::Index cell, int x);
     double* valuesOf(Lane& lane, Eigen::Index cell, int x);
 
     QList<int> productIds_;
@@ -171,7 +169,7 @@ private:
     std::vector<double> hillValue;
     bool cached = true; // false when cells x (products + terms) passes maxCacheValues
     // Fast mode steps whole rows vectorised (internal::fastRow) unless its row
-    // buffers would pass maxCacheValues; then it takes the cell by cell step.
+    // buffers would pass maxCacheValues; then it steps as exact mode does.
     bool fastRows = false;
     // The terms as arrays, for fastRow.
     std::vector<int> termRegulator;
@@ -183,7 +181,7 @@ private:
     std::vector<double> termSlope;
     std::vector<double> termOffset;
 
-    // Per thread: conc, rate and the fast mode's batch.
+    // Per thread: conc, rate and the fast mode's row buffers.
     std::vector<std::unique_ptr<Lane>> lanes;
     int threads = 1;
     bool fast = false;

@@ -41,14 +41,6 @@ void logKernel(const double* x, double* y, int count)
     forVectors(x, y, count, 1.0, [](auto d, auto v) { return hn::Log(d, v); });
 }
 
-void hillKernel(const double* z, double* h, int count)
-{
-    forVectors(z, h, count, 0.0, [](auto d, auto v) {
-        const auto one = hn::Set(d, 1.0);
-        return hn::Div(one, hn::Add(one, hn::Exp(d, v)));
-    });
-}
-
 void expKernel(const double* z, double* y, int count)
 {
     forVectors(z, y, count, 0.0, [](auto d, auto v) { return hn::Exp(d, v); });
@@ -73,18 +65,12 @@ namespace Vermalia {
 namespace internal {
 
 HWY_EXPORT(logKernel);
-HWY_EXPORT(hillKernel);
 HWY_EXPORT(expKernel);
 HWY_EXPORT(kernelTarget);
 
 void vectorLog(const double* x, double* y, int count)
 {
     HWY_DYNAMIC_DISPATCH(logKernel)(x, y, count);
-}
-
-void vectorHill(const double* z, double* h, int count)
-{
-    HWY_DYNAMIC_DISPATCH(hillKernel)(z, h, count);
 }
 
 void vectorPow(const double* x, const double* n, double* y, int count)

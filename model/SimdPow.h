@@ -1,11 +1,12 @@
 #pragma once
 
-// Vectorised elementary functions for the fast mode of SimNetwork. They are
-// compiled for every instruction set the SIMD library targets, and one kernel
-// is chosen once for the processor the program runs on (a baseline x86-64
-// runs the plainest). Every function here may be called from any thread;
-// each value depends on its own arguments only, never on its neighbours in
-// the batch nor on the batch's length.
+// A vectorised power with the log and exp of fast mode's row kernel
+// (model/FastRow.h), for the bench's vectorised floor and the tests, and the
+// choice of kernel both share. They are compiled for every instruction set
+// the SIMD library targets, and one kernel is chosen once for the processor
+// the program runs on (a baseline x86-64 runs the plainest). Every function
+// here may be called from any thread; each value depends on its own
+// arguments only, never on its neighbours in the batch nor on its length.
 
 #include <vector>
 
@@ -16,19 +17,14 @@ namespace internal {
 // SIMD library's bound); other arguments give unspecified values.
 void vectorLog(const double* x, double* y, int count);
 
-// h[i] = 1 / (1 + exp(z[i])) for i < count, with exp within 1 ULP for
-// |z| <= 700; other arguments give unspecified values. z and h may be the
-// same array.
-void vectorHill(const double* z, double* h, int count);
-
-// y[i] = x[i]^n[i] for i < count as exp(n * log x) with the functions above,
-// so the relative error is at most about (2 + 4 |n log x|) ULP. Arguments that
+// y[i] = x[i]^n[i] for i < count as exp(n * log x) with vectorLog and the
+// SIMD library's exp (within 1 ULP), so the relative error is at most about (2 + 4 |n log x|) ULP. Arguments that
 // are not positive and finite, a NaN exponent and a result beyond 1e+-300 go
 // through the C library's pow().
 void vectorPow(const double* x, const double* n, double* y, int count);
 
-// The name of the kernel the functions run ("AVX3", "AVX2", "SSE4", "SSSE3"
-// or "SCALAR" on x86-64).
+// The name of the kernel these functions and fast mode's rows run ("AVX3",
+// "AVX2", "SSE4", "SSSE3" or "SCALAR" on x86-64).
 const char* vectorKernel();
 // The names of the kernels this processor can run, best first. pinKernel
 // makes the functions run the named one (nullptr: the best again); for tests,

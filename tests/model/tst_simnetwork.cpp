@@ -126,6 +126,7 @@ class TestSimNetwork : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void loneProduct();
     void hillAtDissociationConstant_data();
     void hillAtDissociationConstant();
@@ -152,6 +153,7 @@ private slots:
     void fastModeWithinBound();
     void fastModeSpecialArguments();
     void fastCacheInvisible();
+    void fastModeOfHugeNetworkIsExact();
     void vectorPowKernels();
     void largeNetworkWithoutCache();
     void stepAllocatesNothing();
@@ -167,6 +169,11 @@ void TestSimNetwork::initTestCase()
     if (!ok)
         seed = std::random_device()();
     qInfo("seed %llu (replay with VERMALIA_TEST_SEED=%llu)", (unsigned long long)seed, (unsigned long long)seed);
+}
+
+void TestSimNetwork::cleanup()
+{
+    internal::pinKernel(nullptr); // a failed kernel test leaves none pinned
 }
 
 void TestSimNetwork::loneProduct()
@@ -790,31 +797,47 @@ void TestSimNetwork::fastModeWithinBound()
     SimNetwork exact(0.05, 24, 36);
     QVERIFY(exact.compile(model));
     CellGrid exactWorm = start;
-    for (int s = 0; s < 1000; ++s)
+    CellGrid exactAt100;
+    for (int s = 0; s < 1000; ++s) {
+        if (s == 100)
+            exactAt100 = exactWorm;
         exact.step(exactWorm);
+    }
 
-    CellGrid first;
-    for (int threads : {1, 3, 8}) {
-        SimNetwork fast(0.05, 24, 36);
-        fast.setThreadCount(threads);
-        fast.setFastMode(true);
-        QVERIFY(fast.compile(model));
-        QVERIFY(fast.fastMode());
-        CellGrid worm = start;
-        for (int s = 0; s < 1000; ++s)
-            fast.step(worm);
-        if (threads == 1) {
-            first = worm;
-            for (int f = 0; f < products; ++f) {
-                const double scale = exactWorm.fields[f].cwiseAbs().maxCoeff();
-                const double difference = (worm.fields[f] - exactWorm.fields[f]).cwiseAbs().maxCoeff();
-                QVERIFY2(difference <= 1e-9 * scale,
-                         qPrintable(QStringLiteral("field %1: %2 of %3").arg(f).arg(difference).arg(scale)));
+    // The best kernel this processor runs, and for 100 steps on 1 and 3
+    // threads every other one (the plainest runs on any x86-64).
+    const std::vector<const char*> kernels = internal::vectorKernels();
+    for (const char* kernel : kernels) {
+        QVERIFY(internal::pinKernel(kernel));
+        const bool best = kernel == kernels.front();
+        const int steps = best ? 1000 : 100;
+        const CellGrid& reference = best ? exactWorm : exactAt100;
+        CellGrid first;
+        for (int threads : {1, 3, 8}) {
+            if (threads == 8 && !best)
+                break;
+            SimNetwork fast(0.05, 24, 36);
+            fast.setThreadCount(threads);
+            fast.setFastMode(true);
+            QVERIFY(fast.compile(model));
+            QVERIFY(fast.fastMode());
+            CellGrid worm = start;
+            for (int s = 0; s < steps; ++s)
+                fast.step(worm);
+            if (threads == 1) {
+                first = worm;
+                for (int f = 0; f < products; ++f) {
+                    const double scale = reference.fields[f].cwiseAbs().maxCoeff();
+                    const double difference = (worm.fields[f] - reference.fields[f]).cwiseAbs().maxCoeff();
+                    QVERIFY2(difference <= 1e-9 * scale, qPrintable(QStringLiteral("%1, field %2: %3 of %4")
+                                                                        .arg(kernel).arg(f).arg(difference).arg(scale)));
+                }
+            } else {
+                QVERIFY2(sameFields(worm, first), qPrintable(QStringLiteral("%1, %2 threads").arg(kernel).arg(threads)));
             }
-        } else {
-            QVERIFY2(sameFields(worm, first), qPrintable(QStringLiteral("%1 threads").arg(threads)));
         }
     }
+    QVERIFY(internal::pinKernel(nullptr));
 }
 
 void TestSimNetwork::fastModeSpecialArguments()
@@ -901,6 +924,27 @@ void TestSimNetwork::fastCacheInvisible()
     }
 }
 
+void TestSimNetwork::fastModeOfHugeNetworkIsExact()
+{
+    // 1100 products on 1000 x 2 cells pass the row buffers' size: fast mode
+    // then steps as exact mode does, bit for bit.
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 1100, random);
+    SimNetwork exact(0.05, 1000, 2);
+    SimNetwork fast(0.05, 1000, 2);
+    fast.setFastMode(true);
+    QVERIFY(exact.compile(model) && fast.compile(model));
+    CellGrid exactWorm = randomWorm(1000, 2, 1100, random);
+    exactWorm.mask.setOnes();
+    CellGrid fastWorm = exactWorm;
+    for (int s = 0; s < 2; ++s) {
+        const double want = exact.step(exactWorm);
+        const double got = fast.step(fastWorm);
+        QVERIFY(std::memcmp(&got, &want, sizeof got) == 0 && sameFields(fastWorm, exactWorm));
+    }
+}
+
 void TestSimNetwork::largeNetworkWithoutCache()
 {
     // 40 products on 200 x 220 cells pass the cache's size: every term is
@@ -941,15 +985,14 @@ void TestSimNetwork::largeNetworkWithoutCache()
 void TestSimNetwork::vectorPowKernels()
 {
     // Every kernel this processor runs (the plainest runs on any x86-64)
-    // stays within its bound of pow(), log() and the Hill form over the
-    // arguments a network sees; the special arguments give pow()'s own results.
+    // stays within its bound of pow() and log() over the arguments a network
+    // sees; the special arguments give pow()'s own results.
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<double> x, n, z;
+    std::vector<double> x, n;
     for (int i = 0; i < 4001; ++i) { // an odd count exercises the tails
         x.push_back(std::pow(10.0, -8.0 + 10.0 * unit(random)));
         n.push_back(5.0 * unit(random));
-        z.push_back(-700.0 + 1400.0 * unit(random));
     }
     constexpr double ulp = 2.220446049250313e-16;
     const std::vector<const char*> kernels = internal::vectorKernels();
@@ -957,10 +1000,9 @@ void TestSimNetwork::vectorPowKernels()
     for (const char* kernel : kernels) {
         QVERIFY(internal::pinKernel(kernel));
         QCOMPARE(QByteArray(internal::vectorKernel()), QByteArray(kernel));
-        std::vector<double> powers(x.size()), logs(x.size()), hills(z.size());
+        std::vector<double> powers(x.size()), logs(x.size());
         internal::vectorPow(x.data(), n.data(), powers.data(), int(x.size()));
         internal::vectorLog(x.data(), logs.data(), int(x.size()));
-        internal::vectorHill(z.data(), hills.data(), int(z.size()));
         for (size_t i = 0; i < x.size(); ++i) {
             const double exact = std::pow(x[i], n[i]);
             // (2 + 4 |n log x|) ULP, with a margin of two.
@@ -971,10 +1013,6 @@ void TestSimNetwork::vectorPowKernels()
             const double log = std::log(x[i]);
             QVERIFY2(std::fabs(logs[i] - log) <= 4.0 * ulp * std::max(std::fabs(log), 1.0),
                      qPrintable(QStringLiteral("%1: log %2").arg(kernel).arg(x[i])));
-            // 1 / (1 + exp z): exp within 1 ULP, two roundings after it.
-            const double hill = 1.0 / (1.0 + std::exp(z[i]));
-            QVERIFY2(std::fabs(hills[i] - hill) <= 2.0 * 4.0 * ulp * hill,
-                     qPrintable(QStringLiteral("%1: hill %2").arg(kernel).arg(z[i])));
         }
         const double inf = std::numeric_limits<double>::infinity();
         const double nan = std::numeric_limits<double>::quiet_NaN();
