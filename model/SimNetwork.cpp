@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +21,9 @@ namespace Vermalia {
 namespace {
 
 constexpr int maxThreads = 64;
+// How long the threads of a threaded step watch for the next step or the
+// last chunk before they sleep.
+constexpr std::chrono::microseconds spinTime(50);
 
 inline std::uint64_t bitsOf(double v)
 {
@@ -390,6 +394,12 @@ double SimNetwork::step(CellGrid& worm)
     workers->wake.notify_all();
     runChunks(*lanes[0], chunks);
     std::unique_lock<std::mutex> lock(workers->mutex);
+    const auto until = std::chrono::steady_clock::now() + spinTime;
+    while (workers->chunksDone != chunks.count && std::chrono::steady_clock::now() < until) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
     workers->done.wait(lock, [this, &chunks] { return workers->chunksDone == chunks.count; });
     return workers->maximum;
 }
@@ -630,6 +640,13 @@ void SimNetwork::workerLoop(int laneIndex)
 {
     std::uint64_t seen = 0;
     for (;;) {
+        // The next step of a run usually comes within microseconds: watch
+        // the ticket for a while (yielding the core) before sleeping, so a
+        // short step does not wait for the workers' wake-up.
+        const auto until = std::chrono::steady_clock::now() + spinTime;
+        while (workers->ticket.load(std::memory_order_acquire) >> 32 == seen
+               && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         Chunks chunks;
         {
             std::unique_lock<std::mutex> lock(workers->mutex);
