@@ -233,7 +233,6 @@ IslandSearch::Status IslandSearch::prepare()
         evaluatorSearches.push_back(std::make_unique<Search>(1, inDb.get(), false));
         evaluators.push_back(std::make_unique<Evaluator>(evaluatorSearches.back().get()));
         evaluators.back()->setFastMode(options.fast);
-        evaluators.back()->setFastMode(options.fast);
     }
     if (evaluators.front()->termCount() == 0 || evaluators.front()->experimentCount() == 0)
         return refuse(QStringLiteral("The file \"%1\" has no experiments to fit a model to.").arg(nativePath(options.in)));
