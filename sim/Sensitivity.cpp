@@ -71,6 +71,12 @@ Sensitivity::Sensitivity(Search* search_, const Model& model_, double rel_, int 
 
 Sensitivity::~Sensitivity() = default;
 
+void Sensitivity::setFastMode(bool fast)
+{
+    for (const auto& evaluator : evaluators)
+        evaluator->setFastMode(fast);
+}
+
 void Sensitivity::setCancelFlag(const std::atomic<bool>* flag)
 {
     cancel = flag;

@@ -58,6 +58,8 @@ public:
 
     // Not owned; once raised, run() stops within one network step.
     void setCancelFlag(const std::atomic<bool>* flag);
+    // The evaluators' fast mode (vectorised Hill terms), before run().
+    void setFastMode(bool fast);
     // One of several processes: run() then evaluates only the changed models
     // of share part (0 to parts - 1); rows() stay empty until merge() gets
     // every share's results.

@@ -48,7 +48,7 @@ bool gatherShares(Cluster& cluster, bool done, Sensitivity* sensitivity, bool* a
 QString sensitivityUsage()
 {
     return QStringLiteral(
-        "Usage: vermalia-cli sensitivity FILE [--rel R] [--threads N] [--json]\n"
+        "Usage: vermalia-cli sensitivity FILE [--rel R] [--threads N] [--fast] [--json]\n"
         "\n"
         "Evaluates Individual 1's model as the simulator's \"Error\" button does,\n"
         "then once more for each of its parameters (lim, deg and dif of each\n"
@@ -62,6 +62,8 @@ QString sensitivityUsage()
         "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores);\n"
         "                under mpirun -np P every process takes its share with N threads\n"
         "                and the first alone prints\n"
+        "  --fast        vectorised Hill terms (as \"evaluate --fast\"): faster,\n"
+        "                each error within 1e-9 of the exact one\n"
         "  --json        one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
         "                \"rel\" and \"parameters\" instead; \"report --sensitivity\" reads it\n");
 }
@@ -72,6 +74,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("rel"), QString(), QStringLiteral("R")});
     parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("fast"), QString()});
     parser.addOption({QStringLiteral("json"), QString()});
     QStringList files;
     int status = 0;
@@ -99,6 +102,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
 
     Sensitivity sensitivity(dataset.search(), *model, rel, threads);
     sensitivity.setCancelFlag(io.cancel);
+    sensitivity.setFastMode(parser.isSet(QStringLiteral("fast")));
     Cluster* cluster = io.cluster && io.cluster->size() > 1 ? io.cluster : nullptr;
     if (cluster)
         sensitivity.setShare(cluster->rank(), cluster->size());

@@ -12,12 +12,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -254,6 +257,25 @@ void TestResearchCommands::sensitivityIsTheDirectEvaluation()
         const QJsonObject row = value.toObject();
         if (row.value(QStringLiteral("name")).toString() == QLatin1String("lim(0)"))
             QVERIFY(row.value(QStringLiteral("effect")).toDouble() > 0.0);
+    }
+
+    // Fast mode gives every error within 1e-9 of the exact one.
+    const CliOutcome fast = runCli({QStringLiteral("sensitivity"), dataset, QStringLiteral("--rel=0.1"),
+                                    QStringLiteral("--threads=2"), QStringLiteral("--fast"), QStringLiteral("--json")});
+    QCOMPARE(fast.status, 0);
+    QHash<QString, QJsonObject> exactRows;
+    for (const QJsonValue& value : rows)
+        exactRows.insert(value.toObject().value(QStringLiteral("name")).toString(), value.toObject());
+    const QJsonArray fastRows = jsonOf(fast.out).value(QStringLiteral("parameters")).toArray();
+    QCOMPARE(fastRows.size(), rows.size());
+    for (const QJsonValue& value : fastRows) {
+        const QJsonObject row = value.toObject();
+        const QString name = row.value(QStringLiteral("name")).toString();
+        QVERIFY2(exactRows.contains(name), qPrintable(name));
+        for (const QString& key : {QStringLiteral("errorLow"), QStringLiteral("errorHigh")}) {
+            const double exact = exactRows.value(name).value(key).toDouble();
+            QVERIFY2(std::fabs(row.value(key).toDouble() - exact) <= 1e-9 * std::max(1.0, exact), qPrintable(name));
+        }
     }
 
     const CliOutcome text = runCli({QStringLiteral("sensitivity"), dataset, QStringLiteral("--rel"), QStringLiteral("0.1")});
