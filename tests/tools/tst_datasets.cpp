@@ -24,6 +24,9 @@
 #include "records/Species.h"
 #include "records/TypeCatalogue.h"
 #include "sim/Evaluator.h"
+#include "sim/MorphologyTranslator.h"
+#include "sim/Simulator.h"
+#include "sim/Worm.h"
 #include "tests/support/TestSupport.h"
 #include "tools/datasets/DatasetBuilder.h"
 
@@ -50,6 +53,9 @@ private slots:
     void datasetContentHoldsTogether();
     void everyExperimentTestsSomething_data();
     void everyExperimentTestsSomething();
+    void joinedPiecesTouch();
+    void importedSearchRebuildsTheFile_data();
+    void importedSearchRebuildsTheFile();
     void pictureShowsTheModel_data();
     void pictureShowsTheModel();
     void modelFileErrorsNameTheLine();
@@ -198,6 +204,60 @@ void TestDatasets::everyExperimentTestsSomething()
         QCOMPARE(experiments, search->experiments().size());
     }
     db.close();
+}
+
+// A joined head and tail piece that do not touch would regenerate as two
+// separate fragments: the joined worm must be one piece, its head region
+// linked to its tail region.
+void TestDatasets::joinedPiecesTouch()
+{
+    DB db;
+    QCOMPARE(db.open(scratch.filePath(QStringLiteral("8.dat")), false), 0);
+    TypeCatalogue::reload(&db);
+    {
+        std::unique_ptr<Search> search(new Search(1, &db, true));
+        Experiment* joined = nullptr;
+        for (SearchExperiment* entry : search->experiments()) {
+            if (entry->experiment()->name() == QLatin1String("Head joined to a tail piece"))
+                joined = entry->experiment();
+        }
+        QVERIFY(joined);
+        Simulator simulator(joined, *search);
+        Model nothing;
+        QVERIFY(nothing.fromString(Evaluator::doNothingModelText()));
+        QVERIFY(simulator.loadModel(nothing).ok);
+        simulator.manipulate();
+        std::unique_ptr<Morphology> pieces(MorphologyTranslator::wormToMorphology(*simulator.resultWorm()));
+        QCOMPARE(pieces->regions().size(), 2);
+        QCOMPARE(pieces->links().size(), 1);
+    }
+    db.close();
+}
+
+void TestDatasets::importedSearchRebuildsTheFile_data()
+{
+    addNameRows();
+}
+
+// A dataset read back as a search and written again is the same file, row by
+// row: the import keeps every individual's row id, parents and population.
+void TestDatasets::importedSearchRebuildsTheFile()
+{
+    QFETCH(QString, name);
+    const QString built = scratch.filePath(name + QStringLiteral(".dat"));
+    Datasets::GalleryModel imported;
+    QString message;
+    QVERIFY2(Datasets::importSearch(built, &imported, &message), qPrintable(message));
+    QCOMPARE(imported.shown, imported.individuals.size());
+    const QString again = scratch.filePath(name + QStringLiteral("-again.dat"));
+    const Datasets::BuildResult result = Datasets::writeDataset(again, imported);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    const QStringList original = Datasets::dumpTables(built);
+    const QStringList rebuilt = Datasets::dumpTables(again);
+    QVERIFY(!original.isEmpty());
+    for (int i = 0; i < std::min(original.size(), rebuilt.size()); ++i)
+        QCOMPARE(rebuilt[i], original[i]);
+    QCOMPARE(rebuilt.size(), original.size());
 }
 
 void TestDatasets::pictureShowsTheModel_data()

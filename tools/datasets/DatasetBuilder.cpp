@@ -25,6 +25,7 @@
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVector>
 
 #include <algorithm>
 #include <memory>
@@ -65,8 +66,15 @@ void fillStatistics(Generation* generation)
     const Individual* best = members.first();
     generation->minError = generation->maxError = best->error();
     generation->minComp = generation->maxComp = best->complexity();
+    // Summed from the smallest, so the mean does not depend on the order in
+    // which the members were listed.
+    QVector<double> errors;
+    for (const Individual* individual : members)
+        errors.append(individual->error());
+    std::sort(errors.begin(), errors.end());
+    for (const double error : errors)
+        errorSum += error;
     for (const Individual* individual : members) {
-        errorSum += individual->error();
         compSum += individual->complexity();
         generation->minError = std::min(generation->minError, individual->error());
         generation->maxError = std::max(generation->maxError, individual->error());
@@ -246,6 +254,106 @@ QStringList dumpTables(const QString& datPath)
     }
     db.close();
     return lines;
+}
+
+bool importSearch(const QString& datPath, GalleryModel* model, QString* message)
+{
+    DB db;
+    if (db.open(datPath, false) != DB::Opened) {
+        *message = QStringLiteral("cannot open %1").arg(datPath);
+        return false;
+    }
+    const auto fail = [&](const QString& what) {
+        *message = QStringLiteral("%1: %2").arg(datPath, what);
+        db.close();
+        return false;
+    };
+    const auto rows = [&](const QString& sql) { return std::unique_ptr<QSqlQuery>(db.exec(sql)); };
+    *model = GalleryModel();
+    {
+        const auto search = rows(QStringLiteral(
+            "SELECT s.Name, s.RandSeed, s.StartDatetime, s.EndDatetime, p.Name, p.NumDemes, p.DemesSize, "
+            "p.MigrationPeriod, p.SaveIndividuals FROM Search s JOIN SearchParams p ON p.Id = s.SearchParams "
+            "WHERE s.Id = 1"));
+        if (!search || !search->next())
+            return fail(QStringLiteral("no search 1 with its parameters"));
+        model->searchName = search->value(0).toString();
+        model->seed = search->value(1).toUInt();
+        model->started = search->value(2).toString();
+        model->ended = search->value(3).toString();
+        model->searchParamsName = search->value(4).toString();
+        model->numDemes = search->value(5).toInt();
+        model->demesSize = search->value(6).toInt();
+        model->migrationPeriod = search->value(7).toInt();
+        model->saveIndividuals = search->value(8).toInt();
+    }
+    // Row ids 2, 3, ... take list positions 1, 2, ...; Individual 1 comes last.
+    QList<int> ids;
+    QList<GalleryIndividual> individuals;
+    {
+        const auto individual = rows(QStringLiteral(
+            "SELECT Id, Model, Error, SimTime, Parent1, Parent2 FROM Individual ORDER BY Id"));
+        while (individual && individual->next()) {
+            ids.append(individual->value(0).toInt());
+            GalleryIndividual item;
+            item.model = individual->value(1).toString();
+            item.error = individual->value(2).toDouble();
+            item.simTime = individual->value(3).toDouble();
+            item.parent1 = individual->value(4).isNull() ? 0 : individual->value(4).toInt();
+            item.parent2 = individual->value(5).isNull() ? 0 : individual->value(5).toInt();
+            individuals.append(item);
+        }
+    }
+    if (ids.isEmpty() || ids.first() != 1)
+        return fail(QStringLiteral("no individual 1"));
+    QHash<int, int> positionOf;
+    for (int i = 1; i < ids.size(); ++i)
+        positionOf.insert(ids[i], i);
+    positionOf.insert(1, ids.size());
+    const auto position = [&](int id) { return id > 0 ? positionOf.value(id, -1) : 0; };
+    for (int i = 1; i <= ids.size(); ++i) {
+        GalleryIndividual item = individuals[i % ids.size()];
+        item.parent1 = position(item.parent1);
+        item.parent2 = position(item.parent2);
+        if (item.parent1 < 0 || item.parent2 < 0 || item.parent1 > i || item.parent2 > i)
+            return fail(QStringLiteral("individual %1 has a parent stored after it").arg(ids[i % ids.size()]));
+        model->individuals.append(item);
+    }
+    model->shown = ids.size();
+    {
+        QHash<int, int> demeNumber;
+        const auto deme = rows(QStringLiteral("SELECT Id FROM Deme WHERE Search = 1 ORDER BY Id"));
+        while (deme && deme->next())
+            demeNumber.insert(deme->value(0).toInt(), demeNumber.size());
+        QHash<int, int> generationIndex;
+        const auto generation = rows(QStringLiteral("SELECT Id, Deme, Ind, Time FROM Generation ORDER BY Id"));
+        while (generation && generation->next()) {
+            if (!demeNumber.contains(generation->value(1).toInt()))
+                continue;
+            GalleryGeneration item;
+            item.deme = demeNumber.value(generation->value(1).toInt());
+            item.ind = generation->value(2).toInt();
+            item.time = generation->value(3).toInt();
+            generationIndex.insert(generation->value(0).toInt(), model->generations.size());
+            model->generations.append(item);
+        }
+        const auto member = rows(QStringLiteral(
+            "SELECT Generation, Individual, Rank, CrowdDist FROM GenerationIndividual ORDER BY Id"));
+        while (member && member->next()) {
+            const int index = generationIndex.value(member->value(0).toInt(), -1);
+            if (index < 0)
+                continue;
+            GalleryMember item;
+            item.individual = position(member->value(1).toInt());
+            item.rank = member->value(2).toInt();
+            item.crowdDist = member->value(3).toDouble();
+            if (item.individual < 1)
+                return fail(QStringLiteral("a generation holds an unknown individual"));
+            model->generations[index].members.append(item);
+        }
+    }
+    db.close();
+    return true;
 }
 
 BuildResult buildGallery(const QString& modelsDir, const QString& outDir, bool withSvg)

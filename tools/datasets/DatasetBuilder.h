@@ -35,6 +35,13 @@ BuildResult writeSvg(const QString& svgPath, const QString& dotText);
 // not depend on the SQLite page layout.
 QStringList dumpTables(const QString& datPath);
 
+// Search 1 of a dataset file, typically the OUT file of vermalia-search, as a
+// gallery model: its settings, every individual with its error, time and
+// parents, and every generation of every deme. Individual 1 (the best model
+// found) is the one shown; the list holds it last so that parents come before
+// their children, and writeDataset() gives every individual its row id back.
+bool importSearch(const QString& datPath, GalleryModel* model, QString* message);
+
 // Builds all seven gallery datasets from modelsDir/<name>.txt into outDir
 // (<name>.dat and <name>.svg; no picture when withSvg is false).
 BuildResult buildGallery(const QString& modelsDir, const QString& outDir, bool withSvg);

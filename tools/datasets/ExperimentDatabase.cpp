@@ -61,6 +61,7 @@ constexpr double headBorder = 575.0 - (150.0 + 0.4 * 360.0);  // 281
 constexpr double tailBorder = headBorder - (0.6 * 360.0 + 0.55 * 440.0); // -177
 constexpr double midTrunk = (headBorder + tailBorder) / 2.0;       // 52
 constexpr double cutMargin = 10.0;  // cuts lie this far inside the kept piece
+constexpr double rowLength = 1.0 / 0.07; // one grid row in scene units
 constexpr double far = 900.0;       // beyond every grid edge
 
 // A column of three regions; the middle one has two links, the end ones one.
@@ -185,8 +186,11 @@ Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, 
         setArea(tail, band(tailBorder - cutMargin, far));
         JoinAction* join =
             manipulation->insertJoinAfter(tail, catalogue.morphology(QStringLiteral("Wild type")));
-        // Grid rows run down the body, against the designer's y axis.
-        join->setVect(QPointF(0.0, (headBorder + cutMargin) - (tailBorder - cutMargin)));
+        // Grid rows run down the body, against the designer's y axis. The two
+        // cuts each take the row they pass through, so the head moves one
+        // row further to touch the tail: joined pieces that do not touch
+        // would regenerate apart, as two fragments.
+        join->setVect(QPointF(0.0, (headBorder + cutMargin) - (tailBorder - cutMargin) + rowLength));
         CropAction* head = manipulation->insertCropAfter(join->fromAction2());
         setArea(head, band(headBorder + cutMargin, far));
         break;

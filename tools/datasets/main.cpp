@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 using namespace Vermalia;
@@ -24,14 +25,44 @@ int main(int argc, char* argv[])
                                     QStringLiteral("Folder of the model texts (default: tools/datasets/models, run from the source root)."),
                                     QStringLiteral("dir"), QStringLiteral("tools/datasets/models"));
     QCommandLineOption noSvgOption(QStringLiteral("no-svg"), QStringLiteral("Skip the network pictures."));
+    QCommandLineOption importOption(
+        QStringLiteral("import-search"),
+        QStringLiteral("Instead of building: write the search and population of the dataset FILE (e.g. the OUT file "
+                       "of vermalia-search) into the model text <models>/NAME.txt, keeping its comment lines; "
+                       "OUTDIR is then NAME."),
+        QStringLiteral("FILE"));
     parser.addOption(modelsOption);
     parser.addOption(noSvgOption);
+    parser.addOption(importOption);
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("Output folder, e.g. datasets."));
     parser.process(app);
     QTextStream err(stderr);
     if (parser.positionalArguments().size() != 1) {
         err << parser.helpText();
         return 2;
+    }
+    if (parser.isSet(importOption)) {
+        const QString path = QDir(parser.value(modelsOption)).filePath(parser.positionalArguments().first() + QStringLiteral(".txt"));
+        QStringList comments;
+        QFile old(path);
+        if (old.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            while (!old.atEnd()) {
+                const QString line = QString::fromUtf8(old.readLine()).trimmed();
+                if (line.startsWith(QLatin1Char('#')))
+                    comments.append(line.mid(1).trimmed());
+            }
+        }
+        Datasets::GalleryModel model;
+        QString message;
+        if (!Datasets::importSearch(parser.value(importOption), &model, &message)) {
+            err << "vermalia-build-datasets: " << message << '\n';
+            return 1;
+        }
+        if (!Datasets::writeGalleryModel(path, model, comments)) {
+            err << "vermalia-build-datasets: cannot write " << path << '\n';
+            return 1;
+        }
+        return 0;
     }
     const Datasets::BuildResult result = Datasets::buildGallery(
         parser.value(modelsOption), parser.positionalArguments().first(), !parser.isSet(noSvgOption));
