@@ -276,6 +276,19 @@ void TestModelPresentation::dotNames_data()
         << QStringList() << QStringList()
         << QStringList{QStringLiteral("18 [label=o,fillcolor=\"#868A3580\",style=\"filled\"];"),
                        QStringLiteral("19 [label=p,fillcolor=\"#F6300A80\",style=\"filled\"];")};
+    QTest::newRow("letters past z quoted, so dot can read them")
+        << [&] {
+               QString text = QStringLiteral("(") + anchors;
+               QString links;
+               for (int id = 4; id <= 31; ++id) {
+                   text += QStringLiteral("%1 0 0.6 0.3 0%2").arg(id).arg(id < 31 ? QStringLiteral("|") : QString());
+                   links += QStringLiteral("%1%2 0 0.5 2 1").arg(id > 4 ? QStringLiteral("|") : QString()).arg(id);
+               }
+               return text + QLatin1Char('*') + links + QLatin1Char(')');
+           }()
+        << QStringList() << QStringList()
+        << QStringList{QStringLiteral("29 [label=z,"), QStringLiteral("30 [label=\"{\","),
+                       QStringLiteral("31 [label=\"|\",")};
 }
 
 void TestModelPresentation::dotNames()
