@@ -326,7 +326,9 @@ bool importSearch(const QString& datPath, GalleryModel* model, QString* message)
         while (deme && deme->next())
             demeNumber.insert(deme->value(0).toInt(), demeNumber.size());
         QHash<int, int> generationIndex;
-        const auto generation = rows(QStringLiteral("SELECT Id, Deme, Ind, Time FROM Generation ORDER BY Id"));
+        // Deme by deme, as the builder stores them.
+        const auto generation =
+            rows(QStringLiteral("SELECT g.Id, g.Deme, g.Ind, g.Time FROM Generation g ORDER BY g.Deme, g.Ind, g.Id"));
         while (generation && generation->next()) {
             if (!demeNumber.contains(generation->value(1).toInt()))
                 continue;
