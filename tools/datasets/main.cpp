@@ -47,9 +47,11 @@ int main(int argc, char* argv[])
         QFile old(path);
         if (old.open(QIODevice::ReadOnly | QIODevice::Text)) {
             while (!old.atEnd()) {
-                const QString line = QString::fromUtf8(old.readLine()).trimmed();
+                QString line = QString::fromUtf8(old.readLine());
+                line.chop(line.endsWith(QLatin1Char('\n')) ? 1 : 0);
+                // writeGalleryModel puts "# " back in front.
                 if (line.startsWith(QLatin1Char('#')))
-                    comments.append(line.mid(1).trimmed());
+                    comments.append(line.mid(line.startsWith(QLatin1String("# ")) ? 2 : 1));
             }
         }
         Datasets::GalleryModel model;
