@@ -263,30 +263,22 @@ void TestModelPresentation::dotNames_data()
                        QStringLiteral("6 [label=6,fontcolor=gray,color=gray];"),
                        QStringLiteral("7 [label=7,fontcolor=gray,color=gray];"),
                        QStringLiteral("8 [label=a,fillcolor=\"#C0C0C080\",style=\"filled\"];")};
+    // Products 4 to last, each activating product 0, so all are used.
+    const auto usedUpTo = [&](int last) {
+        QString text = QStringLiteral("(") + anchors;
+        QString links;
+        for (int id = 4; id <= last; ++id) {
+            text += QStringLiteral("%1 0 0.6 0.3 0%2").arg(id).arg(id < last ? QStringLiteral("|") : QString());
+            links += QStringLiteral("%1%2 0 0.5 2 1").arg(id > 4 ? QStringLiteral("|") : QString()).arg(id);
+        }
+        return text + QLatin1Char('*') + links + QLatin1Char(')');
+    };
     QTest::newRow("colour index wraps after 19 used products")
-        << [&] {
-               QString text = QStringLiteral("(") + anchors;
-               QString links;
-               for (int id = 4; id <= 23; ++id) {
-                   text += QStringLiteral("%1 0 0.6 0.3 0%2").arg(id).arg(id < 23 ? QStringLiteral("|") : QString());
-                   links += QStringLiteral("%1%2 0 0.5 2 1").arg(id > 4 ? QStringLiteral("|") : QString()).arg(id);
-               }
-               return text + QLatin1Char('*') + links + QLatin1Char(')');
-           }()
-        << QStringList() << QStringList()
+        << usedUpTo(23) << QStringList() << QStringList()
         << QStringList{QStringLiteral("18 [label=o,fillcolor=\"#868A3580\",style=\"filled\"];"),
                        QStringLiteral("19 [label=p,fillcolor=\"#F6300A80\",style=\"filled\"];")};
     QTest::newRow("letters past z quoted, so dot can read them")
-        << [&] {
-               QString text = QStringLiteral("(") + anchors;
-               QString links;
-               for (int id = 4; id <= 31; ++id) {
-                   text += QStringLiteral("%1 0 0.6 0.3 0%2").arg(id).arg(id < 31 ? QStringLiteral("|") : QString());
-                   links += QStringLiteral("%1%2 0 0.5 2 1").arg(id > 4 ? QStringLiteral("|") : QString()).arg(id);
-               }
-               return text + QLatin1Char('*') + links + QLatin1Char(')');
-           }()
-        << QStringList() << QStringList()
+        << usedUpTo(31) << QStringList() << QStringList()
         << QStringList{QStringLiteral("29 [label=z,"), QStringLiteral("30 [label=\"{\","),
                        QStringLiteral("31 [label=\"|\",")};
 }
