@@ -263,9 +263,9 @@ bool importSearch(const QString& datPath, GalleryModel* model, QString* message)
         *message = QStringLiteral("cannot open %1").arg(datPath);
         return false;
     }
+    // The queries end before db, which closes the file when it goes.
     const auto fail = [&](const QString& what) {
         *message = QStringLiteral("%1: %2").arg(datPath, what);
-        db.close();
         return false;
     };
     const auto rows = [&](const QString& sql) { return std::unique_ptr<QSqlQuery>(db.exec(sql)); };
@@ -328,7 +328,7 @@ bool importSearch(const QString& datPath, GalleryModel* model, QString* message)
         QHash<int, int> generationIndex;
         // Deme by deme, as the builder stores them.
         const auto generation =
-            rows(QStringLiteral("SELECT g.Id, g.Deme, g.Ind, g.Time FROM Generation g ORDER BY g.Deme, g.Ind, g.Id"));
+            rows(QStringLiteral("SELECT Id, Deme, Ind, Time FROM Generation ORDER BY Deme, Ind, Id"));
         while (generation && generation->next()) {
             if (!demeNumber.contains(generation->value(1).toInt()))
                 continue;
@@ -354,7 +354,6 @@ bool importSearch(const QString& datPath, GalleryModel* model, QString* message)
             model->generations[index].members.append(item);
         }
     }
-    db.close();
     return true;
 }
 

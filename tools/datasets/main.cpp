@@ -42,7 +42,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (parser.isSet(importOption)) {
-        const QString path = QDir(parser.value(modelsOption)).filePath(parser.positionalArguments().first() + QStringLiteral(".txt"));
+        const QString name = parser.positionalArguments().first();
+        const QString path = QDir(parser.value(modelsOption)).filePath(name + QStringLiteral(".txt"));
         QStringList comments;
         QFile old(path);
         if (old.open(QIODevice::ReadOnly | QIODevice::Text)) {
