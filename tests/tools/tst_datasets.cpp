@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -54,6 +55,8 @@ private slots:
     void everyExperimentTestsSomething_data();
     void everyExperimentTestsSomething();
     void joinedPiecesTouch();
+    void shownModelsReproduce_data();
+    void shownModelsReproduce();
     void importedSearchRebuildsTheFile_data();
     void importedSearchRebuildsTheFile();
     void pictureShowsTheModel_data();
@@ -230,6 +233,51 @@ void TestDatasets::joinedPiecesTouch()
         std::unique_ptr<Morphology> pieces(MorphologyTranslator::wormToMorphology(*simulator.resultWorm()));
         QCOMPARE(pieces->regions().size(), 2);
         QCOMPARE(pieces->links().size(), 1);
+    }
+    db.close();
+}
+
+void TestDatasets::shownModelsReproduce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("reproduced");
+    // The ladder and model 8 as the README's table counts them (experiments
+    // only; the wild-type term is not among them).
+    const QList<QPair<const char*, int>> rows = {{"3A", 0}, {"3B", 0}, {"3C", 0}, {"3D", 3},
+                                                  {"3E", 4}, {"3F", 4}, {"8", 12}};
+    for (const auto& row : rows)
+        QTest::newRow(row.first) << QString::fromLatin1(row.first) << row.second;
+}
+
+// Individual 1 of each file reproduces the experiments the table claims; for
+// model 8 that is every one, the wild type kept as well.
+void TestDatasets::shownModelsReproduce()
+{
+    QFETCH(QString, name);
+    QFETCH(int, reproduced);
+    DB db;
+    QCOMPARE(db.open(scratch.filePath(name + QStringLiteral(".dat")), false), 0);
+    TypeCatalogue::reload(&db);
+    {
+        std::unique_ptr<Search> search(new Search(1, &db, true));
+        Individual shown(1, &db);
+        QVERIFY(shown.model());
+        Evaluator evaluator(search.get());
+        evaluator.setThreadCount(std::max(2, QThread::idealThreadCount()));
+        evaluator.setFastMode(true);
+        QList<EvaluationTerm> terms;
+        evaluator.calcError(*shown.model(), Evaluator::defaultMaxError, &terms);
+        int count = 0;
+        QStringList failed;
+        for (const EvaluationTerm& term : terms) {
+            if (term.isExperiment && term.isReproduced())
+                ++count;
+            else if (term.isExperiment)
+                failed << term.name;
+        }
+        QVERIFY2(count == reproduced, qPrintable(failed.join(QStringLiteral(", "))));
+        if (reproduced == search->experiments().size())
+            QVERIFY(!terms.isEmpty() && !terms.first().isExperiment && terms.first().isReproduced());
     }
     db.close();
 }
