@@ -60,6 +60,9 @@ TypeCatalogue::TypeCatalogue(DB* db)
 TypeCatalogue::~TypeCatalogue()
 {
     clear();
+    qDeleteAll(retiredRegionTypes_);
+    qDeleteAll(retiredSpotOrganTypes_);
+    qDeleteAll(retiredLineOrganTypes_);
 }
 
 void TypeCatalogue::load(DB* db)
@@ -88,9 +91,12 @@ void TypeCatalogue::loadDefaults()
 
 void TypeCatalogue::clear()
 {
-    qDeleteAll(regionTypes_);
-    qDeleteAll(spotOrganTypes_);
-    qDeleteAll(lineOrganTypes_);
+    // Records of an earlier dataset may still point to these types (the
+    // Python module keeps several datasets open at once), so replaced types
+    // stay alive until the catalogue itself goes.
+    retiredRegionTypes_ << regionTypes_;
+    retiredSpotOrganTypes_ << spotOrganTypes_;
+    retiredLineOrganTypes_ << lineOrganTypes_;
     regionTypes_.clear();
     spotOrganTypes_.clear();
     lineOrganTypes_.clear();

@@ -1,6 +1,7 @@
 // The process-wide lists of region, spot-organ and line-organ types of the open
 // dataset. The catalogue owns every type record; regions and organs point to
-// them, so records loaded from one dataset must be destroyed before reload().
+// them. A reload keeps the replaced records alive, so records loaded from an
+// earlier dataset stay valid (with that dataset's types).
 // GUI thread only while it is being filled; read-only otherwise.
 #pragma once
 
@@ -56,6 +57,10 @@ private:
     QList<RegionType*> regionTypes_;
     QList<SpotOrganType*> spotOrganTypes_;
     QList<LineOrganType*> lineOrganTypes_;
+    // Types replaced by a reload, kept for records that still point to them.
+    QList<RegionType*> retiredRegionTypes_;
+    QList<SpotOrganType*> retiredSpotOrganTypes_;
+    QList<LineOrganType*> retiredLineOrganTypes_;
 };
 
 } // namespace Vermalia

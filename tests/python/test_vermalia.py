@@ -203,6 +203,16 @@ class EvaluateTest(unittest.TestCase):
         self.assertTrue(still_inside, "the evaluation held the GIL")
         self.assertEqual(without_seconds(outcome["result"]), without_seconds(self.serial))
 
+    def test_a_dataset_stays_usable_after_others_are_opened(self):
+        # Opening a dataset refills the process-wide region types; records of
+        # the datasets opened before must keep theirs.
+        other = vermalia.Dataset(os.path.join(SOURCE, "datasets", "3A.dat"))
+        vermalia.Dataset(DATASET)
+        self.assertEqual(without_seconds(vermalia.evaluate(self.dataset, threads=2)),
+                         without_seconds(self.serial))
+        printed = json.loads(cli("evaluate", other.path, "--json"))
+        self.assertEqual(without_seconds(vermalia.evaluate(other, threads=2)), without_seconds(printed))
+
     def test_given_model_is_evaluated_instead_of_individual_1s(self):
         given = vermalia.Model(self.dataset.model_text)
         self.assertEqual(without_seconds(vermalia.evaluate(self.dataset, given, threads=4)),
