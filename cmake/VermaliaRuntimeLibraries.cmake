@@ -16,8 +16,14 @@ foreach(library IN LISTS resolved unresolved)
   endif()
 endforeach()
 if(found)
-  string(REPLACE ";" ", " found "${found}")
-  message(FATAL_ERROR "${EXECUTABLE} loads ${found}")
+  # One indented line per library: CMake wraps a message's plain text at the
+  # terminal width, but never an indented line, so the names stay whole
+  # however long the executable's path is.
+  set(lines "")
+  foreach(library_name IN LISTS found)
+    string(APPEND lines "\n  forbidden library: ${library_name}")
+  endforeach()
+  message(FATAL_ERROR "${EXECUTABLE} loads a library it must not load:${lines}")
 endif()
 list(LENGTH resolved count)
 message(STATUS "${EXECUTABLE} loads ${count} libraries, none matching ${FORBIDDEN}")
