@@ -1,9 +1,12 @@
 #pragma once
 
-// An Evaluator owns its SearchSimulator and target worms; the search and the
-// model are not owned. All worms are built in the constructor on the caller's
-// thread; calcError() runs on the caller's thread and, with a thread count
-// above 1, on worker threads of its own that end before it returns.
+// An Evaluator owns its SearchSimulator and target worms; the search, the
+// model and a thread budget are not owned. All worms are built in the
+// constructor on the caller's thread; calcError() runs on the caller's thread
+// and, with a thread count above 1 or a thread budget, on worker threads of
+// its own that end before it returns. Several Evaluators, each called on a
+// thread of its own, may share one ThreadBudget: while fewer evaluations than
+// the budget's threads are in progress, the running ones take the rest.
 
 #include "model/SimNetwork.h"
 #include "sim/Simulator.h"
@@ -13,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace Vermalia {
 
@@ -21,6 +25,7 @@ class Model;
 class Morphology;
 class Search;
 class SearchSimulator;
+class ThreadBudget;
 class Worm;
 
 // One item of an error computation, in accumulation order.
@@ -64,10 +69,16 @@ public:
     Evaluator(const Evaluator&) = delete;
     Evaluator& operator=(const Evaluator&) = delete;
 
-    // The error of model, or 100 once it passes maxError (the evaluation then
-    // stops at that term) or when the network refuses the model (compile then
-    // says why). terms receives the accumulated terms in order. Never NaN: a
-    // term whose distance is not a number counts as passing the bound.
+    // The error of model, or 100 once it passes maxError or when the network
+    // refuses the model (compile then says why). The error is the sum of the
+    // terms in their order, whatever order they were simulated in; the
+    // result is 100 exactly when that sum passes maxError. Without terms,
+    // the evaluation stops as soon as the terms done so far, in any order,
+    // show that the sum must pass maxError (with a relative margin of
+    // 1e-12 or more, so that rounding never decides); with terms it runs
+    // until the terms in order pass it, and terms receives those in order
+    // (all of them when the sum stays within maxError). Never NaN: a term
+    // whose distance is not a number counts as passing the bound.
     double calcError(const Model& model, double maxError, QList<EvaluationTerm>* terms = nullptr,
                      SimNetwork::CompileResult* compile = nullptr);
     // Empty when the last calcError() ran through (or the model was refused);
@@ -80,6 +91,11 @@ public:
     // every term (the terms are never negative, so the bounded evaluation
     // stops exactly when the full sum passes maxError).
     static double boundedError(double sum, double maxError) { return sum > maxError ? boundError : sum; }
+
+    // The relative margin a sum of the terms in another order must keep
+    // above maxError before the evaluation stops early: rounding moves a
+    // sum of count non-negative terms by less.
+    static double stopMargin(int count);
 
     // Threads for independent terms, 1 (the default) to
     // SearchSimulator::maxThreadCount; the error is bit-identical whatever
@@ -96,6 +112,13 @@ public:
     // discards it. Not owned; null (the default) never stops.
     void setCancelFlag(const std::atomic<bool>* flag);
     bool isCancelled() const;
+
+    // Threads shared with other Evaluators (see the opening comment); takes
+    // effect at the next calcError(). While set, it decides the threads of
+    // every evaluation and setThreadCount() is not used. Not owned; null
+    // (the default) for none.
+    void setThreadBudget(ThreadBudget* budget);
+    ThreadBudget* threadBudget() const;
 
     int experimentCount() const { return experimentCount_; }
     // False for an experiment without a result set, or whose first result
@@ -115,11 +138,21 @@ public:
 private:
     double evaluate(const Model& model, double maxError, QList<EvaluationTerm>* terms,
                     SimNetwork::CompileResult* compile);
+    // The items in the order they are simulated: with one thread and an
+    // early stop to hope for, those whose last term was largest for its cost
+    // first (items not yet seen before the others, longest first); with
+    // several threads longest first; in their order when terms are reported
+    // on one thread.
+    std::vector<int> runOrder(int count, bool experiments, bool earlyStop, bool reported) const;
 
     std::unique_ptr<SearchSimulator> simulator_;
     QString failure_;
     QList<Worm*> targets_;
     int experimentCount_ = 0;
+    // The value of every morphology's and experiment's last term, or -1
+    // before it was computed once: what the run order learns from.
+    std::vector<double> lastMorphologyValue;
+    std::vector<double> lastExperimentValue;
 };
 
 } // namespace Vermalia

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -57,6 +58,7 @@ SearchSimulator::SearchSimulator(Search* search)
                 morphologyWorms_.append(new Worm(dimX_, dimY_, numMorphogens_, *morphology));
                 morphologyNames.append(morphology->name());
                 worms_.append(new Worm(dimX_, dimY_, numMorphogens_));
+                morphologyCost_.push_back(double(morphologyWorms_.back()->mask.count()));
             }
             wormsByMorphology_.insert(morphology, worms_[index]);
         }
@@ -85,11 +87,14 @@ SimNetwork::CompileResult SearchSimulator::loadModel(const Model& model)
     const SimNetwork::CompileResult result = network.compile(model);
     loaded = result.ok;
     itemsDone_ = 0;
+    sharedRuns_ = 0;
     widestStep_ = 1;
     laneNetworks.clear();
     if (loaded) {
         const double dt = paramsOf(search_).dt;
-        for (int lane = 1; lane < threads; ++lane) {
+        // A lane network per further thread that a morphology run can use.
+        const int lanes = std::min(std::max(threads, budget_ ? budget_->threads() : 1), morphologyCount());
+        for (int lane = 1; lane < lanes; ++lane) {
             laneNetworks.push_back(std::make_unique<SimNetwork>(dt, dimX_, dimY_));
             laneNetworks.back()->setFastMode(fast_);
             laneNetworks.back()->compile(model);
@@ -122,7 +127,8 @@ void SearchSimulator::releaseFields()
 int SearchSimulator::ThreadShare::share() const
 {
     const int items = std::max(1, running.load(std::memory_order_relaxed));
-    return (threads + items - 1) / items;
+    const int available = budget ? budget->threads() : threads;
+    return (available + items - 1) / items;
 }
 
 double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps)
@@ -131,11 +137,12 @@ double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int*
 }
 
 double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* share,
-                                 const std::atomic<bool>* cancel)
+                                 const std::atomic<bool>* cancel, const std::atomic<bool>* halt)
 {
     double r = 1.0;
     int made = 0;
-    while (made < maxSteps && r > threshold && !(cancel && cancel->load(std::memory_order_relaxed))) {
+    while (made < maxSteps && r > threshold && !(cancel && cancel->load(std::memory_order_relaxed))
+           && !(halt && halt->load(std::memory_order_relaxed))) {
         // The step is bit-identical for any thread count, so the share may
         // change between any two steps.
         if (share && (made & 15) == 0) {
@@ -172,11 +179,12 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, c
     double f = 0.0;
     int frozenSteps = 0;
     if (frozenNumSteps > 0)
-        f = runUntil(worm, net, frozenNumSteps, &frozenSteps, share, cancel);
+        f = runUntil(worm, net, frozenNumSteps, &frozenSteps, share, cancel, &halt_);
     int preManSteps = 0;
-    const double p = runUntil(worm, net, preManNumSteps, &preManSteps, share, cancel);
+    const double p = runUntil(worm, net, preManNumSteps, &preManSteps, share, cancel, &halt_);
     if (steps)
         *steps = frozenSteps + preManSteps;
+    morphologyCost_[size_t(i)] = double(worm.mask.count()) * (frozenSteps + preManSteps);
     ++itemsDone_;
     if (SimNetwork::isRefused(f) || SimNetwork::isRefused(p))
         return SimNetwork::refusedStep;
@@ -194,6 +202,12 @@ double SearchSimulator::simulateExperiment(int j, int* steps, const ThreadShare*
         *steps = 0;
     if (!loaded)
         return 1.0;
+    manipulate(j);
+    return postManipulation(j, steps, share);
+}
+
+void SearchSimulator::manipulate(int j)
+{
     Worm& result = *resultWorms_[j];
     const Experiment* experimentRecord = experiments[j];
     const Manipulation* manipulation = experimentRecord ? experimentRecord->manipulation() : nullptr;
@@ -204,10 +218,19 @@ double SearchSimulator::simulateExperiment(int j, int* steps, const ThreadShare*
         result.assign(Worm(dimX_, dimY_, numMorphogens_));
         result.setFieldCount(network.productIds().size());
     }
+}
+
+double SearchSimulator::postManipulation(int j, int* steps, const ThreadShare* share)
+{
+    if (steps)
+        *steps = 0;
+    if (!loaded)
+        return 1.0;
+    Worm& result = *resultWorms_[j];
     SimNetwork& net = *networks[size_t(j)];
     blocks[size_t(j)].applyTo(net);
     int made = 0;
-    const double r = runUntil(result, net, postManNumSteps, &made, share, cancel);
+    const double r = runUntil(result, net, postManNumSteps, &made, share, cancel, &halt_);
     cost[size_t(j)] = double(result.mask.count()) * made;
     if (steps)
         *steps = made;
@@ -230,33 +253,47 @@ void SearchSimulator::forEachItem(int count, int lanes, const std::function<void
     std::vector<int> order(size_t(std::max(0, count)));
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = int(k);
-    forEachItem(order, lanes, nullptr, [&work](int item, int lane, const ThreadShare*) { work(item, lane); });
+    forEachItem(order, lanes, nullptr, nullptr, nullptr,
+                [&work](int item, int lane, const ThreadShare*) { work(item, lane); });
 }
 
 void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std::atomic<int>* widest,
+                                  const ThreadBudget::Share* budget, const std::atomic<bool>* halt,
                                   const std::function<void(int, int, const ThreadShare*)>& work)
 {
     const int count = int(order.size());
     const int workers = std::min(lanes, count);
-    if (lanes <= 1) {
-        for (int item : order)
+    auto halted = [halt] { return halt && halt->load(std::memory_order_relaxed); };
+    if (lanes <= 1 && !budget) {
+        for (int item : order) {
+            if (halted())
+                break;
             work(item, 0, nullptr);
+        }
         return;
     }
     // Items are handed out in order; which worker takes one, and on how
     // many threads its steps run, does not change its outcome. An exception
     // must not leave a thread (that would end the program): it is kept, and
-    // the workers stop taking items.
+    // the workers stop taking items. Under a budget, a lane beyond the
+    // share's threads sleeps until the share grows or the items run out.
     ThreadShare share;
     share.threads = lanes;
+    share.budget = budget;
     share.widest = widest;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     std::mutex failureLock;
     std::exception_ptr failure;
+    auto finished = [&] { return next.load() >= count || stop.load() || halted(); };
     auto loop = [&](int lane) {
         try {
-            for (int k = next++; k < count && !stop; k = next++) {
+            while (!(budget && lane > 0 && !budget->waitForLane(lane, finished))) {
+                if (stop || halted())
+                    break;
+                const int k = next++;
+                if (k >= count)
+                    break;
                 ++share.running;
                 work(order[size_t(k)], lane, &share);
                 --share.running;
@@ -267,6 +304,9 @@ void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std:
             if (!failure)
                 failure = std::current_exception();
         }
+        // The items may have run out, or the run stopped: sleeping lanes look again.
+        if (budget)
+            budget->wake();
     };
     std::vector<std::thread> pool;
     pool.reserve(size_t(std::max(0, workers - 1)));
@@ -284,40 +324,130 @@ void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std:
         std::rethrow_exception(failure);
 }
 
+int SearchSimulator::laneCount(int count) const
+{
+    const int lanes = budgetShare_ ? budgetShare_->capacity() : threads;
+    return std::max(1, std::min(lanes, count));
+}
+
 std::vector<SearchSimulator::Run> SearchSimulator::runMorphologies()
 {
-    std::vector<Run> runs(size_t(morphologyWorms_.size()));
-    std::vector<int> order(runs.size());
+    std::vector<int> order(size_t(morphologyWorms_.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
+    return runMorphologies(order, ItemDone());
+}
+
+std::vector<SearchSimulator::Run> SearchSimulator::runMorphologies(const std::vector<int>& order, const ItemDone& done)
+{
+    std::vector<Run> runs(size_t(morphologyWorms_.size()));
+    halt_ = false;
     // Each thread steps with a network of its own: a network's snapshots are
     // per-step state.
-    const int lanes = std::min(threads, 1 + int(laneNetworks.size()));
-    forEachItem(order, lanes, &widestStep_, [&](int i, int lane, const ThreadShare* share) {
+    const int lanes = std::min(laneCount(int(order.size())), 1 + int(laneNetworks.size()));
+    forEachItem(order, lanes, &widestStep_, budgetShare_, &halt_, [&](int i, int lane, const ThreadShare* share) {
         SimNetwork& net = lane == 0 ? network : *laneNetworks[size_t(lane - 1)];
         Run& run = runs[size_t(i)];
         run.lastChange = simulateMorphology(i, net, &run.steps, share);
         net.setThreadCount(1);
+        if (done && !halt_ && !done(i, run))
+            halt_ = true;
     });
     return runs;
 }
 
 std::vector<SearchSimulator::Run> SearchSimulator::runExperiments(const std::vector<bool>& selected)
 {
-    std::vector<Run> runs(size_t(experiments.size()));
     std::vector<int> order;
     for (int j = 0; j < experiments.size(); ++j) {
         if (size_t(j) < selected.size() && selected[size_t(j)])
             order.push_back(j);
     }
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return cost[size_t(a)] > cost[size_t(b)]; });
+    return runExperiments(order, ItemDone());
+}
+
+bool SearchSimulator::sameStart(int a, int b, const QList<int>& used) const
+{
+    // Blocks on products the model does not use change nothing.
+    auto effective = [&used](const QList<int>& ids) {
+        QList<int> kept;
+        for (int id : ids) {
+            if (used.contains(id) && !kept.contains(id))
+                kept.append(id);
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    };
+    const TreatmentBlocks& first = blocks[size_t(a)];
+    const TreatmentBlocks& second = blocks[size_t(b)];
+    if (effective(first.diffusion) != effective(second.diffusion)
+        || effective(first.production) != effective(second.production))
+        return false;
+    // Bit for bit, so that a negative zero or a NaN is never taken for another value.
+    const Worm& x = *resultWorms_[a];
+    const Worm& y = *resultWorms_[b];
+    auto sameBytes = [](const auto& p, const auto& q) {
+        return p.rows() == q.rows() && p.cols() == q.cols()
+               && std::memcmp(p.data(), q.data(), size_t(p.size()) * sizeof(*p.data())) == 0;
+    };
+    if (x.dimX != y.dimX || x.dimY != y.dimY || x.numMorphogens != y.numMorphogens || x.fieldCount != y.fieldCount
+        || !sameBytes(x.mask, y.mask))
+        return false;
+    for (int f = 0; f < x.fieldCount; ++f) {
+        if (!sameBytes(x.fields[size_t(f)], y.fields[size_t(f)]))
+            return false;
+    }
+    return true;
+}
+
+std::vector<SearchSimulator::Run> SearchSimulator::runExperiments(const std::vector<int>& order, const ItemDone& done)
+{
+    std::vector<Run> runs(size_t(experiments.size()));
+    halt_ = false;
+    // The manipulations are cheap against Post Man: all of them are made
+    // first, so that experiments starting alike step once.
+    std::vector<std::vector<int>> followers(size_t(experiments.size()));
+    std::vector<int> leaders;
+    if (loaded) {
+        const QList<int> used = network.productIds();
+        for (int j : order) {
+            manipulate(j);
+            const auto leader = std::find_if(leaders.begin(), leaders.end(),
+                                             [&](int k) { return sameStart(k, j, used); });
+            if (leader == leaders.end())
+                leaders.push_back(j);
+            else
+                followers[size_t(*leader)].push_back(j);
+        }
+    } else {
+        leaders = order;
+    }
     // Every experiment has its own network and result worm; the settled
     // worms are only read.
-    forEachItem(order, threads, &widestStep_, [&](int j, int, const ThreadShare* share) {
-        Run& run = runs[size_t(j)];
-        run.lastChange = simulateExperiment(j, &run.steps, share);
-        networks[size_t(j)]->setThreadCount(1);
-    });
+    forEachItem(leaders, laneCount(int(leaders.size())), &widestStep_, budgetShare_, &halt_,
+                [&](int j, int, const ThreadShare* share) {
+                    Run& run = runs[size_t(j)];
+                    run.lastChange = postManipulation(j, &run.steps, share);
+                    networks[size_t(j)]->setThreadCount(1);
+                    if (halt_ || isCancelled())
+                        return; // cut short: nothing to hand on
+                    if (done && !done(j, run)) {
+                        halt_ = true;
+                        return;
+                    }
+                    for (int k : followers[size_t(j)]) {
+                        resultWorms_[k]->assign(*resultWorms_[j]);
+                        runs[size_t(k)] = run;
+                        cost[size_t(k)] = cost[size_t(j)];
+                        ++itemsDone_;
+                        ++sharedRuns_;
+                        if (done && !done(k, runs[size_t(k)])) {
+                            halt_ = true;
+                            return;
+                        }
+                    }
+                });
     return runs;
 }
 

@@ -8,11 +8,15 @@
 // failure (an exception such as std::bad_alloc) on a worker is caught at that
 // thread's edge, stops the others, and is thrown again on the caller's thread.
 // While fewer items than threads remain, the idle threads join the steps of
-// the items still running (each network then threads its own rows).
+// the items still running (each network then threads its own rows). With a
+// ThreadBudget share set (setBudgetShare), the threads come from the budget
+// instead: its lanes start and stop taking items as the share grows and
+// shrinks while the other evaluations holding the budget come and go.
 
 #include "model/SimNetwork.h"
 #include "sim/MorphologyTranslator.h"
 #include "sim/Simulator.h"
+#include "sim/ThreadBudget.h"
 
 #include <QHash>
 #include <QList>
@@ -71,15 +75,16 @@ public:
     struct ThreadShare
     {
         int threads = 1;
+        const ThreadBudget::Share* budget = nullptr; // when set, its threads replace threads
         std::atomic<int> running{0};
         std::atomic<int>* widest = nullptr; // raised to the largest share given
         int share() const;
     };
     // runUntil(), giving net its share of the threads between steps. A
-    // raised cancel flag stops before the next step (the value is then that
-    // of the last step made).
+    // raised cancel or halt flag stops before the next step (the value is
+    // then that of the last step made).
     static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* threads,
-                           const std::atomic<bool>* cancel = nullptr);
+                           const std::atomic<bool>* cancel = nullptr, const std::atomic<bool>* halt = nullptr);
 
     // Frozen then Pre Man on morphology i's simulated worm; the larger of the
     // two phases' last step values (SimNetwork::refusedStep when either
@@ -112,6 +117,34 @@ public:
     // before the first run by the cells of their starting worms.
     std::vector<Run> runMorphologies();
     std::vector<Run> runExperiments(const std::vector<bool>& selected);
+
+    // Called on the thread that simulated it, once morphology or experiment
+    // item has finished (run is its outcome, its worm is final); false stops
+    // the run: no further item starts and the running ones end within one
+    // step (their outcomes are then meaningless and not reported).
+    using ItemDone = std::function<bool(int item, const Run& run)>;
+    // The same runs for the items of order, handed out in that order; done
+    // (when given) hears of every item that ran through. An experiment whose
+    // manipulated worm is bit for bit that of an earlier one in order, with
+    // the same blocks on the model's products, takes that one's Post Man
+    // (result worm and outcome) instead of stepping it again.
+    std::vector<Run> runMorphologies(const std::vector<int>& order, const ItemDone& done);
+    std::vector<Run> runExperiments(const std::vector<int>& order, const ItemDone& done);
+    // Experiments that took another's Post Man since the last loadModel().
+    int sharedRuns() const { return sharedRuns_.load(std::memory_order_relaxed); }
+    // Cells times steps of the item's last run; before the first run its
+    // starting worms' cells.
+    double morphologyCost(int i) const { return morphologyCost_[size_t(i)]; }
+    double experimentCost(int j) const { return cost[size_t(j)]; }
+
+    // Threads shared with other simulators (not owned; null: none, the
+    // default). While set, the next loadModel() prepares networks for the
+    // budget's threads; runs use the threads of the share given to
+    // setBudgetShare(), made from this budget by the caller for the time of
+    // one evaluation (null between evaluations).
+    void setThreadBudget(ThreadBudget* budget) { budget_ = budget; }
+    ThreadBudget* threadBudget() const { return budget_; }
+    void setBudgetShare(const ThreadBudget::Share* share) { budgetShare_ = share; }
 
     // Morphologies and experiments simulated since the last loadModel(); may
     // be read from any thread while a run goes on (for progress displays).
@@ -155,11 +188,22 @@ public:
 private:
     double simulateMorphology(int i, SimNetwork& net, int* steps, const ThreadShare* share);
     double simulateExperiment(int j, int* steps, const ThreadShare* share);
+    // The manipulation of experiment j into its result worm.
+    void manipulate(int j);
+    // Treatments and Post Man of experiment j on its manipulated result worm.
+    double postManipulation(int j, int* steps, const ThreadShare* share);
+    // Whether experiment b's Post Man is the one of a: bit-identical
+    // manipulated worms and the same blocks on the compiled products.
+    bool sameStart(int a, int b, const QList<int>& used) const;
     // forEachItem() for the items of order, taken in that order; share
     // counts the items being worked on (widest, when given, is raised to the
-    // largest share handed out).
+    // largest share handed out). With budget, lanes come and go with its
+    // threads. A raised halt lets no further item start.
     static void forEachItem(const std::vector<int>& order, int lanes, std::atomic<int>* widest,
+                            const ThreadBudget::Share* budget, const std::atomic<bool>* halt,
                             const std::function<void(int, int, const ThreadShare*)>& work);
+    // The lanes a run of count items may use.
+    int laneCount(int count) const;
 
     Search* search_;
     int dimX_ = 0;
@@ -174,6 +218,11 @@ private:
     std::atomic<int> itemsDone_{0};
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<int> widestStep_{1};
+    std::atomic<int> sharedRuns_{0};
+    // Raised by an ItemDone that stops its run.
+    std::atomic<bool> halt_{false};
+    ThreadBudget* budget_ = nullptr;
+    const ThreadBudget::Share* budgetShare_ = nullptr;
     SimNetwork network;
     // Networks for the morphology runs of the further threads (lane 1 up).
     std::vector<std::unique_ptr<SimNetwork>> laneNetworks;
@@ -191,6 +240,7 @@ private:
     // The cost estimate of experiment j: living cells times steps of its
     // last run (written by the run), or its starting worms' cells.
     std::vector<double> cost;
+    std::vector<double> morphologyCost_;
 };
 
 } // namespace Vermalia

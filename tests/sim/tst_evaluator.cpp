@@ -1,11 +1,14 @@
 // The batch simulation of a search and the model error: sharing of starting
 // morphologies by id, the settling penalties, the bound, experiments without
-// a target, and the same error on one thread and on eight.
+// a target, the same error on one thread and on eight, the early stop, the
+// Post Man shared by experiments that start alike, and threads shared by
+// several evaluators.
 #include "sim/Evaluator.h"
 
 #include "model/Model.h"
 #include "records/SearchExperiment.h"
 #include "sim/SearchSimulator.h"
+#include "sim/ThreadBudget.h"
 #include "sim/Worm.h"
 #include "tests/sim/SimulationFixture.h"
 
@@ -16,6 +19,8 @@
 #include <new>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Vermalia;
 using Fixture = test::SimulationFixture;
@@ -34,6 +39,10 @@ const char* const livelyModel =
     "*4 0 0.5 2 0|3 4 0.3 -2 1|0 5 0.4 3 0|5 2 0.6 -1.5 0|4 1 0.5 1 1|3 0 0.2 1 0)";
 // Product 0 is activated with dissociation constant 0 by product 4, which
 // stays 0: 0/0 in every cell.
+// The lively model without product 5, so that RNAi R1 blocks nothing.
+const char* const livelyWithoutFive =
+    "(0 -1 0.2 0.2 0|1 -2 0.1 0.1 0|2 -3 0.2 0.2 0|3 0 0 0.5 0.1|4 -1 0.8 0.3 0.2"
+    "*4 0 0.5 2 0|3 4 0.3 -2 1|4 1 0.5 1 1|3 0 0.2 1 0)";
 const char* const nanModel =
     "(0 -1 1 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0|4 0 0 0 0*4 0 0 1 0)";
 
@@ -77,6 +86,15 @@ private slots:
     void fastModeCloseToExact();
     void cancelStopsWithinAStep_data();
     void cancelStopsWithinAStep();
+    void boundAroundTheError_data();
+    void boundAroundTheError();
+    void hopelessModelStopsEarly_data();
+    void hopelessModelStopsEarly();
+    void alikeExperimentsShareTheirRun_data();
+    void alikeExperimentsShareTheirRun();
+    void budgetSplitsItsThreads();
+    void budgetLaneWaitsForItsShare();
+    void evaluatorsShareABudget();
 
 private:
     // Head, tail and column morphologies; experiments: two intact heads
@@ -449,6 +467,269 @@ void TestEvaluator::cancelStopsWithinAStep()
     Evaluator plain(search.get());
     QVERIFY(sameBits(evaluator.calcError(*model, 1000, &terms), plain.calcError(*model, 1000)));
     QCOMPARE(terms.size(), 10);
+}
+
+void TestEvaluator::boundAroundTheError_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("budget");
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<int>("ulps");          // the bound's distance from the error, in ulps
+    QTest::addColumn<double>("relative");   // or relative to it, when ulps is 0
+    QTest::addColumn<bool>("passes");
+    for (const int threads : {1, 4}) {
+        for (const bool budget : {false, true}) {
+            if (budget && threads == 1)
+                continue;
+            for (const bool fast : {false, true}) {
+                const QString where = QStringLiteral("%1 %2%3")
+                                          .arg(threads)
+                                          .arg(budget ? QStringLiteral("budget threads") : QStringLiteral("threads"))
+                                          .arg(fast ? QStringLiteral(", fast") : QString());
+                auto row = [&](const char* what, int ulps, double relative, bool passes) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromLatin1(what), where)))
+                        << threads << budget << fast << ulps << relative << passes;
+                };
+                row("bound far below passes", 0, -0.5, true);
+                row("bound 1e-9 below passes", 0, -1e-9, true);
+                row("bound one ulp below passes", -1, 0.0, true);
+                row("bound equal to the error keeps it", 0, 0.0, false);
+                row("bound one ulp above keeps it", 1, 0.0, false);
+                row("bound 1e-9 above keeps it", 0, 1e-9, false);
+            }
+        }
+    }
+}
+
+void TestEvaluator::boundAroundTheError()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, budget);
+    QFETCH(bool, fast);
+    QFETCH(int, ulps);
+    QFETCH(double, relative);
+    QFETCH(bool, passes);
+    std::unique_ptr<Search> search(surgicalSearch());
+    const auto model = modelOf(livelyModel);
+    Evaluator reference(search.get());
+    reference.setFastMode(fast);
+    const double error = reference.calcError(*model, Evaluator::defaultMaxError);
+    QVERIFY(error > 0 && error < 100);
+    double bound = error * (1 + relative);
+    for (int k = 0; k < std::abs(ulps); ++k)
+        bound = std::nextafter(bound, ulps > 0 ? 1e300 : 0.0);
+
+    Evaluator evaluator(search.get());
+    evaluator.setFastMode(fast);
+    ThreadBudget shared(threads);
+    if (budget)
+        evaluator.setThreadBudget(&shared);
+    else
+        evaluator.setThreadCount(threads);
+    const double expected = passes ? Evaluator::boundError : error;
+    // The second call runs the items in the order learnt from the first.
+    for (int call = 0; call < 2; ++call) {
+        const double result = evaluator.calcError(*model, bound);
+        QVERIFY2(sameBits(result, expected), qPrintable(QStringLiteral("call %1: %2 against %3")
+                                                             .arg(call)
+                                                             .arg(result, 0, 'g', 17)
+                                                             .arg(expected, 0, 'g', 17)));
+    }
+    // The terms in order pass the bound at the same term: the last one
+    // unless the bound is far below.
+    QList<EvaluationTerm> terms;
+    QList<EvaluationTerm> referenceTerms;
+    QVERIFY(sameBits(evaluator.calcError(*model, bound, &terms), expected));
+    QVERIFY(sameBits(reference.calcError(*model, bound, &referenceTerms), expected));
+    QCOMPARE(terms.size(), referenceTerms.size());
+    QCOMPARE(terms.size() < 10, relative < -0.4);
+}
+
+void TestEvaluator::hopelessModelStopsEarly_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("mostItems");
+    // Every term, ln(5000) / 7 = 1.2, passes a bound of 1 alone; the three
+    // morphologies start together on more than one thread.
+    QTest::newRow("one thread stops after the first item") << 1 << 1;
+    QTest::newRow("four threads stop among the morphologies") << 4 << 3;
+}
+
+void TestEvaluator::hopelessModelStopsEarly()
+{
+    QFETCH(int, threads);
+    QFETCH(int, mostItems);
+    std::unique_ptr<Search> search(uncutSearch(2, 3, 2));
+    const auto model = modelOf(unsettledModel);
+    Evaluator evaluator(search.get());
+    evaluator.setThreadCount(threads);
+    for (int call = 0; call < 2; ++call) {
+        QCOMPARE(evaluator.calcError(*model, 1.0), Evaluator::boundError);
+        QVERIFY2(evaluator.simulator()->itemsDone() <= mostItems,
+                 qPrintable(QStringLiteral("%1 items").arg(evaluator.simulator()->itemsDone())));
+    }
+    // Reported terms run on to the term in order that passes.
+    QList<EvaluationTerm> terms;
+    QCOMPARE(evaluator.calcError(*model, 2.0, &terms), Evaluator::boundError);
+    QCOMPARE(terms.size(), 2);
+}
+
+void TestEvaluator::alikeExperimentsShareTheirRun_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("shared");
+    // Head B starts as Head A; Knock-down as Column unless R1's product 5 is made.
+    for (const int threads : {1, 4}) {
+        const QString on = QStringLiteral(" on %1 thread%2").arg(threads).arg(threads > 1 ? "s" : "");
+        QTest::newRow(qPrintable(QStringLiteral("two intact heads share") + on))
+            << QString::fromLatin1(livelyModel) << threads << 1;
+        QTest::newRow(qPrintable(QStringLiteral("RNAi of an unused product shares") + on))
+            << QString::fromLatin1(livelyWithoutFive) << threads << 2;
+        QTest::newRow(qPrintable(QStringLiteral("a model that changes nothing shares") + on))
+            << QString::fromLatin1(stableModel) << threads << 2;
+    }
+}
+
+void TestEvaluator::alikeExperimentsShareTheirRun()
+{
+    QFETCH(QString, model);
+    QFETCH(int, threads);
+    QFETCH(int, shared);
+    std::unique_ptr<Search> search(surgicalSearch());
+    Model network;
+    QVERIFY(network.fromString(model));
+
+    // Every experiment stepped on its own, the way the window does.
+    SearchSimulator alone(search.get());
+    QVERIFY(alone.loadModel(network).ok);
+    for (int i = 0; i < alone.morphologyCount(); ++i)
+        alone.simulateMorphology(i);
+    std::vector<SearchSimulator::Run> expected(size_t(alone.experimentCount()));
+    for (int j = 0; j < alone.experimentCount(); ++j)
+        expected[size_t(j)].lastChange = alone.simulateExperiment(j, &expected[size_t(j)].steps);
+
+    Evaluator evaluator(search.get());
+    evaluator.setThreadCount(threads);
+    QList<EvaluationTerm> terms;
+    const double error = evaluator.calcError(network, Evaluator::defaultMaxError, &terms);
+    QVERIFY(error < 100);
+    QCOMPARE(evaluator.simulator()->sharedRuns(), shared);
+    QCOMPARE(terms.size(), 10);
+    for (const EvaluationTerm& term : qAsConst(terms)) {
+        if (!term.isExperiment)
+            continue;
+        const int j = term.index;
+        QVERIFY2(sameBits(term.lastChange, expected[size_t(j)].lastChange), qPrintable(term.name));
+        QCOMPARE(term.steps, expected[size_t(j)].steps);
+        const Worm& a = *alone.resultWorms()[j];
+        const Worm& b = *evaluator.simulator()->resultWorms()[j];
+        QCOMPARE(b.fieldCount, a.fieldCount);
+        QVERIFY(b.mask == a.mask);
+        for (int f = 0; f < a.fieldCount; ++f) {
+            QVERIFY2(std::memcmp(a.fields[size_t(f)].data(), b.fields[size_t(f)].data(),
+                                 size_t(a.fields[size_t(f)].size()) * sizeof(double)) == 0,
+                     qPrintable(QStringLiteral("%1, field %2").arg(term.name).arg(f)));
+        }
+        QVERIFY(sameBits(term.distance, alignedGridDistance(a, *evaluator.targets()[j])));
+    }
+}
+
+void TestEvaluator::budgetSplitsItsThreads()
+{
+    ThreadBudget budget(8);
+    auto first = std::make_unique<ThreadBudget::Share>(budget);
+    QCOMPARE(first->threads(), 8);
+    ThreadBudget::Share second(budget);
+    ThreadBudget::Share third(budget);
+    // 8 over 3: the earliest shares take the two threads left over.
+    QCOMPARE(first->threads(), 3);
+    QCOMPARE(second.threads(), 3);
+    QCOMPARE(third.threads(), 2);
+    QCOMPARE(budget.activeCount(), 3);
+    first.reset();
+    QCOMPARE(second.threads(), 4);
+    QCOMPARE(third.threads(), 4);
+    // More shares than threads: each keeps one.
+    ThreadBudget narrow(1);
+    ThreadBudget::Share a(narrow);
+    ThreadBudget::Share b(narrow);
+    QCOMPARE(a.threads(), 1);
+    QCOMPARE(b.threads(), 1);
+}
+
+void TestEvaluator::budgetLaneWaitsForItsShare()
+{
+    ThreadBudget budget(2);
+    ThreadBudget::Share mine(budget);
+    auto other = std::make_unique<ThreadBudget::Share>(budget);
+    QCOMPARE(mine.threads(), 1);
+    // Lane 0 never waits; lane 1 is given its thread when the other share ends.
+    QVERIFY(mine.waitForLane(0, [] { return false; }));
+    std::atomic<int> passed{0};
+    std::thread lane([&] {
+        if (mine.waitForLane(1, [] { return false; }))
+            ++passed;
+    });
+    other.reset();
+    lane.join();
+    QCOMPARE(passed.load(), 1);
+    // A lane beyond the share gives up once the items are finished.
+    std::atomic<bool> finished{false};
+    std::thread late([&] {
+        if (!mine.waitForLane(5, [&] { return finished.load(); }))
+            ++passed;
+    });
+    finished = true;
+    mine.wake();
+    late.join();
+    QCOMPARE(passed.load(), 2);
+}
+
+void TestEvaluator::evaluatorsShareABudget()
+{
+    std::unique_ptr<Search> search(surgicalSearch());
+    const QStringList texts = {QString::fromLatin1(livelyModel), QString::fromLatin1(livelyWithoutFive),
+                               QString::fromLatin1(unsettledModel)};
+    std::vector<double> expected;
+    for (const QString& text : texts) {
+        Model model;
+        model.fromString(text);
+        Evaluator single(search.get());
+        expected.push_back(single.calcError(model, Evaluator::defaultMaxError));
+    }
+    // Three evaluators on a budget of four threads, each on a thread of its
+    // own, every one evaluating each model in turn.
+    ThreadBudget budget(4);
+    std::vector<std::unique_ptr<Evaluator>> evaluators;
+    for (int t = 0; t < 3; ++t) {
+        evaluators.push_back(std::make_unique<Evaluator>(search.get()));
+        evaluators.back()->setThreadBudget(&budget);
+    }
+    std::vector<std::vector<double>> errors(3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < texts.size(); ++k) {
+                Model model;
+                model.fromString(texts[(k + t) % texts.size()]);
+                errors[size_t(t)].push_back(evaluators[size_t(t)]->calcError(model, Evaluator::defaultMaxError));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(budget.activeCount(), 0);
+    for (int t = 0; t < 3; ++t) {
+        for (int k = 0; k < texts.size(); ++k)
+            QVERIFY2(sameBits(errors[size_t(t)][size_t(k)], expected[size_t((k + t) % texts.size())]),
+                     qPrintable(QStringLiteral("evaluator %1, model %2").arg(t).arg((k + t) % texts.size())));
+    }
+    // Alone on the budget, an evaluator's items take every thread.
+    Model model;
+    model.fromString(texts[0]);
+    QVERIFY(sameBits(evaluators[0]->calcError(model, Evaluator::defaultMaxError), expected[0]));
+    QVERIFY(evaluators[0]->simulator()->widestStep() > 1);
 }
 
 QTEST_MAIN(TestEvaluator)
