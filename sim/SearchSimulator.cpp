@@ -87,6 +87,7 @@ SimNetwork::CompileResult SearchSimulator::loadModel(const Model& model)
     const SimNetwork::CompileResult result = network.compile(model);
     loaded = result.ok;
     itemsDone_ = 0;
+    cellSteps_ = 0;
     sharedRuns_ = 0;
     widestStep_ = 1;
     laneNetworks.clear();
@@ -185,6 +186,7 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, c
     if (steps)
         *steps = frozenSteps + preManSteps;
     morphologyCost_[size_t(i)] = double(worm.mask.count()) * (frozenSteps + preManSteps);
+    cellSteps_ += (long long)(worm.mask.count()) * (frozenSteps + preManSteps);
     ++itemsDone_;
     if (SimNetwork::isRefused(f) || SimNetwork::isRefused(p))
         return SimNetwork::refusedStep;
@@ -232,6 +234,7 @@ double SearchSimulator::postManipulation(int j, int* steps, const ThreadShare* s
     int made = 0;
     const double r = runUntil(result, net, postManNumSteps, &made, share, cancel, &halt_);
     cost[size_t(j)] = double(result.mask.count()) * made;
+    cellSteps_ += (long long)(result.mask.count()) * made;
     if (steps)
         *steps = made;
     ++itemsDone_;

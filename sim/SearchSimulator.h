@@ -149,6 +149,9 @@ public:
     // Morphologies and experiments simulated since the last loadModel(); may
     // be read from any thread while a run goes on (for progress displays).
     int itemsDone() const { return itemsDone_.load(std::memory_order_relaxed); }
+    // Living cells times network steps made since the last loadModel(): the
+    // work done, however many threads did it.
+    long long cellSteps() const { return cellSteps_.load(std::memory_order_relaxed); }
 
     // A flag another thread may raise to stop every running and later
     // simulation within one step; null (the default) never stops. Not
@@ -216,6 +219,7 @@ private:
     int threads = 1;
     bool fast_ = false;
     std::atomic<int> itemsDone_{0};
+    std::atomic<long long> cellSteps_{0};
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<int> widestStep_{1};
     std::atomic<int> sharedRuns_{0};

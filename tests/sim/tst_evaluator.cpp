@@ -606,8 +606,10 @@ void TestEvaluator::alikeExperimentsShareTheirRun()
     for (int i = 0; i < alone.morphologyCount(); ++i)
         alone.simulateMorphology(i);
     std::vector<SearchSimulator::Run> expected(size_t(alone.experimentCount()));
-    for (int j = 0; j < alone.experimentCount(); ++j)
-        expected[size_t(j)].lastChange = alone.simulateExperiment(j, &expected[size_t(j)].steps);
+    for (int j = 0; j < alone.experimentCount(); ++j) {
+        if (Evaluator::targetMorphology(alone.experiment(j)))
+            expected[size_t(j)].lastChange = alone.simulateExperiment(j, &expected[size_t(j)].steps);
+    }
 
     Evaluator evaluator(search.get());
     evaluator.setThreadCount(threads);
@@ -615,6 +617,9 @@ void TestEvaluator::alikeExperimentsShareTheirRun()
     const double error = evaluator.calcError(network, Evaluator::defaultMaxError, &terms);
     QVERIFY(error < 100);
     QCOMPARE(evaluator.simulator()->sharedRuns(), shared);
+    QCOMPARE(evaluator.simulator()->itemsDone(), alone.itemsDone());
+    // Every model here makes a step at least: a follower saves its steps.
+    QVERIFY(evaluator.simulator()->cellSteps() < alone.cellSteps());
     QCOMPARE(terms.size(), 10);
     for (const EvaluationTerm& term : qAsConst(terms)) {
         if (!term.isExperiment)
