@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace Vermalia;
@@ -63,26 +62,19 @@ Outcome runPass(const Pass& pass, DB* db, const QStringList& models, int threads
     }
     Outcome outcome;
     outcome.errors.assign(size_t(models.size()), 0.0);
-    std::atomic<int> next{0};
     std::atomic<int> shared{0};
     std::atomic<long long> cellSteps{0};
-    auto work = [&](Evaluator* evaluator) {
-        for (int k = next++; k < models.size(); k = next++) {
-            Model model;
-            model.fromString(models[k]);
-            outcome.errors[size_t(k)] = evaluator->calcError(model, pass.bound);
-            shared += evaluator->simulator()->sharedRuns();
-            cellSteps += evaluator->simulator()->cellSteps();
-        }
-    };
     QElapsedTimer timer;
     timer.start();
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work, evaluators[size_t(t)].get());
-    work(evaluators.front().get());
-    for (std::thread& worker : workers)
-        worker.join();
+    // Each thread (lane) has its evaluator and takes the next child.
+    SearchSimulator::forEachItem(models.size(), threads, [&](int k, int lane) {
+        Evaluator* evaluator = evaluators[size_t(lane)].get();
+        Model model;
+        model.fromString(models[k]);
+        outcome.errors[size_t(k)] = evaluator->calcError(model, pass.bound);
+        shared += evaluator->simulator()->sharedRuns();
+        cellSteps += evaluator->simulator()->cellSteps();
+    });
     outcome.seconds = timer.nsecsElapsed() / 1e9;
     outcome.sharedRuns = shared;
     outcome.cellSteps = cellSteps;

@@ -303,17 +303,18 @@ double Evaluator::evaluate(const Model& model, double maxError, QList<Evaluation
     Tally tally(count, n, maxError, earlyStop);
     BudgetShare share(*simulator_, simulator_->threadBudget());
 
+    // Called on the thread that simulated the item.
+    auto add = [&](int position, EvaluationTerm& term, double distance, const SearchSimulator::Run& run) {
+        return !isCancelled() && tally.add(position, term, termValue(distance, run, term));
+    };
     const QList<Worm*>& worms = simulator_->worms();
     const QList<Worm*>& morphologyWorms = simulator_->morphologyWorms();
     simulator_->runMorphologies(runOrder(morphologyCount, false, earlyStop, terms != nullptr),
                                 [&](int i, const SearchSimulator::Run& run) {
-                                    if (isCancelled())
-                                        return false;
                                     EvaluationTerm term;
                                     term.name = simulator_->morphologyName(i);
                                     term.index = i;
-                                    const double d = termValue(gridDistance(*worms[i], *morphologyWorms[i]), run, term);
-                                    return tally.add(i, term, d);
+                                    return add(i, term, gridDistance(*worms[i], *morphologyWorms[i]), run);
                                 });
 
     // Every manipulation copies the settled worms: the experiments start
@@ -322,16 +323,13 @@ double Evaluator::evaluate(const Model& model, double maxError, QList<Evaluation
         const QList<Worm*>& resultWorms = simulator_->resultWorms();
         simulator_->runExperiments(runOrder(experimentCount_, true, earlyStop, terms != nullptr),
                                    [&](int j, const SearchSimulator::Run& run) {
-                                       if (isCancelled())
-                                           return false;
                                        EvaluationTerm term;
                                        const Experiment* experiment = simulator_->experiment(j);
                                        term.name = experiment ? experiment->name() : QString();
                                        term.isExperiment = true;
                                        term.index = j;
-                                       const double d =
-                                           termValue(alignedGridDistance(*resultWorms[j], *targets_[j]), run, term);
-                                       return tally.add(experimentPosition[size_t(j)], term, d);
+                                       return add(experimentPosition[size_t(j)], term,
+                                                  alignedGridDistance(*resultWorms[j], *targets_[j]), run);
                                    });
     }
 
