@@ -4,10 +4,12 @@
 // then with the evaluators sharing one ThreadBudget, then both with a lower
 // bound that stops hopeless children early. The errors of every child that
 // runs through are checked bit for bit against the first pass.
-//   bench_evaluations IN CHILDREN [--threads 8] [--first ID] [--bound B] [--fast]
+//   bench_evaluations IN CHILDREN [--threads 8] [--first ID] [--bound B] [--fast] [--repeat R]
 // IN holds the search (experiments, SimParams); CHILDREN is a dataset whose
 // Individuals from id ID on (default 1) are the children, for example the OUT
-// of a two-generation vermalia-search run on IN.
+// of a two-generation vermalia-search run on IN. With --repeat, the passes
+// run R times in turn and each reports its median time (on a shared machine
+// the load drifts between passes).
 
 #include "db/DB.h"
 #include "model/Model.h"
@@ -23,6 +25,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -57,8 +60,7 @@ Outcome runPass(const Pass& pass, DB* db, const QStringList& models, int threads
         searches.push_back(std::make_unique<Search>(1, db, false));
         evaluators.push_back(std::make_unique<Evaluator>(searches.back().get()));
         evaluators.back()->setFastMode(fast);
-        if (pass.budget)
-            evaluators.back()->setThreadBudget(&budget);
+        evaluators.back()->setThreadBudget(pass.budget ? &budget : nullptr);
     }
     Outcome outcome;
     outcome.errors.assign(size_t(models.size()), 0.0);
@@ -96,6 +98,7 @@ int main(int argc, char** argv)
     int first = 1;
     double bound = 1.0;
     bool fast = false;
+    int repeat = 1;
     QStringList files;
     for (int a = 0; a < args.size(); ++a) {
         if (args[a] == QLatin1String("--threads") && a + 1 < args.size())
@@ -104,13 +107,16 @@ int main(int argc, char** argv)
             first = args[++a].toInt();
         else if (args[a] == QLatin1String("--bound") && a + 1 < args.size())
             bound = args[++a].toDouble();
+        else if (args[a] == QLatin1String("--repeat") && a + 1 < args.size())
+            repeat = std::max(1, args[++a].toInt());
         else if (args[a] == QLatin1String("--fast"))
             fast = true;
         else
             files.append(args[a]);
     }
     if (files.size() != 2 || threads < 1) {
-        std::fprintf(stderr, "usage: bench_evaluations IN CHILDREN [--threads N] [--first ID] [--bound B] [--fast]\n");
+        std::fprintf(stderr, "usage: bench_evaluations IN CHILDREN [--threads N] [--first ID] [--bound B] [--fast] "
+                             "[--repeat R]\n");
         return 2;
     }
 
@@ -144,12 +150,20 @@ int main(int argc, char** argv)
                            {"shared thread budget, lower bound", true, bound}};
     std::printf("%d children, %d threads, %s mode, lower bound %g\n", int(models.size()), threads,
                 fast ? "fast" : "exact", bound);
-    std::vector<double> reference;
+    const int passCount = int(sizeof passes / sizeof passes[0]);
+    std::vector<Outcome> outcomes(static_cast<size_t>(passCount));
+    std::vector<std::vector<double>> seconds(static_cast<size_t>(passCount));
+    for (int r = 0; r < repeat; ++r) {
+        for (int p = 0; p < passCount; ++p) {
+            outcomes[size_t(p)] = runPass(passes[p], &in, models, threads, fast);
+            seconds[size_t(p)].push_back(outcomes[size_t(p)].seconds);
+        }
+    }
+    const std::vector<double>& reference = outcomes.front().errors;
     double baseRate = 0.0;
-    for (const Pass& pass : passes) {
-        const Outcome outcome = runPass(pass, &in, models, threads, fast);
-        if (reference.empty())
-            reference = outcome.errors;
+    for (int p = 0; p < passCount; ++p) {
+        const Pass& pass = passes[p];
+        const Outcome& outcome = outcomes[size_t(p)];
         int stopped = 0;
         int differing = 0;
         for (size_t k = 0; k < reference.size(); ++k) {
@@ -158,13 +172,16 @@ int main(int argc, char** argv)
             if (!stop && !sameBits(outcome.errors[k], reference[k]))
                 ++differing;
         }
-        const double rate = models.size() / outcome.seconds;
+        std::vector<double> times = seconds[size_t(p)];
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        const double rate = models.size() / median;
         if (baseRate == 0.0)
             baseRate = rate;
         // The work in 1e9 cells x steps: what early stops and shared runs save.
         std::printf("%-40s %7.2f s %7.3f evaluations/s  x%.2f  stopped %2d  shared runs %3d  differing %d  "
                     "work %.3f G cell-steps\n",
-                    pass.name, outcome.seconds, rate, rate / baseRate, stopped, outcome.sharedRuns, differing,
+                    pass.name, median, rate, rate / baseRate, stopped, outcome.sharedRuns, differing,
                     outcome.cellSteps / 1e9);
     }
     return 0;
