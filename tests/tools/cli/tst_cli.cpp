@@ -80,6 +80,8 @@ private slots:
     void graphIsTheDotText();
     void graphSvg();
     void executableRunsWithoutDisplay();
+    void unwritableOutputFails_data();
+    void unwritableOutputFails();
     void outOfMemoryIsOneSentence_data();
     void outOfMemoryIsOneSentence();
     void datasetIsNeverWritten();
@@ -795,6 +797,37 @@ void TestCli::executableRunsWithoutDisplay()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), Cli::programUsage());
+}
+
+void TestCli::unwritableOutputFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("info") << QStringList{QStringLiteral("info"), dataset};
+    QTest::newRow("check") << QStringList{QStringLiteral("check"), dataset};
+    QTest::newRow("evaluate --json") << QStringList{QStringLiteral("evaluate"), dataset, QStringLiteral("--json")};
+    QTest::newRow("formula") << QStringList{QStringLiteral("formula"), dataset};
+}
+
+// Every command whose result goes to stdout fails with one sentence when
+// stdout cannot take it (here /dev/full, as on a full disk).
+void TestCli::unwritableOutputFails()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("vermalia-cli: The output could not be written.\n"));
 }
 
 void TestCli::outOfMemoryIsOneSentence_data()
