@@ -81,6 +81,8 @@ private slots:
     void graphSvg();
     void executableRunsWithoutDisplay();
     void unwritableOutputFails_data();
+    void fullDiskLeavesNoOutput_data();
+    void fullDiskLeavesNoOutput();
     void unwritableOutputFails();
     void outOfMemoryIsOneSentence_data();
     void outOfMemoryIsOneSentence();
@@ -828,6 +830,46 @@ void TestCli::unwritableOutputFails()
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              QStringLiteral("vermalia-cli: The output could not be written.\n"));
+}
+
+void TestCli::fullDiskLeavesNoOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("report --out") << QStringList{QStringLiteral("report"), dataset, QStringLiteral("--out"),
+                                                 QStringLiteral("full/report")}
+                                  << QStringLiteral("full/report");
+    QTest::newRow("run --out") << QStringList{QStringLiteral("run"), dataset, QStringLiteral("--out"), QStringLiteral("full/run")}
+                               << QStringLiteral("full/run");
+}
+
+// A disk that fills while files are written (a file size limit of 512 bytes makes
+// every larger write fail as a full disk does): one sentence, status 2, and
+// no partial output left behind.
+void TestCli::fullDiskLeavesNoOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QVERIFY(QDir().mkpath(QStringLiteral("full")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
+    process.setProcessEnvironment(environment);
+    // The signal a write past the limit raises is ignored, so the write fails
+    // with an error instead of ending the process.
+    process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
+                                                         QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
+                                                         QStringLiteral(VERMALIA_CLI_EXECUTABLE)}
+                                                 + arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.startsWith(QLatin1String("vermalia-cli: The file \"")) && err.endsWith(QLatin1String("\" cannot be written.\n")),
+             qPrintable(err));
+    QVERIFY2(!QFileInfo::exists(output), qPrintable(output));
 }
 
 void TestCli::outOfMemoryIsOneSentence_data()
