@@ -42,6 +42,17 @@ QString withoutSeconds(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The environment of a started vermalia-cli whose stderr a test compares:
+// under the leak checker, its summary of used suppressions would land there.
+QProcessEnvironment quietEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
+    return environment;
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -771,14 +782,10 @@ void TestCli::graphSvg()
 
 void TestCli::executableRunsWithoutDisplay()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = quietEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // Under the leak checker, its summary of used suppressions would land on stderr.
-    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
-    environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), {QStringLiteral("run"), dataset, QStringLiteral("--out"),
@@ -818,11 +825,7 @@ void TestCli::unwritableOutputFails()
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("this system has no /dev/full");
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
-    environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(quietEnvironment());
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
     process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), arguments);
     QVERIFY(process.waitForFinished(120000));
@@ -852,11 +855,7 @@ void TestCli::fullDiskLeavesNoOutput()
     QFETCH(QString, output);
     QVERIFY(QDir().mkpath(QStringLiteral("full")));
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
-    environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(quietEnvironment());
     // The signal a write past the limit raises is ignored, so the write fails
     // with an error instead of ending the process.
     process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
