@@ -331,6 +331,8 @@ void SimulatorWindow::load(bool reportRefusal)
     if (!simParams)
         return;
     // Worms that cannot be allocated: no simulation, and the status says why.
+    // (What cannot be scored, such as a grid without living cells, is
+    // refused by "Error"; the worms may still be looked at.)
     const QString refusal = gridRefusal(*simParams);
     if (!refusal.isEmpty()) {
         status = refusal;
@@ -587,8 +589,9 @@ void SimulatorWindow::calcError()
     loadWorms();
     if (!search)
         return;
-    if (simParams && !gridRefusal(*simParams).isEmpty()) {
-        QMessageBox::critical(this, tr("Evaluator"), gridRefusal(*simParams), QMessageBox::Ok);
+    const QString refusal = simulationRefusal(search);
+    if (!refusal.isEmpty()) {
+        QMessageBox::critical(this, tr("Evaluator"), refusal, QMessageBox::Ok);
         return;
     }
     // The evaluation runs beside the window on a copy of the model, so that

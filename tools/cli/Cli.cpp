@@ -647,7 +647,7 @@ int Cli::evaluate(const Arguments& arguments)
     if (!openDataset(dataset, arguments.file))
         return Failure;
     // Refused before the evaluator builds its worms.
-    const QString refusal = dataset.search()->simParams() ? simulationRefusal(*dataset.search()->simParams()) : QString();
+    const QString refusal = simulationRefusal(dataset.search());
     if (!refusal.isEmpty())
         return fail(refusal);
     Model given;
@@ -768,7 +768,7 @@ int Cli::runExperiment(const Arguments& arguments)
         return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(outDir)));
 
     const SimParams* params = search->simParams();
-    const QString refusal = params ? simulationRefusal(*params) : QString();
+    const QString refusal = simulationRefusal(search);
     if (!refusal.isEmpty())
         return fail(refusal);
     const Model* model = dataset.individual()->model();

@@ -633,12 +633,19 @@ void DatasetChecker::checkSearch()
                            .arg(maxDt));
     const char* steps[] = {"FrozenNumSteps", "PreManNumSteps", "PostManNumSteps", "FinalGrowthNumSteps"};
     for (int k = 0; k < 4; ++k) {
-        if (params->value(4 + k).toLongLong() < 0)
+        const qint64 count = params->value(4 + k).toLongLong();
+        if (count < 0)
             add(table, id, QStringLiteral("the step count %1 (%2) is negative.")
                                .arg(QString::fromLatin1(steps[k]), params->value(4 + k).toString()));
+        else if (count > suspiciousStepCount)
+            add(table, id, QStringLiteral("the step count %1 (%2) is far beyond any settling (more than %3).")
+                               .arg(QString::fromLatin1(steps[k]), params->value(4 + k).toString())
+                               .arg(suspiciousStepCount));
     }
     if (read.numMorphogens < 0)
         add(table, id, QStringLiteral("NumMorphogens (%1) is negative.").arg(params->value(8).toString()));
+    else if (read.numMorphogens == 0)
+        add(table, id, QStringLiteral("NumMorphogens is 0, so a result is compared over no field at all."));
     else if (read.numMorphogens > maxUsualMorphogens)
         add(table, id, QStringLiteral("NumMorphogens (%1) is more than the %2 a simulation is meant for.")
                            .arg(read.numMorphogens)

@@ -625,6 +625,32 @@ void TestCli::simulatingCommandsWarnOrRefuse_data()
     QTest::newRow("negative step count, evaluate") << QStringLiteral("UPDATE SimParams SET PostManNumSteps = -1")
         << QStringLiteral("evaluate") << 2
         << QStringLiteral("vermalia-cli: The simulation parameters of search 1 have a negative step count.\n");
+    const QString negativeSteps =
+        QStringLiteral("vermalia-cli: The simulation parameters of search 1 have a negative step count.\n");
+    for (const char* other : {"report", "sensitivity", "compare"}) {
+        const QString name = QString::fromLatin1(other);
+        QTest::newRow(qPrintable(QStringLiteral("huge grid, ") + name))
+            << QStringLiteral("UPDATE SimParams SET DimX = 20000, DimY = 20000") << name << 2 << refusedGrid;
+        QTest::newRow(qPrintable(QStringLiteral("negative step count, ") + name))
+            << QStringLiteral("UPDATE SimParams SET PreManNumSteps = -5") << name << 2 << negativeSteps;
+    }
+    QTest::newRow("no morphogen, evaluate") << QStringLiteral("UPDATE SimParams SET NumMorphogens = 0")
+        << QStringLiteral("evaluate") << 2
+        << QStringLiteral("vermalia-cli: The simulation parameters of search 1 have 0 morphogens; a simulation needs "
+                          "at least one.\n");
+    QTest::newRow("negative morphogens, report") << QStringLiteral("UPDATE SimParams SET NumMorphogens = -1")
+        << QStringLiteral("report") << 2
+        << QStringLiteral("vermalia-cli: The simulation parameters of search 1 have -1 morphogens; a simulation needs "
+                          "at least one.\n");
+    QTest::newRow("grid without rows, run") << QStringLiteral("UPDATE SimParams SET DimY = 0") << QStringLiteral("run") << 2
+        << QStringLiteral("vermalia-cli: The simulation parameters of search 1 give a grid of 30 x 0 cells; both "
+                          "sides need at least one cell.\n");
+    // Without regions every morphology is empty: nothing compared with
+    // nothing once scored 0, every experiment reproduced.
+    QTest::newRow("no living cell, evaluate") << QStringLiteral("DELETE FROM Region") << QStringLiteral("evaluate") << 2
+                                              << QString();
+    QTest::newRow("no living cell, sensitivity") << QStringLiteral("DELETE FROM Region") << QStringLiteral("sensitivity")
+                                                 << 2 << QString();
     QTest::newRow("model beyond the product limit, evaluate")
         << QStringLiteral("UPDATE Individual SET Model = '%1'").arg(chainModelText(SimNetwork::maxProducts + 1))
         << QStringLiteral("evaluate") << 2
@@ -641,10 +667,20 @@ void TestCli::simulatingCommandsWarnOrRefuse()
     const QString path = QStringLiteral("warned.dat");
     QVERIFY(CliFixture::damagedCopy(dataset, path, {damage}));
     QStringList arguments{command, path};
-    arguments.append(command == QLatin1String("run") ? QStringLiteral("--out=run-out/warned") : QStringLiteral("--threads=2"));
+    if (command == QLatin1String("compare"))
+        arguments.append(path);
+    else if (command == QLatin1String("run") || command == QLatin1String("report"))
+        arguments.append(QStringLiteral("--out=run-out/warned"));
+    else
+        arguments.append(QStringLiteral("--threads=2"));
     const CliOutcome outcome = runCli(arguments);
     QCOMPARE(outcome.status, status);
-    QCOMPARE(outcome.err, err);
+    if (err.isEmpty()) // after the checker's warnings, the sentence names the empty morphology
+        QVERIFY2(outcome.err.contains(QLatin1String("\" has no living cell on the grid of 30 x 40 cells, so there is "
+                                                    "nothing to simulate.\n")),
+                 qPrintable(outcome.err));
+    else
+        QCOMPARE(outcome.err, err);
     // check reports every line the commands warn of.
     const CliOutcome checked = runCli({QStringLiteral("check"), path});
     QCOMPARE(checked.status, 1);
