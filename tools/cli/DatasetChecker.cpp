@@ -3,6 +3,7 @@
 #include "db/DB.h"
 #include "db/Schema.h"
 #include "model/Model.h"
+#include "model/ModelTextCheck.h"
 #include "model/SimNetwork.h"
 #include "records/SimParams.h"
 #include "records/TypeCatalogue.h"
@@ -672,10 +673,16 @@ void DatasetChecker::checkIndividual()
     }
     Model model;
     QString message;
-    if (!model.fromString(query->value(0).toString())) {
+    const QString text = query->value(0).toString();
+    if (!model.fromString(text)) {
         add(QStringLiteral("Individual"), 1, QStringLiteral("the model text ends before its closing parenthesis."));
         return;
     }
+    // The reader takes what it cannot convert as 0; the program then
+    // simulates another model than the text shows.
+    const QString problem = modelTextProblem(text);
+    if (!problem.isEmpty())
+        add(QStringLiteral("Individual"), 1, problem);
     if (!model.checkInvariants(&message)) {
         add(QStringLiteral("Individual"), 1, message);
         return;

@@ -173,6 +173,16 @@ void TestCli::failures_data()
         << QStringLiteral("The model text \",\\n--1\\x01\" cannot be read: it is not a complete \"(products*links)\" text.");
     QTest::newRow("file name with a newline") << QStringList{QStringLiteral("info"), QStringLiteral("two\nlines.dat")}
                                               << QStringLiteral("The file \"two\\nlines.dat\" does not exist.");
+    QTest::newRow("model text with nan")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"),
+                       QStringLiteral("(0 -1 nan 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)")}
+        << QStringLiteral("The model text \"(0 -1 nan 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)\" cannot be read: "
+                          "product 1's lim is \"nan\", which is not a finite number.");
+    QTest::newRow("model text with a doubled space")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"),
+                       QStringLiteral("(0 -1 1  0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)")}
+        << QStringLiteral("The model text \"(0 -1 1  0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)\" cannot be read: "
+                          "product 1's deg is empty (two separators in a row).");
     QTest::newRow("model breaking the invariants")
         << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral("(0 -1 1 1 0*)")}
         << QStringLiteral("The given model cannot be simulated: The model has no product 1.");
@@ -611,6 +621,10 @@ void TestCli::simulatingCommandsWarnOrRefuse_data()
         << QStringLiteral("vermalia-cli: warning: SimParams 1: the time step Dt (0) is not positive.\n");
     QTest::newRow("text step count, run") << QStringLiteral("UPDATE SimParams SET FinalGrowthNumSteps = 'x'") << QStringLiteral("run") << 0
         << QStringLiteral("vermalia-cli: warning: SimParams 1: the column FinalGrowthNumSteps holds the text \"x\", which the program reads as 0.\n");
+    QTest::newRow("stored model with a doubled space, evaluate")
+        << QStringLiteral("UPDATE Individual SET Model = '(0 -1 1  0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)' WHERE Id = 1")
+        << QStringLiteral("evaluate") << 0
+        << QStringLiteral("vermalia-cli: warning: Individual 1: product 1's deg is empty (two separators in a row).\n");
     QTest::newRow("region linked to itself, evaluate")
         << QStringLiteral("UPDATE RegionsLink SET ToRegion = FromRegion WHERE Id = 1") << QStringLiteral("evaluate") << 0
         << QStringLiteral("vermalia-cli: warning: RegionsLink 1: it joins region 1 to itself, so the morphology is loaded without it.\n");
