@@ -732,10 +732,28 @@ void SimulatorWindow::editModel()
     if (!modelForm) {
         modelForm = new ModelForm(model, drugs, rnais, db, this, false, tr("Edit model"));
         connect(modelForm, &ModelForm::modelEdited, this, &SimulatorWindow::modelEdited);
+        connect(modelForm, &QDialog::rejected, this, &SimulatorWindow::modelEditCancelled);
+    }
+    if (!modelForm->isVisible()) {
+        modelBeforeEdit = std::make_unique<Model>();
+        modelBeforeEdit->copyFrom(*model);
     }
     modelForm->show();
     modelForm->raise();
     modelForm->activateWindow();
+}
+
+void SimulatorWindow::modelEditCancelled()
+{
+    if (!modelBeforeEdit || !model)
+        return;
+    model->copyFrom(*modelBeforeEdit);
+    modelBeforeEdit.reset();
+    // The form shows the edits that were thrown away: the next "Edit
+    // model..." builds it again from the model as it is now.
+    modelForm->deleteLater();
+    modelForm = nullptr;
+    modelEdited();
 }
 
 void SimulatorWindow::editExperiment()
