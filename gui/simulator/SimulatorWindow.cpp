@@ -766,13 +766,18 @@ void SimulatorWindow::editExperiment()
         startStopSim();
     // The name as stored, shown again when the edits cannot be stored.
     const QString storedName = experiment->name();
-    auto* form = new ExperimentForm(experiment, db, this);
+    // The form edits a copy, which replaces the experiment's parts only on
+    // OK: Cancel leaves the experiment as it was.
+    Experiment edited(*experiment, true);
+    auto* form = new ExperimentForm(&edited, db, this);
     const int result = form->exec();
     delete form;
-    // The form edits the experiment in place; the combo box follows its name.
-    experimentCombo->setItemText(experimentCombo->currentIndex(), experiment->name());
     if (result != QDialog::Accepted)
         return;
+    experiment->takeEditsFrom(edited);
+    experimentCombo->setItemText(experimentCombo->currentIndex(), experiment->name());
+    // The worms were made from the parts just replaced.
+    load(false);
     if (QMessageBox::question(this, tr("Store experiment"),
                               tr("Do you want to store the changes of this experiment in the database?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
