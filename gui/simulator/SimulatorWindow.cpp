@@ -313,7 +313,20 @@ void SimulatorWindow::deleteSimulation()
 
 void SimulatorWindow::loadWorms()
 {
+    if (!mayStopBackgroundTask())
+        return;
     load(true);
+}
+
+bool SimulatorWindow::mayStopBackgroundTask()
+{
+    if (!task || !task->isRunning())
+        return true;
+    return QMessageBox::question(this, tr("Stop the computation"),
+                                 tr("%1 is still running. Stop it?").arg(report ? tr("\"Save all predictions\"")
+                                                                                : tr("\"Error\"")),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void SimulatorWindow::load(bool reportRefusal)
@@ -405,6 +418,8 @@ void SimulatorWindow::startThread()
 
 void SimulatorWindow::startStopSim()
 {
+    if (!mayStopBackgroundTask())
+        return;
     cancelBackgroundTask();
     if (!simulator || !thread)
         return;
@@ -440,6 +455,8 @@ void SimulatorWindow::startStopSim()
 
 void SimulatorWindow::manipulateWorms()
 {
+    if (!mayStopBackgroundTask())
+        return;
     cancelBackgroundTask();
     if (!simulator)
         return;
@@ -464,6 +481,8 @@ void SimulatorWindow::manipulateWorms()
 
 void SimulatorWindow::testModel()
 {
+    if (!mayStopBackgroundTask())
+        return;
     loadWorms();
     if (!simulator || !simulator->isLoaded())
         return;
@@ -576,12 +595,14 @@ void SimulatorWindow::simNextCycle()
 
 void SimulatorWindow::experimentComboChanged(int index)
 {
+    // A new experiment ends the work on the old one without a question.
+    cancelBackgroundTask();
     if (running)
         startStopSim();
     if (!search || index < 0 || index >= search->experiments().size())
         return;
     experiment = search->experiments().at(index)->experiment();
-    loadWorms();
+    load(true);
 }
 
 void SimulatorWindow::calcError()
@@ -651,6 +672,22 @@ void SimulatorWindow::cancelBackgroundTask()
 
 void SimulatorWindow::done(int result)
 {
+    // Escape and the close button end everything at once; work that would
+    // be lost is asked about first.
+    QStringList work;
+    if (experimentRun && !experimentRun->isOver())
+        work << tr("\"Run Exper.\" has not reached its end.");
+    if (recordingMovie)
+        work << tr("A movie is being recorded; it is offered for saving before the window closes.");
+    if (task && task->isRunning())
+        work << (report ? tr("\"Save all predictions\" is still running.") : tr("\"Error\" is still running."));
+    if (!work.isEmpty()
+        && QMessageBox::question(this, tr("Close the simulator"), work.join(QLatin1Char(' ')) + tr(" Close the window?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    if (recordingMovie)
+        recordMovieAction->setChecked(false); // offers the recorded frames for saving
     cancelBackgroundTask();
     QDialog::done(result);
 }

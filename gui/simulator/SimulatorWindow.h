@@ -185,7 +185,11 @@ private:
     void updateCommandStates();
     void startThread();
     void deleteSimulation();
+    // Closing: asks first while a "Run Exper.", a recording or a background
+    // computation is in progress.
     void done(int result) override;
+    // True when no background computation runs, or the user agreed to stop it.
+    bool mayStopBackgroundTask();
     void evaluationFinished();
     void reportFinished();
 
