@@ -305,7 +305,9 @@ private:
     int newId(bool drugsOnly);
     // Appends a new product; a drug's target always diffuses.
     ModelProd* appendProduct(bool diffusing, bool drugsOnly);
-    ModelLink* anyLink() { return model.links.at(pick(random, model.links.size())); }
+    // A link into a used product (one that acts in the simulation) when there
+    // is one, otherwise any link; the model must have links.
+    ModelLink* actingLink();
 
     Model& model;
     std::mt19937_64& random;
@@ -336,6 +338,18 @@ bool Mutation::apply(ModelBreeding::Operator op)
     case Op::DuplicateProduct: return duplicateProduct();
     }
     return false;
+}
+
+ModelLink* Mutation::actingLink()
+{
+    const QSet<int> used = model.usedProducts(anchorProductCount);
+    QList<ModelLink*> acting;
+    for (ModelLink* link : model.links) {
+        if (used.contains(link->target))
+            acting.append(link);
+    }
+    const QList<ModelLink*>& from = acting.isEmpty() ? model.links : acting;
+    return from.at(pick(random, from.size()));
 }
 
 int Mutation::newId(bool drugsOnly)
@@ -393,7 +407,7 @@ bool Mutation::moveLink()
 {
     if (model.links.isEmpty())
         return false;
-    ModelLink* link = anyLink();
+    ModelLink* link = actingLink();
     if (chance(random, 0.5)) {
         QList<int> others;
         for (const ModelProd* product : model.products) {
@@ -414,7 +428,7 @@ bool Mutation::flipCombination()
 {
     if (model.links.isEmpty())
         return false;
-    ModelLink* link = anyLink();
+    ModelLink* link = actingLink();
     link->isAnd = !link->isAnd;
     return true;
 }
@@ -423,7 +437,7 @@ bool Mutation::flipSign()
 {
     if (model.links.isEmpty())
         return false;
-    ModelLink* link = anyLink();
+    ModelLink* link = actingLink();
     link->hc = link->hc != 0 ? -link->hc : -2.0;
     return true;
 }
@@ -435,13 +449,15 @@ bool Mutation::toggleDiffusion()
     return true;
 }
 
-// A new start: a copy of a region indicator, none, or a uniform value. The
-// anchors start from the morphology whatever their ini, so they are left out.
+// A new start of a used product: a copy of a region indicator, none, or a
+// uniform value. The anchors start from the morphology whatever their ini, so
+// they are left out.
 bool Mutation::startValue()
 {
+    const QSet<int> used = model.usedProducts(anchorProductCount);
     QList<ModelProd*> candidates;
     for (ModelProd* product : model.products) {
-        if (product->id >= anchorProductCount)
+        if (product->id >= anchorProductCount && used.contains(product->id))
             candidates.append(product);
     }
     if (candidates.isEmpty())
