@@ -24,10 +24,10 @@ constexpr int regionCount = 3;
 constexpr int mutateTries = 8;
 
 // How often mutate() picks each operator (in Operator order) when it applies:
-// structural changes about half of the time, parameter moves the most common
-// single kind.
+// changes of the network's structure (links, products, motifs) half of the
+// time, parameter moves the most common single kind.
 constexpr std::array<int, ModelBreeding::operatorCount> operatorWeights = {
-    30, // Parameter
+    40, // Parameter
     12, // AddLink
     6,  // RemoveLink
     5,  // MoveLink

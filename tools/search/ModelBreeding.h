@@ -52,8 +52,8 @@ public:
     static std::mt19937_64 stream(quint32 seed, int deme, int generation, int child);
 
     // One random change, the operator chosen by weight among those that apply
-    // (structural changes about half of the time); retried until the model's
-    // text differs from what it was.
+    // (links, products and motifs half of the time, parameter moves about a
+    // third); retried until the model's text differs from what it was.
     void mutate(Model& model, std::mt19937_64& random) const;
     // Applies one operator; false (model untouched) when it does not apply,
     // for example RemoveLink on a model without links.
