@@ -233,7 +233,7 @@ QString structureKey(const Model& model)
 
 ModelBreeding::ModelBreeding(int fixedCount, int drugCount)
     : fixedCount_(std::max(anchorProductCount, fixedCount)),
-      drugCount_(clamp(drugCount, 0, fixedCount_ - anchorProductCount))
+      drugCount_(std::min(std::max(drugCount, 0), fixedCount_ - anchorProductCount))
 {
 }
 
