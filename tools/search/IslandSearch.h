@@ -6,6 +6,8 @@
 // evaluations of a generation run on worker threads that end before the
 // generation is written. The cluster is not owned and must outlive the search.
 
+#include "sim/Evaluator.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
@@ -22,7 +24,6 @@ namespace Vermalia {
 class Cluster;
 class DB;
 class Deme;
-class Evaluator;
 class Individual;
 class ModelBreeding;
 class Search;
@@ -41,6 +42,7 @@ struct SearchOptions
     int generations = 20;      // generations OUT holds at the end, counting generation 0
     int threads = 1;           // evaluation threads of each process
     bool fast = false;         // the evaluators' fast mode (vectorised Hill terms)
+    bool earlyStop = true;     // stop a child's evaluation once selection cannot keep it
 };
 
 // What rank 0 reports after writing a generation.
@@ -89,6 +91,14 @@ public:
         int parent2 = 0;
         QString model;
         int deme = 0; // the deme that bred it; not part of the state
+        // Selection's view of the member in its deme: front number (1 = not
+        // dominated) and crowding distance within that front.
+        int rank = 0;
+        double crowding = 0.0;
+        // The error above which selection certainly drops this child; its
+        // evaluation may stop there. Not part of the state.
+        double maxError = Evaluator::defaultMaxError;
+        bool stopped = false; // its evaluation stopped at maxError
     };
 
 private:
@@ -105,7 +115,9 @@ private:
     QVector<Member> breedStart();
     QVector<Member> breed(int generation);
     QVector<QVector<int>> shares(const QVector<Member>& members) const;
+    void setBounds(QVector<Member>& born) const;
     bool evaluate(QVector<Member>& members);
+    static void markStopped(QVector<Member>& born);
     void select(int generation, const QVector<Member>& born);
     bool takeBest();
 

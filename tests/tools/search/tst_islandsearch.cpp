@@ -16,7 +16,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "tools/search/IslandSearch.h"
+
 #include <algorithm>
+#include <limits>
 
 #include <signal.h>
 
@@ -39,6 +42,10 @@ private slots:
     void outPassesCheckAndOpensInTheWindow();
     void badOptions_data();
     void badOptions();
+    void ranksAreFrontsAndCrowdingIsFinite_data();
+    void ranksAreFrontsAndCrowdingIsFinite();
+    void boundsKeepThePopulationOfAFullEvaluation_data();
+    void boundsKeepThePopulationOfAFullEvaluation();
 
 private:
     // The uninterrupted short search (one thread), made once.
@@ -278,6 +285,162 @@ void TestIslandSearch::badOptions()
     QVERIFY(!QFile::exists(QStringLiteral("bad-out.dat")));
     QCOMPARE(CliFixture::fileHash(copy), copyHash);
     QCOMPARE(CliFixture::fileHash(in), inHash);
+}
+
+namespace {
+
+struct Stored
+{
+    int id;
+    double error;
+    int complexity;
+    int rank;
+    double crowding;
+};
+
+// The members of every generation, from OUT's rows.
+QMap<int, QVector<Stored>> generations(DB* db)
+{
+    QMap<int, QVector<Stored>> result;
+    const std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral(
+        "SELECT g.Generation, i.Id, i.Error, i.Complexity, g.Rank, g.CrowdDist FROM GenerationIndividual g "
+        "JOIN Individual i ON i.Id = g.Individual ORDER BY g.Id")));
+    while (query->next())
+        result[query->value(0).toInt()].append({query->value(1).toInt(), query->value(2).toDouble(),
+                                                query->value(3).toInt(), query->value(4).toInt(),
+                                                query->value(5).toDouble()});
+    return result;
+}
+
+bool dominates(const Stored& a, const Stored& b, bool fast)
+{
+    const bool tie = a.error == b.error
+                     || (fast && std::abs(a.error - b.error) <= 1e-9 * std::max(std::abs(a.error), std::abs(b.error)));
+    if (!tie && a.error > b.error)
+        return false;
+    return a.complexity <= b.complexity && (!tie || a.complexity < b.complexity);
+}
+
+// An island search run in-process, with or without bounds on the evaluations.
+int searchWith(const QString& in, const QString& out, int generations, bool earlyStop)
+{
+    SearchOptions options;
+    options.in = in;
+    options.out = out;
+    options.hasSeed = true;
+    options.seed = 11;
+    options.demes = 2;
+    options.demeSize = 4;
+    options.migrationPeriod = 3;
+    options.generations = generations;
+    options.threads = 2;
+    options.earlyStop = earlyStop;
+    Cluster single;
+    IslandSearch search(options, &single);
+    if (search.prepare() != IslandSearch::Finished)
+        return -1;
+    return int(search.run({}, nullptr));
+}
+
+} // namespace
+
+// Rank is the front number inside the deme's generation (1: no member
+// dominates it), each member of a later front is dominated by one of the
+// front before, a front's members do not dominate each other, and the
+// crowding distance is finite, 1e9 at the ends of a front.
+void TestIslandSearch::ranksAreFrontsAndCrowdingIsFinite_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("exact errors") << false;
+    QTest::newRow("fast errors, ties within 1e-9") << true;
+}
+
+void TestIslandSearch::ranksAreFrontsAndCrowdingIsFinite()
+{
+    QFETCH(bool, fast);
+    const QString out = QStringLiteral("ranked.dat");
+    QFile::remove(out);
+    QStringList arguments = shortSearch(in, out);
+    arguments[arguments.indexOf(QStringLiteral("--generations")) + 1] = QStringLiteral("6");
+    if (fast)
+        arguments << QStringLiteral("--fast");
+    QCOMPARE(runSearch(arguments).status, 0);
+    DB db;
+    QCOMPARE(db.open(out), int(DB::Opened));
+    const QMap<int, QVector<Stored>> all = generations(&db);
+    QCOMPARE(all.size(), 12);
+    int laterFronts = 0;
+    for (const QVector<Stored>& members : all) {
+        for (const Stored& m : members) {
+            QVERIFY(m.rank >= 1);
+            QVERIFY(std::isfinite(m.crowding) && m.crowding >= 0 && m.crowding <= 1e9);
+            bool dominatedByFrontBefore = m.rank == 1;
+            for (const Stored& other : members) {
+                if (other.rank < m.rank - 1 || other.id == m.id)
+                    continue;
+                if (other.rank == m.rank - 1 && dominates(other, m, fast))
+                    dominatedByFrontBefore = true;
+                if (other.rank >= m.rank)
+                    QVERIFY2(!dominates(other, m, fast), qPrintable(QStringLiteral("%1 over %2").arg(other.id).arg(m.id)));
+            }
+            QVERIFY2(dominatedByFrontBefore, qPrintable(QString::number(m.id)));
+            laterFronts += m.rank > 1;
+        }
+        // The lowest error of the deme is on the first front, at one of its ends.
+        const Stored lowest = *std::min_element(members.begin(), members.end(), [](const Stored& a, const Stored& b) {
+            return a.error != b.error ? a.error < b.error : a.complexity < b.complexity;
+        });
+        if (!fast) {
+            QCOMPARE(lowest.rank, 1);
+            QCOMPARE(lowest.crowding, 1e9);
+        }
+    }
+    QVERIFY(laterFronts > 0);
+}
+
+// A child evaluated up to its bound only is never one that selection would
+// keep: with and without bounds the kept populations, their ranks and the
+// best are the same, and the stopped children are stored with error 1000.
+void TestIslandSearch::boundsKeepThePopulationOfAFullEvaluation_data()
+{
+    QTest::addColumn<int>("generations");
+    QTest::newRow("12 generations") << 12;
+}
+
+void TestIslandSearch::boundsKeepThePopulationOfAFullEvaluation()
+{
+    QFETCH(int, generations);
+    const QString bounded = QStringLiteral("bounded.dat");
+    const QString full = QStringLiteral("full.dat");
+    QFile::remove(bounded);
+    QFile::remove(full);
+    QCOMPARE(searchWith(in, bounded, generations, true), int(IslandSearch::Finished));
+    QCOMPARE(searchWith(in, full, generations, false), int(IslandSearch::Finished));
+    const QString members = QStringLiteral(
+        "SELECT g.Id || '|' || g.Generation || '|' || g.Rank || '|' || printf('%.17g', g.CrowdDist) || '|' || i.Model "
+        "|| '|' || printf('%.17g', i.Error) FROM GenerationIndividual g JOIN Individual i ON i.Id = g.Individual ORDER BY g.Id");
+    const QString shown = QStringLiteral("SELECT Model || '|' || printf('%.17g', Error) || '|' || Parent1 FROM Individual WHERE Id = 1");
+    DB a;
+    DB b;
+    QCOMPARE(a.open(bounded), int(DB::Opened));
+    QCOMPARE(b.open(full), int(DB::Opened));
+    auto rows = [](DB* db, const QString& select) {
+        QStringList result;
+        const std::unique_ptr<QSqlQuery> query(db->exec(select));
+        while (query->next())
+            result.append(query->value(0).toString());
+        return result;
+    };
+    QCOMPARE(rows(&a, members), rows(&b, members));
+    QCOMPARE(rows(&a, shown), rows(&b, shown));
+    QVERIFY(!rows(&a, members).isEmpty());
+    // Some children stopped early, and none of them is a member or the best.
+    const int stopped = scalar(&a, QStringLiteral("SELECT COUNT(*) FROM Individual WHERE Error = 1000")).toInt();
+    qDebug() << "stopped children:" << stopped;
+    QVERIFY(stopped > 0);
+    QCOMPARE(scalar(&a, QStringLiteral("SELECT COUNT(*) FROM GenerationIndividual g JOIN Individual i ON i.Id = g.Individual "
+                                       "WHERE i.Error = 1000")).toInt(), 0);
+    QCOMPARE(scalar(&b, QStringLiteral("SELECT COUNT(*) FROM Individual WHERE Error = 1000")).toInt(), 0);
 }
 
 QTEST_MAIN(TestIslandSearch)
