@@ -13,6 +13,7 @@
 #include "records/SearchParams.h"
 #include "records/TypeCatalogue.h"
 #include "sim/Evaluator.h"
+#include "tools/search/DemeSelection.h"
 #include "tools/search/ModelBreeding.h"
 
 #include <QDataStream>
@@ -65,188 +66,7 @@ void readMember(QDataStream& stream, Member& m)
     m.parent2 = parent2;
 }
 
-// Errors closer than the evaluator's accuracy are ties: relative 1e-9 in
-// fast mode (vectorised Hill terms), exact equality otherwise.
-constexpr double fastTieTolerance = 1e-9;
-// The crowding distance of the ends of a front (and of a front of one or
-// two): finite, and above any inner distance (at most 2, one per objective).
-constexpr double endCrowding = 1e9;
-// The Error a child gets when its evaluation stopped at its bound: the
-// evaluator's default bound, no better than the error it would have had.
-constexpr double stoppedError = Evaluator::defaultMaxError;
-
-// Comparisons under the evaluator's accuracy.
-class Ranking
-{
-public:
-    explicit Ranking(bool fastMode) : fast(fastMode) {}
-
-    bool tie(double a, double b) const
-    {
-        return a == b || (fast && std::abs(a - b) <= fastTieTolerance * std::max(std::abs(a), std::abs(b)));
-    }
-
-    // a is no worse in both objectives and better in one.
-    bool dominates(const Member& a, const Member& b) const
-    {
-        const bool errorTie = tie(a.error, b.error);
-        if (!errorTie && a.error > b.error)
-            return false;
-        if (a.complexity > b.complexity)
-            return false;
-        return !errorTie || a.complexity < b.complexity;
-    }
-
-    // The "best" order: lower error, a tie going to the lower complexity,
-    // then to the lower error and the older individual.
-    bool better(const Member& a, const Member& b) const
-    {
-        if (!tie(a.error, b.error))
-            return a.error < b.error;
-        if (a.complexity != b.complexity)
-            return a.complexity < b.complexity;
-        if (a.error != b.error)
-            return a.error < b.error;
-        return a.id < b.id;
-    }
-
-    // The error above which a member is dominated by one of error e and no
-    // higher complexity: beyond e by more than the tie tolerance.
-    double worseThan(double e) const
-    {
-        return fast ? e * (1.0 + 4.0 * fastTieTolerance) : e;
-    }
-
-    // Non-dominated sorting: sets rank (1 for the members no other one
-    // dominates, 2 for those only rank 1 dominates, ...) and the crowding
-    // distance inside each front; returns the fronts as indices into pool.
-    QVector<QVector<int>> sort(QVector<Member>& pool) const
-    {
-        const int n = pool.size();
-        QVector<int> dominators(n, 0);
-        QVector<QVector<int>> dominated(n);
-        for (int i = 0; i < n; ++i) {
-            for (int j = i + 1; j < n; ++j) {
-                if (dominates(pool[i], pool[j])) {
-                    dominated[i].append(j);
-                    ++dominators[j];
-                } else if (dominates(pool[j], pool[i])) {
-                    dominated[j].append(i);
-                    ++dominators[i];
-                }
-            }
-        }
-        QVector<QVector<int>> fronts;
-        QVector<int> current;
-        for (int i = 0; i < n; ++i) {
-            if (dominators[i] == 0)
-                current.append(i);
-        }
-        while (!current.isEmpty()) {
-            fronts.append(current);
-            QVector<int> next;
-            for (const int i : current) {
-                pool[i].rank = fronts.size();
-                for (const int j : dominated[i]) {
-                    if (--dominators[j] == 0)
-                        next.append(j);
-                }
-            }
-            std::sort(next.begin(), next.end());
-            crowd(pool, current);
-            current = next;
-        }
-        return fronts;
-    }
-
-    // Crowding distance: for each objective, the normalised gap between a
-    // member's neighbours in the front; the ends get endCrowding.
-    static void crowd(QVector<Member>& pool, QVector<int> front)
-    {
-        for (const int i : front)
-            pool[i].crowding = 0.0;
-        if (front.size() <= 2) {
-            for (const int i : front)
-                pool[i].crowding = endCrowding;
-            return;
-        }
-        for (int objective = 0; objective < 2; ++objective) {
-            auto value = [&](int i) { return objective == 0 ? pool[i].error : double(pool[i].complexity); };
-            std::sort(front.begin(), front.end(), [&](int a, int b) {
-                return value(a) != value(b) ? value(a) < value(b) : pool[a].id < pool[b].id;
-            });
-            const double range = value(front.last()) - value(front.first());
-            pool[front.first()].crowding = endCrowding;
-            pool[front.last()].crowding = endCrowding;
-            for (int k = 1; k + 1 < front.size(); ++k) {
-                Member& member = pool[front[k]];
-                if (member.crowding < endCrowding && range > 0)
-                    member.crowding += (value(front[k + 1]) - value(front[k - 1])) / range;
-            }
-        }
-    }
-
-    // The order of a deme: rank, larger crowding, error, complexity, id (the
-    // crowded comparison that tournaments read as positions).
-    static bool precedes(const Member& a, const Member& b)
-    {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.crowding != b.crowding)
-            return a.crowding > b.crowding;
-        if (a.error != b.error)
-            return a.error < b.error;
-        if (a.complexity != b.complexity)
-            return a.complexity < b.complexity;
-        return a.id < b.id;
-    }
-
-    // The members ranked among themselves and put in deme order.
-    void order(QVector<Member>& members) const
-    {
-        sort(members);
-        std::sort(members.begin(), members.end(), precedes);
-    }
-
-    // (mu + lambda) selection of size members from pool: one member per model
-    // text (the oldest), fronts taken whole in rank order, the front that does
-    // not fit cut by crowding distance, larger first. Clones fill up only when
-    // too few distinct models remain. The result is in deme order.
-    QVector<Member> select(QVector<Member> pool, int size) const
-    {
-        std::sort(pool.begin(), pool.end(), [](const Member& a, const Member& b) { return a.id < b.id; });
-        pool.erase(std::unique(pool.begin(), pool.end(), [](const Member& a, const Member& b) { return a.id == b.id; }),
-                   pool.end());
-        QVector<Member> distinct;
-        QVector<Member> clones;
-        QSet<QString> texts;
-        for (const Member& member : pool) {
-            if (texts.contains(member.model)) {
-                clones.append(member);
-            } else {
-                texts.insert(member.model);
-                distinct.append(member);
-            }
-        }
-        QVector<Member> kept;
-        const QVector<QVector<int>> fronts = sort(distinct);
-        for (QVector<int> front : fronts) {
-            if (kept.size() >= size)
-                break;
-            std::sort(front.begin(), front.end(),
-                      [&](int a, int b) { return precedes(distinct[a], distinct[b]); });
-            for (int k = 0; k < front.size() && kept.size() < size; ++k)
-                kept.append(distinct[front[k]]);
-        }
-        for (int k = 0; k < clones.size() && kept.size() < size; ++k)
-            kept.append(clones[k]);
-        order(kept);
-        return kept;
-    }
-
-private:
-    bool fast;
-};
+constexpr double stoppedError = DemeSelection::stoppedError;
 
 int tournament(const QVector<Member>& deme, std::mt19937_64& random)
 {
@@ -277,7 +97,7 @@ bool samePath(const QString& a, const QString& b)
     return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
-void fillStatistics(Generation& generation, const QVector<Member>& members, const Ranking& ranking)
+void fillStatistics(Generation& generation, const QVector<Member>& members, const DemeSelection& ranking)
 {
     if (members.isEmpty())
         return;
@@ -682,7 +502,7 @@ bool IslandSearch::evaluate(QVector<Member>& members)
 
 void IslandSearch::select(int generation, const QVector<Member>& born)
 {
-    const Ranking ranking(options.fast);
+    const DemeSelection ranking(options.fast);
     QHash<int, Member> evaluated;
     for (const Member& member : born)
         evaluated.insert(member.id, member);
@@ -724,7 +544,7 @@ void IslandSearch::select(int generation, const QVector<Member>& born)
 
 bool IslandSearch::takeBest()
 {
-    const Ranking ranking(options.fast);
+    const DemeSelection ranking(options.fast);
     bool changed = false;
     for (const QVector<Member>& deme : demes) {
         for (const Member& member : deme) {
@@ -737,33 +557,14 @@ bool IslandSearch::takeBest()
     return changed;
 }
 
-// Each child's bound: when every one of the deme's deme-size distinct
-// parents has no higher complexity than the child, a child worse than all of
-// them beyond the tie tolerance is dominated by deme-size members that stay
-// in the pool, so selection cannot keep it.
+// Each child's bound, from the parents of its deme (see DemeSelection::bound).
 void IslandSearch::setBounds(QVector<Member>& born) const
 {
-    const Ranking ranking(options.fast);
+    const DemeSelection ranking(options.fast);
     for (Member& child : born) {
         child.maxError = Evaluator::defaultMaxError;
-        if (!options.earlyStop || child.deme < 0 || child.deme >= demes.size())
-            continue;
-        const QVector<Member>& parents = demes[child.deme];
-        QSet<QString> texts;
-        double worst = 0.0;
-        for (const Member& parent : parents) {
-            if (parent.complexity > child.complexity)
-                continue;
-            texts.insert(parent.model);
-            worst = std::max(worst, parent.error);
-        }
-        if (texts.size() < demeSize_ || texts.contains(child.model))
-            continue;
-        // Below the evaluator's bound error, so that a stop is told apart
-        // from an error.
-        const double bound = ranking.worseThan(worst);
-        if (bound < Evaluator::boundError)
-            child.maxError = bound;
+        if (options.earlyStop && child.deme >= 0 && child.deme < demes.size())
+            child.maxError = ranking.bound(demes[child.deme], child, demeSize_);
     }
 }
 
@@ -824,7 +625,7 @@ IslandSearch::Status IslandSearch::resume()
             demes[d].append(member);
         }
         // The deme order is a function of its members: ranked again, as selection left it.
-        Ranking(options.fast).order(demes[d]);
+        DemeSelection(options.fast).order(demes[d]);
     }
     Individual shown1(1, outDb.get());
     best.id = shown1.parent1();
@@ -939,7 +740,7 @@ bool IslandSearch::writeGeneration(int generation, const QVector<Member>& born, 
         Generation record(demeRecords[d]);
         record.ind = generation;
         record.time = time;
-        fillStatistics(record, demes[d], Ranking(options.fast));
+        fillStatistics(record, demes[d], DemeSelection(options.fast));
         ok = record.submit(db) > 0;
         for (int k = 0; k < demes[d].size() && ok; ++k) {
             Individual* individual = storedIndividuals.value(demes[d][k].id);
