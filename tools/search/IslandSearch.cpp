@@ -296,12 +296,15 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
         generationClock.start();
         const int generation = completed;
         QVector<Member> born = generation == 0 ? breedStart() : breed(generation);
-        setBounds(born);
+        if (generation > 0)
+            setBounds(born);
         if (!evaluate(born))
             return fail(QStringLiteral("The processes of the search lost each other."));
         markStopped(born);
         select(generation, born);
         const bool bestChanged = takeBest() || generation == 0;
+        if (writer && bestChanged)
+            measureBest();
 
         outcome = Continue;
         if (writer) {
@@ -328,6 +331,10 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
             report.bestComplexity = best.complexity;
             report.evaluations = born.size();
             report.seconds = generationClock.nsecsElapsed() / 1e9;
+            report.bestId = best.id;
+            report.reproduced = bestReproduced;
+            report.experiments = experimentCount;
+            report.stopped = int(std::count_if(born.begin(), born.end(), [](const Member& m) { return m.stopped; }));
             progress(report);
         }
         if (outcome == Stop)
@@ -555,6 +562,73 @@ bool IslandSearch::takeBest()
         }
     }
     return changed;
+}
+
+void IslandSearch::countReproduced(const QList<EvaluationTerm>& terms, int* reproduced, int* experiments)
+{
+    *reproduced = 0;
+    *experiments = 0;
+    for (const EvaluationTerm& term : terms) {
+        if (!term.isExperiment)
+            continue;
+        ++*experiments;
+        *reproduced += term.isReproduced() ? 1 : 0;
+    }
+}
+
+// The reproduced experiments of the best model, for the progress report
+// (rank 0, once per new best).
+void IslandSearch::measureBest()
+{
+    Model model;
+    model.fromString(best.model);
+    QList<EvaluationTerm> terms;
+    evaluators.front()->calcError(model, Evaluator::defaultMaxError, &terms);
+    countReproduced(terms, &bestReproduced, &experimentCount);
+}
+
+bool IslandSearch::readStatus(const QString& out, SearchStatus* status, QString* message)
+{
+    const QString shown = nativePath(out);
+    if (!QFileInfo(out).isFile()) {
+        *message = QStringLiteral("The file \"%1\" does not exist.").arg(shown);
+        return false;
+    }
+    DB db;
+    db.setReadOnly(true);
+    if (db.open(out) != DB::Opened || !db.exists(QStringLiteral("Search"), QStringLiteral("Id"), 1)
+        || !db.exists(QStringLiteral("Individual"), QStringLiteral("Id"), 1)) {
+        *message = QStringLiteral("The file \"%1\" is not a dataset written by a search.").arg(shown);
+        return false;
+    }
+    TypeCatalogue::reload(&db);
+    {
+        const std::unique_ptr<QSqlQuery> query(db.exec(QStringLiteral(
+            "SELECT (SELECT MAX(Ind) FROM Generation), (SELECT COUNT(*) FROM Individual WHERE Id > 1)")));
+        if (!query->next() || query->value(0).isNull()) {
+            *message = QStringLiteral("The file \"%1\" holds no generation yet.").arg(shown);
+            return false;
+        }
+        status->generation = query->value(0).toInt();
+        status->evaluations = query->value(1).toInt();
+    }
+    Search search(1, &db, true);
+    status->seed = search.randSeed();
+    status->demes = search.searchParams()->numDemes;
+    status->demeSize = search.searchParams()->demesSize;
+    status->fast = search.searchParams()->name == paramsName(true);
+    for (const Individual* individual : search.front())
+        status->front.append({individual->error(), individual->complexity(), individual->id()});
+    Individual shown1(1, &db);
+    status->bestError = shown1.error();
+    status->bestComplexity = shown1.complexity();
+    status->bestId = shown1.parent1();
+    Evaluator evaluator(&search);
+    evaluator.setFastMode(status->fast);
+    QList<EvaluationTerm> terms;
+    evaluator.calcError(*shown1.model(), Evaluator::defaultMaxError, &terms);
+    countReproduced(terms, &status->reproduced, &status->experiments);
+    return true;
 }
 
 // Each child's bound, from the parents of its deme (see DemeSelection::bound).

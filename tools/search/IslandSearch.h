@@ -54,6 +54,34 @@ struct GenerationReport
     int bestComplexity = 0;
     int evaluations = 0;       // models evaluated for this generation
     double seconds = 0.0;      // time this generation took
+    int bestId = 0;            // the individual Individual 1 copies
+    int reproduced = 0;        // experiments the best model reproduces
+    int experiments = 0;       // experiments with a target
+    int stopped = 0;           // children of this generation stopped at their bound
+    QVector<int> restarted;    // demes restarted in this generation (0-based)
+};
+
+// What a written OUT holds, read without changing it.
+struct SearchStatus
+{
+    struct Point
+    {
+        double error = 0.0;
+        int complexity = 0;
+        int id = 0;
+    };
+    int generation = -1;       // the last written generation
+    int evaluations = 0;       // individuals evaluated (every stored one)
+    double bestError = 0.0;
+    int bestComplexity = 0;
+    int bestId = 0;
+    int reproduced = 0;
+    int experiments = 0;
+    int demes = 0;
+    int demeSize = 0;
+    quint32 seed = 0;
+    bool fast = false;
+    QVector<Point> front;      // the error/complexity front of the stored population, rising error
 };
 
 class IslandSearch
@@ -75,6 +103,11 @@ public:
     Status run(const std::function<void(const GenerationReport&)>& progress, const std::atomic<bool>* stop);
 
     const QString& message() const { return message_; }
+    // Reads OUT (and evaluates its Individual 1 for the reproduced
+    // experiments); false with one sentence in message when it cannot.
+    static bool readStatus(const QString& out, SearchStatus* status, QString* message);
+    // The experiments with a target, and those of them that terms reproduce.
+    static void countReproduced(const QList<EvaluationTerm>& terms, int* reproduced, int* experiments);
     // The values the run uses (and OUT stores).
     quint32 seed() const { return seed_; }
     int demeCount() const { return demeCount_; }
@@ -120,6 +153,7 @@ private:
     static void markStopped(QVector<Member>& born);
     void select(int generation, const QVector<Member>& born);
     bool takeBest();
+    void measureBest();
 
     SearchOptions options;
     Cluster* cluster;
@@ -138,6 +172,8 @@ private:
     // The population: the members of each deme in rank order.
     QVector<QVector<Member>> demes;
     Member best;
+    int bestReproduced = 0;
+    int experimentCount = 0;
     int completed = 0;
     int nextId = 2;
     int timeOffset = 0;

@@ -12,6 +12,8 @@
 #include "tools/cli/DatasetChecker.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -42,6 +44,9 @@ private slots:
     void outPassesCheckAndOpensInTheWindow();
     void badOptions_data();
     void badOptions();
+    void jsonLinesCarryTimeReproducedAndBest();
+    void plainProgressLinesWithoutATerminal();
+    void statusPrintsWhatOutHolds();
     void ranksAreFrontsAndCrowdingIsFinite_data();
     void ranksAreFrontsAndCrowdingIsFinite();
     void boundsKeepThePopulationOfAFullEvaluation_data();
@@ -287,6 +292,83 @@ void TestIslandSearch::badOptions()
     QCOMPARE(CliFixture::fileHash(in), inHash);
 }
 
+void TestIslandSearch::jsonLinesCarryTimeReproducedAndBest()
+{
+    const QString out = QStringLiteral("json.dat");
+    QFile::remove(out);
+    const SearchOutcome outcome = runSearch(shortSearch(in, out) << QStringLiteral("--json"));
+    QCOMPARE(outcome.status, 0);
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    DB db;
+    QCOMPARE(db.open(out), int(DB::Opened));
+    for (const QString& text : lines) {
+        const QJsonObject line = QJsonDocument::fromJson(text.toUtf8()).object();
+        for (const char* key : {"generation", "generations", "bestError", "bestComplexity", "evaluations", "seconds",
+                                "evaluationsPerSecond", "processes", "time", "reproduced", "bestId"})
+            QVERIFY2(line.contains(QLatin1String(key)), key);
+        const QDateTime time = QDateTime::fromString(line[QStringLiteral("time")].toString(), Qt::ISODate);
+        QVERIFY(time.isValid());
+        QCOMPARE(time.timeSpec(), Qt::UTC);
+        QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+        QVERIFY(line[QStringLiteral("reproduced")].toInt() >= 0);
+        QVERIFY(line[QStringLiteral("reproduced")].toInt() <= line[QStringLiteral("experiments")].toInt());
+    }
+    // The last line's best is Individual 1 of OUT.
+    const QJsonObject last = QJsonDocument::fromJson(lines.last().toUtf8()).object();
+    QCOMPARE(last[QStringLiteral("bestId")].toInt(), scalar(&db, QStringLiteral("SELECT Parent1 FROM Individual WHERE Id = 1")).toInt());
+    QCOMPARE(last[QStringLiteral("bestError")].toDouble(), scalar(&db, QStringLiteral("SELECT Error FROM Individual WHERE Id = 1")).toDouble());
+}
+
+void TestIslandSearch::plainProgressLinesWithoutATerminal()
+{
+    const QString out = QStringLiteral("plain.dat");
+    QFile::remove(out);
+    QString printed;
+    QString logged;
+    QTextStream outStream(&printed);
+    QTextStream errStream(&logged);
+    Cluster single;
+    QCOMPARE(SearchCommand::run(shortSearch(in, out), &single, outStream, errStream, nullptr, false, true), 0);
+    errStream.flush();
+    const QStringList lines = logged.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (int g = 0; g < 3; ++g) {
+        QVERIFY2(lines[g].contains(QStringLiteral(" generation %1/2: best error ").arg(g)), qPrintable(lines[g]));
+        QVERIFY2(lines[g].contains(QStringLiteral("experiments reproduced")), qPrintable(lines[g]));
+        QVERIFY(!lines[g].contains(QLatin1Char('\r')));
+    }
+}
+
+void TestIslandSearch::statusPrintsWhatOutHolds()
+{
+    const SearchOutcome status = runSearch({QStringLiteral("--status"), reference});
+    QCOMPARE(status.status, 0);
+    DB db;
+    db.setReadOnly(true);
+    QCOMPARE(db.open(reference), int(DB::Opened));
+    const QStringList lines = status.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 6, qPrintable(status.out));
+    QVERIFY2(lines[0].contains(QStringLiteral(": generation 2 of a search of 2 demes x 4 (seed 7, exact evaluation)")),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("evaluations: %1").arg(count(&db, QStringLiteral("Individual")) - 1));
+    const double bestError = scalar(&db, QStringLiteral("SELECT Error FROM Individual WHERE Id = 1")).toDouble();
+    const int bestId = scalar(&db, QStringLiteral("SELECT Parent1 FROM Individual WHERE Id = 1")).toInt();
+    QVERIFY2(lines[2].startsWith(QStringLiteral("best error: %1 (").arg(bestError, 0, 'g', 9)), qPrintable(lines[2]));
+    QVERIFY2(lines[2].endsWith(QStringLiteral("individual %1)").arg(bestId)), qPrintable(lines[2]));
+    QVERIFY2(lines[3].startsWith(QStringLiteral("reproduced: ")) && lines[3].endsWith(QStringLiteral(" of 4 experiments")),
+             qPrintable(lines[3]));
+    QCOMPARE(lines[4], QStringLiteral("front (error, complexity, id):"));
+    // The front starts with the best model.
+    QVERIFY2(lines[5].trimmed().endsWith(QStringLiteral("  %1").arg(bestId)), qPrintable(lines[5]));
+
+    const SearchOutcome missing = runSearch({QStringLiteral("--status"), QStringLiteral("nowhere.dat")});
+    QCOMPARE(missing.status, int(SearchCommand::BadUsage));
+    QCOMPARE(missing.err.count(QLatin1Char('\n')), 1);
+    const SearchOutcome notSearched = runSearch({QStringLiteral("--status"), in});
+    QCOMPARE(notSearched.status, int(SearchCommand::BadUsage));
+}
+
 namespace {
 
 struct Stored
@@ -322,13 +404,13 @@ bool dominates(const Stored& a, const Stored& b, bool fast)
 }
 
 // An island search run in-process, with or without bounds on the evaluations.
-int searchWith(const QString& in, const QString& out, int generations, bool earlyStop)
+int searchWith(const QString& in, const QString& out, quint32 seed, int generations, bool earlyStop)
 {
     SearchOptions options;
     options.in = in;
     options.out = out;
     options.hasSeed = true;
-    options.seed = 11;
+    options.seed = seed;
     options.demes = 2;
     options.demeSize = 4;
     options.migrationPeriod = 3;
@@ -403,19 +485,22 @@ void TestIslandSearch::ranksAreFrontsAndCrowdingIsFinite()
 // best are the same, and the stopped children are stored with error 1000.
 void TestIslandSearch::boundsKeepThePopulationOfAFullEvaluation_data()
 {
+    QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("generations");
-    QTest::newRow("12 generations") << 12;
+    QTest::newRow("seed 7, 12 generations") << 7u << 12;
+    QTest::newRow("seed 11, 12 generations") << 11u << 12;
 }
 
 void TestIslandSearch::boundsKeepThePopulationOfAFullEvaluation()
 {
+    QFETCH(quint32, seed);
     QFETCH(int, generations);
     const QString bounded = QStringLiteral("bounded.dat");
     const QString full = QStringLiteral("full.dat");
     QFile::remove(bounded);
     QFile::remove(full);
-    QCOMPARE(searchWith(in, bounded, generations, true), int(IslandSearch::Finished));
-    QCOMPARE(searchWith(in, full, generations, false), int(IslandSearch::Finished));
+    QCOMPARE(searchWith(in, bounded, seed, generations, true), int(IslandSearch::Finished));
+    QCOMPARE(searchWith(in, full, seed, generations, false), int(IslandSearch::Finished));
     const QString members = QStringLiteral(
         "SELECT g.Id || '|' || g.Generation || '|' || g.Rank || '|' || printf('%.17g', g.CrowdDist) || '|' || i.Model "
         "|| '|' || printf('%.17g', i.Error) FROM GenerationIndividual g JOIN Individual i ON i.Id = g.Individual ORDER BY g.Id");
