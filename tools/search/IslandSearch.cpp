@@ -16,6 +16,7 @@
 #include "tools/search/DemeSelection.h"
 #include "tools/search/ModelBreeding.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 #include <algorithm>
@@ -45,6 +47,11 @@ const QString searchName = QStringLiteral("Island-model search");
 constexpr double crossoverRate = 0.3;
 // Tries before a child slot stays empty (a child must compile and differ from its parents).
 constexpr int breedingTries = 20;
+// Limits of the population: the sorting of a deme is quadratic in its size,
+// and every process holds every deme.
+constexpr int maxDemes = 10000;
+constexpr int maxDemeSize = 1000;
+constexpr qint64 maxModels = 100000;
 // Outcomes rank 0 sends with the state and after each generation.
 enum Outcome { Continue = 0, Stop = 1, Refuse = 2, Fail = 3 };
 
@@ -86,6 +93,58 @@ QString withoutStop(QString sentence)
 QString nativePath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// A file that starts as an SQLite database does (even when it cannot be read further).
+bool isSqliteFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+bool integrityOk(DB* db, const QString& pragma)
+{
+    const std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("PRAGMA ") + pragma));
+    return query && query->next() && query->value(0).toString() == QLatin1String("ok") && !query->next();
+}
+
+// What the errors depend on, as rows: every table but the search's own, the
+// experiments without their publication and species (rewritten, as empty
+// rows, when OUT's search is submitted). Equal for IN and the OUT made from it.
+QByteArray evaluationDigest(DB* db)
+{
+    static const QSet<QString> skipped = {QStringLiteral("Search"), QStringLiteral("SearchParams"), QStringLiteral("Deme"),
+                                          QStringLiteral("Generation"), QStringLiteral("GenerationIndividual"),
+                                          QStringLiteral("Individual"), QStringLiteral("Publication"),
+                                          QStringLiteral("Species"), QStringLiteral("Experiment")};
+    QStringList tables;
+    {
+        const std::unique_ptr<QSqlQuery> query(db->exec(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")));
+        while (query->next()) {
+            if (!skipped.contains(query->value(0).toString()))
+                tables.append(query->value(0).toString());
+        }
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&](const QString& select) {
+        const std::unique_ptr<QSqlQuery> query(db->exec(select));
+        hash.addData(select.toUtf8());
+        while (query->next()) {
+            for (int c = 0; c < query->record().count(); ++c) {
+                const QVariant value = query->value(c);
+                hash.addData(value.isNull() ? QByteArray("\x01null")
+                                            : value.type() == QVariant::Double ? QByteArray::number(value.toDouble(), 'g', 17)
+                                                                               : value.toString().toUtf8());
+                hash.addData("\x02", 1);
+            }
+        }
+    };
+    for (const QString& table : tables)
+        add(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table));
+    add(QStringLiteral("SELECT Id, Name, Manipulation FROM Experiment ORDER BY Id"));
+    add(QStringLiteral("SELECT SimParams FROM Search WHERE Id = 1"));
+    return hash.result();
 }
 
 bool samePath(const QString& a, const QString& b)
@@ -181,7 +240,11 @@ IslandSearch::Status IslandSearch::prepare()
         return refuse(QStringLiteral("The file \"%1\" does not exist.").arg(nativePath(options.in)));
     inDb = std::make_unique<DB>();
     inDb->setReadOnly(true);
-    if (inDb->open(options.in) != DB::Opened || !inDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
+    const bool opened = inDb->open(options.in) == DB::Opened;
+    if (opened ? !integrityOk(inDb.get(), QStringLiteral("quick_check")) : isSqliteFile(options.in))
+        return refuse(QStringLiteral("The file \"%1\" is damaged (it fails SQLite's integrity check); the search only reads it, repair or replace it.")
+                          .arg(nativePath(options.in)));
+    if (!opened || !inDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
         return refuse(QStringLiteral("The file \"%1\" is not a dataset with a search.").arg(nativePath(options.in)));
     TypeCatalogue::reload(inDb.get());
 
@@ -190,10 +253,21 @@ IslandSearch::Status IslandSearch::prepare()
     demeCount_ = options.demes >= 0 ? options.demes : search.searchParams()->numDemes;
     demeSize_ = options.demeSize >= 0 ? options.demeSize : search.searchParams()->demesSize;
     migrationPeriod_ = options.migrationPeriod >= 0 ? options.migrationPeriod : search.searchParams()->migrationPeriod;
-    if (demeCount_ < 1)
-        return refuse(QStringLiteral("The number of demes is %1; give --demes 1 or more.").arg(demeCount_));
+    if (demeCount_ < 1 || demeCount_ > maxDemes)
+        return refuse(QStringLiteral("The number of demes is %1; give --demes from 1 to %2.").arg(demeCount_).arg(maxDemes));
     if (demeSize_ < 1)
-        return refuse(QStringLiteral("A deme size of %1 leaves nothing to breed; give --deme-size 1 or more.").arg(demeSize_));
+        return refuse(QStringLiteral("A deme size of %1 leaves nothing to breed; give --deme-size from 1 to %2.")
+                          .arg(demeSize_)
+                          .arg(maxDemeSize));
+    if (demeSize_ > maxDemeSize)
+        return refuse(QStringLiteral("A deme size of %1 is more than selection can sort; give --deme-size from 1 to %2.")
+                          .arg(demeSize_)
+                          .arg(maxDemeSize));
+    if (qint64(demeCount_) * demeSize_ > maxModels)
+        return refuse(QStringLiteral("%1 demes of %2 models are more than %3 models; give fewer or smaller demes.")
+                          .arg(demeCount_)
+                          .arg(demeSize_)
+                          .arg(maxModels));
     if (migrationPeriod_ < 0)
         return refuse(QStringLiteral("The migration period must be 0 (never) or more."));
     if (options.generations < 1)
@@ -278,7 +352,14 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
     // Rank 0 reads OUT (when it exists) and hands the population to every rank.
     int outcome = Continue;
     if (writer) {
-        const Status opened = QFileInfo::exists(options.out) ? resume() : Finished;
+        Status opened = lockOut();
+        if (opened == Finished && QFileInfo::exists(options.out) && outIsLeftover()) {
+            // What a kill before generation 0 left: start afresh.
+            QFile::remove(options.out);
+            QFile::remove(options.out + QStringLiteral("-journal"));
+        }
+        if (opened == Finished && QFileInfo::exists(options.out))
+            opened = resume();
         outcome = opened == Finished ? Continue : opened == Refused ? Refuse : Fail;
     }
     QByteArray bytes = writer ? stateBytes(outcome) : QByteArray();
@@ -335,6 +416,8 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
             report.reproduced = bestReproduced;
             report.experiments = experimentCount;
             report.stopped = int(std::count_if(born.begin(), born.end(), [](const Member& m) { return m.stopped; }));
+            report.notes = notes;
+            notes.clear();
             progress(report);
         }
         if (outcome == Stop)
@@ -653,11 +736,47 @@ void IslandSearch::markStopped(QVector<Member>& born)
     }
 }
 
+// One search at a time writes OUT: the lock file beside it names the
+// process holding it and goes when that process ends (or dies).
+IslandSearch::Status IslandSearch::lockOut()
+{
+    outLock = std::make_unique<QLockFile>(options.out + QStringLiteral(".lock"));
+    outLock->setStaleLockTime(0);
+    if (outLock->tryLock(0))
+        return Finished;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    outLock->getLockInfo(&pid, &host, &application);
+    outLock.reset();
+    return refuse(QStringLiteral("The file \"%1\" is being written by another search (process %2); wait for it to end or choose another --out.")
+                      .arg(nativePath(options.out))
+                      .arg(pid));
+}
+
+// An empty file, or a dataset of this program's search that holds no
+// generation: left by a kill before generation 0 was written.
+bool IslandSearch::outIsLeftover() const
+{
+    if (QFileInfo(options.out).size() == 0)
+        return true;
+    DB db;
+    db.setReadOnly(true);
+    if (db.open(options.out) != DB::Opened || !integrityOk(&db, QStringLiteral("quick_check")))
+        return false;
+    const std::unique_ptr<QSqlQuery> query(db.exec(QStringLiteral(
+        "SELECT (SELECT Name FROM Search WHERE Id = 1), (SELECT COUNT(*) FROM Generation)")));
+    return query && query->next() && query->value(0).toString() == searchName && query->value(1).toInt() == 0;
+}
+
 IslandSearch::Status IslandSearch::resume()
 {
     const QString shown = nativePath(options.out);
     outDb = std::make_unique<DB>();
-    if (outDb->open(options.out) != DB::Opened || !outDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
+    const bool opened = outDb->open(options.out) == DB::Opened;
+    if (opened ? !integrityOk(outDb.get(), QStringLiteral("integrity_check")) : isSqliteFile(options.out))
+        return refuse(QStringLiteral("The file \"%1\" is damaged (it fails SQLite's integrity check); remove it or choose another --out.").arg(shown));
+    if (!opened || !outDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
         return refuse(QStringLiteral("The file \"%1\" exists and is not a dataset of this search; remove it or choose another --out.").arg(shown));
     {
         Search stored(1, outDb.get(), false);
@@ -666,6 +785,9 @@ IslandSearch::Status IslandSearch::resume()
             || params->demesSize != demeSize_ || params->migrationPeriod != migrationPeriod_)
             return refuse(QStringLiteral("The file \"%1\" holds another search (other seed, demes, deme size, migration period or evaluation mode); remove it or choose another --out.").arg(shown));
     }
+    if (evaluationDigest(inDb.get()) != evaluationDigest(outDb.get()))
+        return refuse(QStringLiteral("The dataset \"%1\" has other experiments or simulation parameters than the one \"%2\" was started from; give that dataset as IN, or choose another --out.")
+                          .arg(nativePath(options.in), shown));
     outSearch = std::make_unique<Search>(1, outDb.get(), true);
     demeRecords = outSearch->demes();
     if (demeRecords.size() != demeCount_)
@@ -675,38 +797,88 @@ IslandSearch::Status IslandSearch::resume()
         storedIndividuals.insert(individual->id(), individual);
 
     // Every committed generation holds all demes: the last one is the population.
+    const QString damaged = QStringLiteral("The file \"%1\" is damaged (%2); remove it or choose another --out.");
     demes = QVector<QVector<Member>>(demeCount_);
     completed = -1;
+    const DemeSelection ranking(options.fast);
     for (int d = 0; d < demeCount_; ++d) {
         const QList<Generation*>& generations = demeRecords[d]->generations();
         if (generations.isEmpty())
-            return fail(QStringLiteral("The file \"%1\" holds a deme without generations.").arg(shown));
+            return refuse(damaged.arg(shown, QStringLiteral("deme %1 has no generation").arg(d + 1)));
         const Generation* last = *std::max_element(generations.begin(), generations.end(),
                                                    [](const Generation* a, const Generation* b) { return a->ind < b->ind; });
         if (completed != -1 && completed != last->ind + 1)
-            return fail(QStringLiteral("The demes of \"%1\" hold different numbers of generations.").arg(shown));
+            return refuse(damaged.arg(shown, QStringLiteral("its demes hold different numbers of generations")));
         completed = last->ind + 1;
         timeOffset = std::max(timeOffset, last->time);
+        if (last->individuals().isEmpty() || last->individuals().size() > demeSize_)
+            return refuse(damaged.arg(shown, QStringLiteral("generation %1 of deme %2 holds %3 members")
+                                                 .arg(last->ind)
+                                                 .arg(d + 1)
+                                                 .arg(last->individuals().size())));
         for (Individual* individual : last->individuals()) {
             Member member;
             member.id = individual->id();
             member.error = individual->error();
-            member.complexity = individual->complexity();
             member.simTime = individual->simTime();
             member.parent1 = individual->parent1();
             member.parent2 = individual->parent2();
-            member.model = individual->model()->toString();
+            Model model;
+            const std::unique_ptr<QSqlQuery> text(outDb->exec(
+                QStringLiteral("SELECT Model FROM Individual WHERE Id = %1").arg(individual->id())));
+            if (!text->next() || !model.fromString(text->value(0).toString()) || !ModelBreeding::compiles(model)
+                || !std::isfinite(member.error) || member.error < 0)
+                return refuse(damaged.arg(shown, QStringLiteral("individual %1 holds no model a search makes").arg(member.id)));
+            member.model = model.toString();
+            member.complexity = model.complexity();
             demes[d].append(member);
         }
         // The deme order is a function of its members: ranked again, as selection left it.
-        DemeSelection(options.fast).order(demes[d]);
+        ranking.order(demes[d]);
+        // The statistics written with the generation are those of the members read.
+        Generation expected(demeRecords[d]);
+        fillStatistics(expected, demes[d], ranking);
+        const std::unique_ptr<QSqlQuery> stored(outDb->exec(
+            QStringLiteral("SELECT MinError, MeanError, MaxError, MinComp, MeanComp, MaxComp, BestComp FROM Generation WHERE Id = %1")
+                .arg(last->id())));
+        const double values[] = {expected.minError, expected.meanError, expected.maxError, expected.minComp,
+                                 expected.meanComp, expected.maxComp, expected.bestComp};
+        bool same = stored->next();
+        for (int c = 0; c < 7 && same; ++c)
+            same = std::abs(stored->value(c).toDouble() - values[c]) <= 1e-12 * std::max(1.0, std::abs(values[c]));
+        if (!same)
+            return refuse(damaged.arg(shown, QStringLiteral("the members of generation %1 of deme %2 are not those it was written with")
+                                                 .arg(last->ind)
+                                                 .arg(d + 1)));
     }
+    if (!outDb->exists(QStringLiteral("Individual"), QStringLiteral("Id"), 1))
+        return refuse(damaged.arg(shown, QStringLiteral("it has no Individual 1")));
     Individual shown1(1, outDb.get());
     best.id = shown1.parent1();
     best.error = shown1.error();
-    best.complexity = shown1.complexity();
     best.simTime = shown1.simTime();
-    best.model = shown1.model()->toString();
+    {
+        Model model;
+        const std::unique_ptr<QSqlQuery> text(outDb->exec(QStringLiteral("SELECT Model FROM Individual WHERE Id = 1")));
+        if (!text->next() || !model.fromString(text->value(0).toString()) || !ModelBreeding::compiles(model))
+            return refuse(damaged.arg(shown, QStringLiteral("its Individual 1 holds no model a search makes")));
+        best.model = model.toString();
+        best.complexity = model.complexity();
+        // The stored best error, checked against an evaluation of the stored model.
+        QList<EvaluationTerm> terms;
+        const double error = evaluators.front()->calcError(model, Evaluator::defaultMaxError, &terms);
+        countReproduced(terms, &bestReproduced, &experimentCount);
+        if (!ranking.tie(error, best.error))
+            return refuse(QStringLiteral("The file \"%1\" gives its best model the error %2, which evaluates to %3; remove it or choose another --out.")
+                              .arg(shown)
+                              .arg(best.error, 0, 'g', 9)
+                              .arg(error, 0, 'g', 9));
+    }
+    if (!options.startText.isEmpty() || options.random)
+        notes.append(QStringLiteral("Resuming \"%1\" after generation %2: %3 is ignored, the run goes on from the population stored there.")
+                         .arg(shown)
+                         .arg(completed - 1)
+                         .arg(options.random ? QStringLiteral("--random") : QStringLiteral("--start")));
     const std::unique_ptr<QSqlQuery> query(outDb->exec(QStringLiteral("SELECT MAX(Id) FROM Individual")));
     nextId = query->next() ? query->value(0).toInt() + 1 : 2;
     return Finished;

@@ -10,7 +10,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <atomic>
@@ -59,6 +61,7 @@ struct GenerationReport
     int experiments = 0;       // experiments with a target
     int stopped = 0;           // children of this generation stopped at their bound
     QVector<int> restarted;    // demes restarted in this generation (0-based)
+    QStringList notes;         // one-line notices (a resume that ignores --start, restarts)
 };
 
 // What a written OUT holds, read without changing it.
@@ -139,8 +142,10 @@ private:
     Status fail(const QString& text);
     QByteArray stateBytes(int status) const;
     int readStateBytes(const QByteArray& bytes);
-    Status openOut();
+    Status lockOut();
+    bool outIsLeftover() const;
     Status resume();
+    Status checkOut(const QString& shown);
     Status createOut();
     bool writeGeneration(int generation, const QVector<Member>& born, bool bestChanged);
     bool finishOut();
@@ -172,6 +177,7 @@ private:
     // The population: the members of each deme in rank order.
     QVector<QVector<Member>> demes;
     Member best;
+    QStringList notes;         // one-line notices for the next report (rank 0)
     int bestReproduced = 0;
     int experimentCount = 0;
     int completed = 0;
@@ -181,6 +187,7 @@ private:
 
     // Rank 0 only: OUT, its search, deme records and the stored individuals
     // of the population (those loaded on resume belong to outSearch).
+    std::unique_ptr<QLockFile> outLock;
     std::unique_ptr<DB> outDb;
     std::unique_ptr<Search> outSearch;
     QList<Deme*> demeRecords;

@@ -27,12 +27,15 @@ struct Parsed
     QString error;
 };
 
-bool readCount(const QString& option, const QString& value, int* result, QString* error)
+// range: the values the option takes, as its messages name them; the
+// search refuses what lies outside with the same words.
+bool readCount(const QString& option, const QString& value, int* result, QString* error,
+               const QString& range = QStringLiteral("of 0 or more"))
 {
     bool ok = false;
     const int number = value.toInt(&ok);
     if (!ok || number < 0) {
-        *error = QStringLiteral("%1 needs a whole number of 0 or more, not \"%2\".").arg(option, value);
+        *error = QStringLiteral("%1 needs a whole number %2, not \"%3\".").arg(option, range, value);
         return false;
     }
     *result = number;
@@ -109,9 +112,9 @@ Parsed parse(const QStringList& arguments)
             if (!ok)
                 parsed.error = QStringLiteral("--seed needs a whole number from 0 to 4294967295, not \"%1\".").arg(value);
         } else if (argument == QLatin1String("--demes")) {
-            ok = readCount(argument, value, &o.demes, &parsed.error);
+            ok = readCount(argument, value, &o.demes, &parsed.error, QStringLiteral("from 1 to 10000"));
         } else if (argument == QLatin1String("--deme-size")) {
-            ok = readCount(argument, value, &o.demeSize, &parsed.error);
+            ok = readCount(argument, value, &o.demeSize, &parsed.error, QStringLiteral("from 1 to 1000"));
         } else if (argument == QLatin1String("--migration-period")) {
             ok = readCount(argument, value, &o.migrationPeriod, &parsed.error);
         } else if (argument == QLatin1String("--generations")) {
@@ -254,6 +257,11 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
     double secondsSoFar = 0.0;
     int generationsSoFar = 0;
     auto progress = [&](const GenerationReport& report) {
+        for (const QString& note : report.notes) {
+            if (progressLine)
+                err << QLatin1Char('\r') << QString().leftJustified(100) << QLatin1Char('\r');
+            err << note << '\n';
+        }
         secondsSoFar += report.seconds;
         ++generationsSoFar;
         const double rate = report.seconds > 0 ? report.evaluations / report.seconds : 0.0;

@@ -15,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QtTest>
 
 #include "tools/search/IslandSearch.h"
@@ -27,6 +29,20 @@
 
 using namespace Vermalia;
 using namespace Vermalia::test;
+
+namespace {
+
+// Overwrites page (1-based, 4096 bytes) of an SQLite file with zeros, as a
+// failing disk would.
+bool zeroPage(const QString& path, int page)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * 4096))
+        return false;
+    return file.write(QByteArray(4096, '\0')) == 4096;
+}
+
+} // namespace
 
 class TestIslandSearch : public QObject
 {
@@ -44,6 +60,11 @@ private slots:
     void outPassesCheckAndOpensInTheWindow();
     void badOptions_data();
     void badOptions();
+    void resumeRefusesWhatItCannotTrust_data();
+    void resumeRefusesWhatItCannotTrust();
+    void resumeStartsAfreshFromWhatAKillLeft_data();
+    void resumeStartsAfreshFromWhatAKillLeft();
+    void resumeSaysThatStartIsIgnored();
     void jsonLinesCarryTimeReproducedAndBest();
     void plainProgressLinesWithoutATerminal();
     void statusPrintsWhatOutHolds();
@@ -266,6 +287,24 @@ void TestIslandSearch::badOptions_data()
     QTest::newRow("OUT another dataset") << shortSearch(copy, in) << QString() << QStringLiteral("another search");
     QTest::newRow("unknown option") << (shortSearch(copy, out) << QStringLiteral("--speed")) << QString()
                                     << QStringLiteral("no option \"--speed\"");
+    QTest::newRow("demes beyond memory and sense")
+        << (shortSearch(copy, out) << QStringLiteral("--demes") << QStringLiteral("2147483647")) << QString()
+        << QStringLiteral("The number of demes is 2147483647; give --demes from 1 to 10000.");
+    QTest::newRow("0 demes, in the words of a negative count")
+        << (shortSearch(copy, out) << QStringLiteral("--demes") << QStringLiteral("0")) << QString()
+        << QStringLiteral("give --demes from 1 to 10000.");
+    QTest::newRow("a negative count of demes")
+        << (shortSearch(copy, out) << QStringLiteral("--demes") << QStringLiteral("-1")) << QString()
+        << QStringLiteral("--demes needs a whole number from 1 to 10000, not \"-1\".");
+    QTest::newRow("a deme size beyond sorting")
+        << (shortSearch(copy, out) << QStringLiteral("--deme-size") << QStringLiteral("2147483647")) << QString()
+        << QStringLiteral("give --deme-size from 1 to 1000.");
+    QTest::newRow("more models in all than memory allows")
+        << (shortSearch(copy, out) << QStringLiteral("--demes") << QStringLiteral("1000") << QStringLiteral("--deme-size")
+                                   << QStringLiteral("1000"))
+        << QString() << QStringLiteral("more than 100000 models");
+    QTest::newRow("a damaged IN is named") << shortSearch(copy, out) << QStringLiteral("zero page 3")
+                                           << QStringLiteral("\"bad-in.dat\" is damaged");
 }
 
 void TestIslandSearch::badOptions()
@@ -277,7 +316,9 @@ void TestIslandSearch::badOptions()
     QFile::remove(copy);
     QFile::remove(QStringLiteral("bad-out.dat"));
     QVERIFY(QFile::copy(in, copy));
-    if (!damage.isEmpty())
+    if (damage == QLatin1String("zero page 3"))
+        QVERIFY(zeroPage(copy, 3));
+    else if (!damage.isEmpty())
         QVERIFY(CliFixture::damage(copy, {damage}));
     const QByteArray inHash = CliFixture::fileHash(in);
     const QByteArray copyHash = CliFixture::fileHash(copy);
@@ -290,6 +331,135 @@ void TestIslandSearch::badOptions()
     QVERIFY(!QFile::exists(QStringLiteral("bad-out.dat")));
     QCOMPARE(CliFixture::fileHash(copy), copyHash);
     QCOMPARE(CliFixture::fileHash(in), inHash);
+}
+
+// A resume reads OUT as the rows the search needs and checks them first:
+// every case ends with status 2 and one sentence naming the faulty file,
+// and neither file changes.
+void TestIslandSearch::resumeRefusesWhatItCannotTrust_data()
+{
+    QTest::addColumn<QString>("outDamage"); // SQL on the copy of OUT, or "zero page N", or "locked"
+    QTest::addColumn<QString>("inDamage");  // SQL on the copy of IN
+    QTest::addColumn<QString>("sentence");
+    const QString lastMembers = QStringLiteral("DELETE FROM GenerationIndividual WHERE Generation = (SELECT MAX(Id) FROM Generation)");
+    const QString lastMember = QStringLiteral("(SELECT Individual FROM GenerationIndividual ORDER BY Id DESC LIMIT 1)");
+    QTest::newRow("a generation whose member rows are gone")
+        << lastMembers << QString() << QStringLiteral("\"resume-out.dat\" is damaged (generation 2 of deme 2 holds 0 members)");
+    QTest::newRow("one member row gone")
+        << QStringLiteral("DELETE FROM GenerationIndividual WHERE Id = (SELECT MAX(Id) FROM GenerationIndividual)") << QString()
+        << QStringLiteral("are not those it was written with");
+    QTest::newRow("a member's error edited")
+        << (QStringLiteral("UPDATE Individual SET Error = Error / 2 WHERE Id = ") + lastMember) << QString()
+        << QStringLiteral("are not those it was written with");
+    QTest::newRow("a member's model cut short")
+        << (QStringLiteral("UPDATE Individual SET Model = '(0 -1 0' WHERE Id = ") + lastMember) << QString()
+        << QStringLiteral("holds no model a search makes");
+    QTest::newRow("the best's error edited to 0")
+        << QStringLiteral("UPDATE Individual SET Error = 0 WHERE Id = 1") << QString()
+        << QStringLiteral("gives its best model the error 0, which evaluates to");
+    QTest::newRow("a zeroed page") << QStringLiteral("zero page 5") << QString()
+                                   << QStringLiteral("\"resume-out.dat\" is damaged (it fails SQLite's integrity check)");
+    QTest::newRow("another search writing OUT") << QStringLiteral("locked") << QString()
+                                                << QStringLiteral("\"resume-out.dat\" is being written by another search (process");
+    QTest::newRow("IN with other simulation parameters")
+        << QString() << QStringLiteral("UPDATE SimParams SET PostManNumSteps = PostManNumSteps + 1")
+        << QStringLiteral("The dataset \"resume-in.dat\" has other experiments or simulation parameters");
+    QTest::newRow("IN with an experiment less")
+        << QString() << QStringLiteral("DELETE FROM SearchExperiment WHERE Id = (SELECT MAX(Id) FROM SearchExperiment)")
+        << QStringLiteral("The dataset \"resume-in.dat\" has other experiments or simulation parameters");
+}
+
+void TestIslandSearch::resumeRefusesWhatItCannotTrust()
+{
+    QFETCH(QString, outDamage);
+    QFETCH(QString, inDamage);
+    QFETCH(QString, sentence);
+    const QString inCopy = QStringLiteral("resume-in.dat");
+    const QString out = QStringLiteral("resume-out.dat");
+    QFile::remove(inCopy);
+    QFile::remove(out);
+    QVERIFY(QFile::copy(in, inCopy));
+    QVERIFY(QFile::copy(reference, out));
+    QFile(out).setPermissions(QFile(out).permissions() | QFileDevice::WriteOwner);
+    if (!inDamage.isEmpty())
+        QVERIFY(CliFixture::damage(inCopy, {inDamage}));
+    std::unique_ptr<QLockFile> lock;
+    if (outDamage == QLatin1String("locked")) {
+        lock = std::make_unique<QLockFile>(out + QStringLiteral(".lock"));
+        QVERIFY(lock->tryLock(0));
+    } else if (outDamage.startsWith(QLatin1String("zero page "))) {
+        QVERIFY(zeroPage(out, outDamage.section(QLatin1Char(' '), -1).toInt()));
+    } else if (!outDamage.isEmpty()) {
+        QVERIFY(CliFixture::damage(out, {outDamage}));
+    }
+    const QByteArray outHash = CliFixture::fileHash(out);
+    const QByteArray inHash = CliFixture::fileHash(inCopy);
+    QStringList arguments = shortSearch(inCopy, out);
+    arguments[arguments.indexOf(QStringLiteral("--generations")) + 1] = QStringLiteral("4");
+    const SearchOutcome outcome = runSearch(arguments);
+    QCOMPARE(outcome.status, int(SearchCommand::BadUsage));
+    QVERIFY2(outcome.err.contains(sentence), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count(QLatin1Char('\n')), 1);
+    QVERIFY(outcome.err.trimmed().endsWith(QLatin1Char('.')));
+    QCOMPARE(CliFixture::fileHash(out), outHash);
+    QCOMPARE(CliFixture::fileHash(inCopy), inHash);
+    // The refused run leaves no lock of its own behind.
+    lock.reset();
+    QVERIFY(!QFile::exists(out + QStringLiteral(".lock")));
+}
+
+// What a kill can leave before generation 0 is in OUT: the same command
+// again starts afresh and ends with the rows of an uninterrupted run.
+void TestIslandSearch::resumeStartsAfreshFromWhatAKillLeft_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::newRow("an empty OUT") << QStringLiteral("empty");
+    QTest::newRow("an OUT without generations") << QStringLiteral("no generations");
+    QTest::newRow("a stale lock of a dead process") << QStringLiteral("stale lock");
+}
+
+void TestIslandSearch::resumeStartsAfreshFromWhatAKillLeft()
+{
+    QFETCH(QString, leftover);
+    const QString out = QStringLiteral("leftover.dat");
+    QFile::remove(out);
+    QFile::remove(out + QStringLiteral(".lock"));
+    if (leftover == QLatin1String("empty")) {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (leftover == QLatin1String("no generations")) {
+        QVERIFY(QFile::copy(reference, out));
+        QFile(out).setPermissions(QFile(out).permissions() | QFileDevice::WriteOwner);
+        QVERIFY(CliFixture::damage(out, {QStringLiteral("DELETE FROM GenerationIndividual"), QStringLiteral("DELETE FROM Generation")}));
+    } else {
+        // A lock file naming a process that has ended.
+        QProcess done;
+        done.start(QStringLiteral(VERMALIA_SEARCH_EXECUTABLE), {QStringLiteral("--help")});
+        QVERIFY(done.waitForStarted(60000));
+        const qint64 pid = done.processId();
+        QVERIFY(done.waitForFinished(60000));
+        QFile lock(out + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + "\nvermalia-search\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    const SearchOutcome outcome = runSearch(shortSearch(in, out));
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(searchRows(out), referenceRows);
+    QVERIFY(!QFile::exists(out + QStringLiteral(".lock")));
+}
+
+void TestIslandSearch::resumeSaysThatStartIsIgnored()
+{
+    const QString out = QStringLiteral("restarted.dat");
+    QFile::remove(out);
+    QStringList first = shortSearch(in, out);
+    first[first.indexOf(QStringLiteral("--generations")) + 1] = QStringLiteral("2");
+    QCOMPARE(runSearch(first).status, 0);
+    const SearchOutcome resumed = runSearch(shortSearch(in, out) << QStringLiteral("--start") << settlingModelText());
+    QCOMPARE(resumed.status, 0);
+    QCOMPARE(resumed.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(resumed.err.contains(QStringLiteral("after generation 1: --start is ignored")), qPrintable(resumed.err));
+    QCOMPARE(searchRows(out), referenceRows);
 }
 
 void TestIslandSearch::jsonLinesCarryTimeReproducedAndBest()
