@@ -47,6 +47,10 @@ const QString searchName = QStringLiteral("Island-model search");
 constexpr double crossoverRate = 0.3;
 // Tries before a child slot stays empty (a child must compile and differ from its parents).
 constexpr int breedingTries = 20;
+// Every polishPeriod-th generation, a quarter of each deme's children are
+// steps around its first front.
+constexpr int polishPeriod = 5;
+constexpr int polishedElite = 3;
 // Limits of the population: the sorting of a deme is quadratic in its size,
 // and every process holds every deme.
 constexpr int maxDemes = 10000;
@@ -74,6 +78,14 @@ void readMember(QDataStream& stream, Member& m)
 }
 
 constexpr double stoppedError = DemeSelection::stoppedError;
+
+// A child stepped around the elite's continuous parameters; the child starts
+// as a copy of the first of the elite.
+void polishChild(const ModelBreeding& breeding, const QVector<const Model*>& elite, Model& child, std::mt19937_64& random)
+{
+    Q_UNUSED(elite);
+    breeding.mutate(child, random); // swap in: ModelBreeding::polish(elite, child, random)
+}
 
 int tournament(const QVector<Member>& deme, std::mt19937_64& random)
 {
@@ -320,6 +332,11 @@ QByteArray IslandSearch::stateBytes(int status) const
         for (const Member& member : deme)
             writeMember(stream, member);
     }
+    stream << qint32(demeBests.size());
+    for (int d = 0; d < demeBests.size(); ++d) {
+        writeMember(stream, demeBests[d]);
+        stream << qint32(stagnant.value(d));
+    }
     return bytes;
 }
 
@@ -338,6 +355,16 @@ int IslandSearch::readStateBytes(const QByteArray& bytes)
         deme.resize(std::max(0, int(size)));
         for (Member& member : deme)
             readMember(stream, member);
+    }
+    qint32 recordTotal = 0;
+    stream >> recordTotal;
+    demeBests = QVector<Member>(std::max(0, int(recordTotal)));
+    stagnant = QVector<int>(demeBests.size(), 0);
+    for (int d = 0; d < demeBests.size(); ++d) {
+        qint32 count = 0;
+        readMember(stream, demeBests[d]);
+        stream >> count;
+        stagnant[d] = count;
     }
     completed = done;
     nextId = id;
@@ -376,6 +403,9 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
         QElapsedTimer generationClock;
         generationClock.start();
         const int generation = completed;
+        restarting = QVector<bool>(demeCount_, false);
+        for (int d = 0; d < demeCount_ && generation > 0; ++d)
+            restarting[d] = stagnant.value(d) >= options.restartAfter;
         QVector<Member> born = generation == 0 ? breedStart() : breed(generation);
         if (generation > 0)
             setBounds(born);
@@ -383,6 +413,7 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
             return fail(QStringLiteral("The processes of the search lost each other."));
         markStopped(born);
         select(generation, born);
+        noteProgress(generation, demes);
         const bool bestChanged = takeBest() || generation == 0;
         if (writer && bestChanged)
             measureBest();
@@ -416,6 +447,16 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
             report.reproduced = bestReproduced;
             report.experiments = experimentCount;
             report.stopped = int(std::count_if(born.begin(), born.end(), [](const Member& m) { return m.stopped; }));
+            for (int d = 0; d < demeCount_; ++d) {
+                if (!restarting[d])
+                    continue;
+                report.restarted.append(d);
+                notes.append(QStringLiteral("Deme %1 had not improved for %2 generations: generation %3 restarted it from its best model (individual %4).")
+                                 .arg(d + 1)
+                                 .arg(options.restartAfter)
+                                 .arg(generation)
+                                 .arg(demeBest(d).id));
+            }
             report.notes = notes;
             notes.clear();
             progress(report);
@@ -477,9 +518,43 @@ QVector<Member> IslandSearch::breed(int generation)
     QVector<Member> born;
     for (int d = 0; d < demeCount_; ++d) {
         const QVector<Member>& parents = demes[d];
+        if (parents.isEmpty())
+            continue;
+        const Member top = demeBest(d);
+        // A restarting deme breeds mutants of its best only; every few
+        // generations some children are steps around the first front.
+        const bool restart = restarting.value(d);
+        const int polished = restart || generation % polishPeriod != 0 ? 0 : std::max(1, demeSize_ / 4);
+        std::vector<std::unique_ptr<Model>> eliteModels;
+        QVector<const Model*> elite;
+        for (int k = 0; k < parents.size() && k < polishedElite && polished > 0 && parents[k].rank <= 1; ++k) {
+            eliteModels.push_back(std::make_unique<Model>());
+            eliteModels.back()->fromString(parents[k].model);
+            elite.append(eliteModels.back().get());
+        }
         for (int c = 0; c < demeSize_; ++c) {
             std::mt19937_64 random = ModelBreeding::stream(seed_, d, generation, c);
             for (int attempt = 0; attempt < breedingTries; ++attempt) {
+                if (restart || (c < polished && !elite.isEmpty())) {
+                    const Member& first = restart ? top : parents.first();
+                    Model child;
+                    child.fromString(first.model);
+                    if (restart) {
+                        const int changes = 1 + std::uniform_int_distribution<int>(0, 3)(random);
+                        for (int k = 0; k < changes; ++k)
+                            breeding->mutate(child, random);
+                    } else {
+                        polishChild(*breeding, elite, child, random);
+                    }
+                    Member member;
+                    if (!acceptChild(child, {first.model}, &member))
+                        continue;
+                    member.id = nextId++;
+                    member.parent1 = first.id;
+                    member.deme = d;
+                    born.append(member);
+                    break;
+                }
                 const Member& first = parents[tournament(parents, random)];
                 Model child;
                 int parent2 = 0;
@@ -597,7 +672,8 @@ void IslandSearch::select(int generation, const QVector<Member>& born)
     for (const Member& member : born)
         evaluated.insert(member.id, member);
     for (int d = 0; d < demeCount_; ++d) {
-        QVector<Member> pool = demes[d];
+        // A restarting deme keeps its best only, beside the best's mutants.
+        QVector<Member> pool = restarting.value(d) ? QVector<Member>{demeBest(d)} : demes[d];
         for (Member& member : pool) {
             if (evaluated.contains(member.id))
                 member = evaluated.value(member.id);
@@ -629,6 +705,42 @@ void IslandSearch::select(int generation, const QVector<Member>& born)
             target.append(migrant);
             ranking.order(target);
         }
+    }
+}
+
+IslandSearch::Member IslandSearch::demeBest(int deme) const
+{
+    const DemeSelection ranking(options.fast);
+    const QVector<Member>& members = demes.value(deme);
+    if (members.isEmpty())
+        return Member();
+    return *std::min_element(members.begin(), members.end(),
+                             [&](const Member& a, const Member& b) { return ranking.better(a, b); });
+}
+
+// After a generation's selection (and on resume, for every stored one): a
+// deme whose best improved starts counting again; a restarted deme too.
+void IslandSearch::noteProgress(int generation, const QVector<QVector<Member>>& population)
+{
+    const DemeSelection ranking(options.fast);
+    if (demeBests.size() != demeCount_) {
+        demeBests = QVector<Member>(demeCount_);
+        stagnant = QVector<int>(demeCount_, 0);
+    }
+    for (int d = 0; d < demeCount_ && d < population.size(); ++d) {
+        const QVector<Member>& members = population[d];
+        if (members.isEmpty())
+            continue;
+        const Member top = *std::min_element(members.begin(), members.end(),
+                                             [&](const Member& a, const Member& b) { return ranking.better(a, b); });
+        if (generation == 0 || demeBests[d].id == 0 || ranking.better(top, demeBests[d])) {
+            demeBests[d] = top;
+            stagnant[d] = 0;
+        } else {
+            ++stagnant[d];
+        }
+        if (restarting.value(d))
+            stagnant[d] = 0;
     }
 }
 
@@ -720,7 +832,7 @@ void IslandSearch::setBounds(QVector<Member>& born) const
     const DemeSelection ranking(options.fast);
     for (Member& child : born) {
         child.maxError = Evaluator::defaultMaxError;
-        if (options.earlyStop && child.deme >= 0 && child.deme < demes.size())
+        if (options.earlyStop && child.deme >= 0 && child.deme < demes.size() && !restarting.value(child.deme))
             child.maxError = ranking.bound(demes[child.deme], child, demeSize_);
     }
 }
@@ -853,6 +965,28 @@ IslandSearch::Status IslandSearch::resume()
     }
     if (!outDb->exists(QStringLiteral("Individual"), QStringLiteral("Id"), 1))
         return refuse(damaged.arg(shown, QStringLiteral("it has no Individual 1")));
+    // The demes' bests and stagnation, as the stored generations made them.
+    for (int g = 0; g < completed; ++g) {
+        QVector<QVector<Member>> members(demeCount_);
+        for (int d = 0; d < demeCount_; ++d) {
+            for (const Generation* stored : demeRecords[d]->generations()) {
+                if (stored->ind != g)
+                    continue;
+                for (const Individual* individual : stored->individuals()) {
+                    Member member;
+                    member.id = individual->id();
+                    member.error = individual->error();
+                    member.complexity = individual->complexity();
+                    members[d].append(member);
+                }
+            }
+        }
+        restarting = QVector<bool>(demeCount_, false);
+        for (int d = 0; d < demeCount_ && g > 0; ++d)
+            restarting[d] = stagnant.value(d) >= options.restartAfter;
+        noteProgress(g, members);
+    }
+    restarting.clear();
     Individual shown1(1, outDb.get());
     best.id = shown1.parent1();
     best.error = shown1.error();

@@ -45,6 +45,7 @@ struct SearchOptions
     int threads = 1;           // evaluation threads of each process
     bool fast = false;         // the evaluators' fast mode (vectorised Hill terms)
     bool earlyStop = true;     // stop a child's evaluation once selection cannot keep it
+    int restartAfter = 15;     // generations without a better deme best before the deme restarts
 };
 
 // What rank 0 reports after writing a generation.
@@ -159,6 +160,8 @@ private:
     void select(int generation, const QVector<Member>& born);
     bool takeBest();
     void measureBest();
+    Member demeBest(int deme) const;
+    void noteProgress(int generation, const QVector<QVector<Member>>& population);
 
     SearchOptions options;
     Cluster* cluster;
@@ -178,6 +181,11 @@ private:
     QVector<QVector<Member>> demes;
     Member best;
     QStringList notes;         // one-line notices for the next report (rank 0)
+    // Restarts: the best each deme has had, the generations since it last
+    // improved, and the demes that restart in the generation in progress.
+    QVector<Member> demeBests;
+    QVector<int> stagnant;
+    QVector<bool> restarting;
     int bestReproduced = 0;
     int experimentCount = 0;
     int completed = 0;

@@ -70,6 +70,7 @@ private slots:
     void statusPrintsWhatOutHolds();
     void ranksAreFrontsAndCrowdingIsFinite_data();
     void ranksAreFrontsAndCrowdingIsFinite();
+    void stagnantDemesRestartFromTheirBest();
     void boundsKeepThePopulationOfAFullEvaluation_data();
     void boundsKeepThePopulationOfAFullEvaluation();
 
@@ -574,7 +575,8 @@ bool dominates(const Stored& a, const Stored& b, bool fast)
 }
 
 // An island search run in-process, with or without bounds on the evaluations.
-int searchWith(const QString& in, const QString& out, quint32 seed, int generations, bool earlyStop)
+int searchWith(const QString& in, const QString& out, quint32 seed, int generations, bool earlyStop,
+               int restartAfter = 15, QVector<GenerationReport>* reports = nullptr)
 {
     SearchOptions options;
     options.in = in;
@@ -587,11 +589,15 @@ int searchWith(const QString& in, const QString& out, quint32 seed, int generati
     options.generations = generations;
     options.threads = 2;
     options.earlyStop = earlyStop;
+    options.restartAfter = restartAfter;
     Cluster single;
     IslandSearch search(options, &single);
     if (search.prepare() != IslandSearch::Finished)
         return -1;
-    return int(search.run({}, nullptr));
+    return int(search.run([&](const GenerationReport& report) {
+        if (reports)
+            reports->append(report);
+    }, nullptr));
 }
 
 } // namespace
@@ -648,6 +654,54 @@ void TestIslandSearch::ranksAreFrontsAndCrowdingIsFinite()
         }
     }
     QVERIFY(laterFronts > 0);
+}
+
+// A deme whose best has not improved for the given number of generations
+// keeps its best and breeds mutants of it only; the restarts depend on the
+// stored generations alone, so a resumed run restarts as an uninterrupted one.
+void TestIslandSearch::stagnantDemesRestartFromTheirBest()
+{
+    const QString whole = QStringLiteral("restart-whole.dat");
+    const QString resumed = QStringLiteral("restart-resumed.dat");
+    QFile::remove(whole);
+    QFile::remove(resumed);
+    QVector<GenerationReport> reports;
+    QCOMPARE(searchWith(in, whole, 7, 14, true, 2, &reports), int(IslandSearch::Finished));
+    QCOMPARE(reports.size(), 14);
+    int restarts = 0;
+    DB db;
+    QCOMPARE(db.open(whole), int(DB::Opened));
+    for (const GenerationReport& report : reports) {
+        for (const int d : report.restarted) {
+            ++restarts;
+            QCOMPARE(report.notes.size(), report.restarted.size());
+            QVERIFY2(report.notes.first().contains(QStringLiteral("had not improved for 2 generations")),
+                     qPrintable(report.notes.first()));
+            // The restarted generation: the deme's best and children of it.
+            const std::unique_ptr<QSqlQuery> query(db.exec(QStringLiteral(
+                "SELECT i.Id, i.Parent1 FROM GenerationIndividual m JOIN Individual i ON i.Id = m.Individual "
+                "JOIN Generation g ON g.Id = m.Generation WHERE g.Ind = %1 AND g.Deme = (SELECT Id FROM Deme ORDER BY Id "
+                "LIMIT 1 OFFSET %2)").arg(report.generation).arg(d)));
+            QSet<int> ids;
+            QList<int> parents;
+            while (query->next()) {
+                ids.insert(query->value(0).toInt());
+                parents.append(query->value(1).toInt());
+            }
+            QVERIFY(!ids.isEmpty());
+            int fromOne = 0;
+            for (const int parent : parents)
+                fromOne += ids.contains(parent) ? 1 : 0;
+            // Besides the best, a migrant in a generation of migration (every third).
+            const int migrants = report.generation % 3 == 0 ? 1 : 0;
+            QVERIFY2(fromOne >= parents.size() - 1 - migrants && fromOne <= parents.size() - 1,
+                     qPrintable(QStringLiteral("generation %1, deme %2").arg(report.generation).arg(d + 1)));
+        }
+    }
+    QVERIFY(restarts > 0);
+    QCOMPARE(searchWith(in, resumed, 7, 6, true, 2), int(IslandSearch::Finished));
+    QCOMPARE(searchWith(in, resumed, 7, 14, true, 2), int(IslandSearch::Finished));
+    QCOMPARE(searchRows(resumed), searchRows(whole));
 }
 
 // A child evaluated up to its bound only is never one that selection would
