@@ -64,13 +64,14 @@ using Member = IslandSearch::Member;
 void writeMember(QDataStream& stream, const Member& m)
 {
     stream << qint32(m.id) << m.error << qint32(m.complexity) << m.simTime << qint32(m.parent1)
-                  << qint32(m.parent2) << m.model;
+                  << qint32(m.parent2) << m.model << qint32(m.rank) << m.crowding;
 }
 
 void readMember(QDataStream& stream, Member& m)
 {
-    qint32 id = 0, complexity = 0, parent1 = 0, parent2 = 0;
-    stream >> id >> m.error >> complexity >> m.simTime >> parent1 >> parent2 >> m.model;
+    qint32 id = 0, complexity = 0, parent1 = 0, parent2 = 0, rank = 0;
+    stream >> id >> m.error >> complexity >> m.simTime >> parent1 >> parent2 >> m.model >> rank >> m.crowding;
+    m.rank = rank;
     m.id = id;
     m.complexity = complexity;
     m.parent1 = parent1;

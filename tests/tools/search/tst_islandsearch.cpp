@@ -699,7 +699,9 @@ void TestIslandSearch::stagnantDemesRestartFromTheirBest()
         }
     }
     QVERIFY(restarts > 0);
-    QCOMPARE(searchWith(in, resumed, 7, 6, true, 2), int(IslandSearch::Finished));
+    // Resumed at generations 5 and 10, where some children step around the first front.
+    QCOMPARE(searchWith(in, resumed, 7, 5, true, 2), int(IslandSearch::Finished));
+    QCOMPARE(searchWith(in, resumed, 7, 10, true, 2), int(IslandSearch::Finished));
     QCOMPARE(searchWith(in, resumed, 7, 14, true, 2), int(IslandSearch::Finished));
     QCOMPARE(searchRows(resumed), searchRows(whole));
 }
