@@ -857,6 +857,11 @@ IslandSearch::Status IslandSearch::lockOut()
     outLock->setStaleLockTime(0);
     if (outLock->tryLock(0))
         return Finished;
+    if (outLock->error() != QLockFile::LockFailedError) {
+        outLock.reset();
+        return fail(QStringLiteral("Cannot write \"%1\" beside OUT (the lock that keeps a second search off it).")
+                        .arg(nativePath(options.out + QStringLiteral(".lock"))));
+    }
     qint64 pid = 0;
     QString host;
     QString application;

@@ -65,6 +65,7 @@ private slots:
     void resumeStartsAfreshFromWhatAKillLeft_data();
     void resumeStartsAfreshFromWhatAKillLeft();
     void resumeSaysThatStartIsIgnored();
+    void secondSearchOnTheSameOutExitsAtOnce();
     void jsonLinesCarryTimeReproducedAndBest();
     void plainProgressLinesWithoutATerminal();
     void statusPrintsWhatOutHolds();
@@ -461,6 +462,38 @@ void TestIslandSearch::resumeSaysThatStartIsIgnored()
     QCOMPARE(resumed.err.count(QLatin1Char('\n')), 1);
     QVERIFY2(resumed.err.contains(QStringLiteral("after generation 1: --start is ignored")), qPrintable(resumed.err));
     QCOMPARE(searchRows(out), referenceRows);
+}
+
+// The real program holds OUT while it runs: a second search on the same OUT
+// ends with status 2 and one sentence, and the first one goes on to its end.
+void TestIslandSearch::secondSearchOnTheSameOutExitsAtOnce()
+{
+    const QString out = QStringLiteral("contested.dat");
+    QFile::remove(out);
+    QStringList arguments = shortSearch(in, out);
+    arguments[arguments.indexOf(QStringLiteral("--generations")) + 1] = QStringLiteral("1000");
+    arguments << QStringLiteral("--json") << QStringLiteral("--threads") << QStringLiteral("1");
+    QProcess first;
+    QByteArray reported;
+    connect(&first, &QProcess::readyReadStandardOutput, this, [&] { reported += first.readAllStandardOutput(); });
+    first.start(QStringLiteral(VERMALIA_SEARCH_EXECUTABLE), arguments);
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(reported.contains('\n'), 60000);
+    const QByteArray before = CliFixture::fileHash(in);
+    const SearchOutcome second = runSearch(shortSearch(in, out));
+    QCOMPARE(second.status, int(SearchCommand::BadUsage));
+    QVERIFY2(second.err.contains(QStringLiteral("is being written by another search (process %1)").arg(first.processId())),
+             qPrintable(second.err));
+    QCOMPARE(second.err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(::kill(pid_t(first.processId()), SIGINT), 0);
+    QVERIFY(first.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), int(SearchCommand::Interrupted));
+    QCOMPARE(CliFixture::fileHash(in), before);
+    QVERIFY(!QFile::exists(out + QStringLiteral(".lock")));
+    DB db;
+    QCOMPARE(db.open(out), int(DB::Opened));
+    TypeCatalogue::reload(&db);
+    QCOMPARE(DatasetChecker(&db).check(), QStringList());
 }
 
 void TestIslandSearch::jsonLinesCarryTimeReproducedAndBest()
