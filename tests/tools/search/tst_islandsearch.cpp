@@ -65,7 +65,6 @@ private slots:
     void resumeStartsAfreshFromWhatAKillLeft_data();
     void resumeStartsAfreshFromWhatAKillLeft();
     void resumeSaysThatStartIsIgnored();
-    void secondSearchOnTheSameOutExitsAtOnce();
     void jsonLinesCarryTimeReproducedAndBest();
     void plainProgressLinesWithoutATerminal();
     void statusPrintsWhatOutHolds();
@@ -193,7 +192,8 @@ void TestIslandSearch::stopWritesTheGenerationInProgress()
 
 // The real signal on the real program: SIGINT once a generation is on
 // stdout ends the run with status 130 after the generation in progress, and
-// every generation reported is a generation stored.
+// every generation reported is a generation stored. While it runs, it holds
+// OUT against a second search.
 void TestIslandSearch::ctrlCStopsTheProgramAfterAGeneration()
 {
     const QString out = QStringLiteral("interrupted.dat");
@@ -208,11 +208,18 @@ void TestIslandSearch::ctrlCStopsTheProgramAfterAGeneration()
     process.start(QStringLiteral(VERMALIA_SEARCH_EXECUTABLE), arguments);
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(reported.contains('\n'), 60000);
+    // Meanwhile a second search on the same OUT ends at once, OUT untouched by it.
+    const SearchOutcome second = runSearch(shortSearch(in, out));
+    QCOMPARE(second.status, int(SearchCommand::BadUsage));
+    QVERIFY2(second.err.contains(QStringLiteral("is being written by another search (process %1)").arg(process.processId())),
+             qPrintable(second.err));
+    QCOMPARE(second.err.count(QLatin1Char('\n')), 1);
     QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
     QVERIFY(process.waitForFinished(60000));
     reported += process.readAllStandardOutput();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), int(SearchCommand::Interrupted));
+    QVERIFY(!QFile::exists(out + QStringLiteral(".lock")));
     const int lines = reported.count('\n');
     QVERIFY2(lines >= 1 && lines < 1000, reported.constData());
 
@@ -462,38 +469,6 @@ void TestIslandSearch::resumeSaysThatStartIsIgnored()
     QCOMPARE(resumed.err.count(QLatin1Char('\n')), 1);
     QVERIFY2(resumed.err.contains(QStringLiteral("after generation 1: --start is ignored")), qPrintable(resumed.err));
     QCOMPARE(searchRows(out), referenceRows);
-}
-
-// The real program holds OUT while it runs: a second search on the same OUT
-// ends with status 2 and one sentence, and the first one goes on to its end.
-void TestIslandSearch::secondSearchOnTheSameOutExitsAtOnce()
-{
-    const QString out = QStringLiteral("contested.dat");
-    QFile::remove(out);
-    QStringList arguments = shortSearch(in, out);
-    arguments[arguments.indexOf(QStringLiteral("--generations")) + 1] = QStringLiteral("1000");
-    arguments << QStringLiteral("--json") << QStringLiteral("--threads") << QStringLiteral("1");
-    QProcess first;
-    QByteArray reported;
-    connect(&first, &QProcess::readyReadStandardOutput, this, [&] { reported += first.readAllStandardOutput(); });
-    first.start(QStringLiteral(VERMALIA_SEARCH_EXECUTABLE), arguments);
-    QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(reported.contains('\n'), 60000);
-    const QByteArray before = CliFixture::fileHash(in);
-    const SearchOutcome second = runSearch(shortSearch(in, out));
-    QCOMPARE(second.status, int(SearchCommand::BadUsage));
-    QVERIFY2(second.err.contains(QStringLiteral("is being written by another search (process %1)").arg(first.processId())),
-             qPrintable(second.err));
-    QCOMPARE(second.err.count(QLatin1Char('\n')), 1);
-    QCOMPARE(::kill(pid_t(first.processId()), SIGINT), 0);
-    QVERIFY(first.waitForFinished(60000));
-    QCOMPARE(first.exitCode(), int(SearchCommand::Interrupted));
-    QCOMPARE(CliFixture::fileHash(in), before);
-    QVERIFY(!QFile::exists(out + QStringLiteral(".lock")));
-    DB db;
-    QCOMPARE(db.open(out), int(DB::Opened));
-    TypeCatalogue::reload(&db);
-    QCOMPARE(DatasetChecker(&db).check(), QStringList());
 }
 
 void TestIslandSearch::jsonLinesCarryTimeReproducedAndBest()
