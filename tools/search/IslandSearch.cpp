@@ -3,6 +3,7 @@
 #include "cluster/Cluster.h"
 #include "db/DB.h"
 #include "model/Model.h"
+#include "model/ModelTextCheck.h"
 #include "records/Deme.h"
 #include "records/Drug.h"
 #include "records/Generation.h"
@@ -13,6 +14,7 @@
 #include "records/SearchParams.h"
 #include "records/TypeCatalogue.h"
 #include "sim/Evaluator.h"
+#include "sim/SimulationLimits.h"
 #include "tools/search/DemeSelection.h"
 #include "tools/search/ModelBreeding.h"
 
@@ -82,12 +84,6 @@ constexpr double stoppedError = DemeSelection::stoppedError;
 
 // A child stepped around the elite's continuous parameters; the child starts
 // as a copy of the first of the elite.
-void polishChild(const ModelBreeding& breeding, const QVector<const Model*>& elite, Model& child, std::mt19937_64& random)
-{
-    Q_UNUSED(elite);
-    breeding.mutate(child, random); // swap in: ModelBreeding::polish(elite, child, random)
-}
-
 int tournament(const QVector<Member>& deme, std::mt19937_64& random)
 {
     std::uniform_int_distribution<int> pick(0, deme.size() - 1);
@@ -290,9 +286,15 @@ IslandSearch::Status IslandSearch::prepare()
 
     const QList<Drug*> drugs = search.drugs();
     const QList<RNAi*> rnais = search.rnais();
-    breeding = std::make_unique<ModelBreeding>(anchorProductCount + drugs.size() + rnais.size());
+    breeding = std::make_unique<ModelBreeding>(anchorProductCount + drugs.size() + rnais.size(), drugs.size());
     qDeleteAll(drugs);
     qDeleteAll(rnais);
+
+    // A dataset that cannot be simulated (no living cell, no morphogen, ...)
+    // would let every model score as perfect; refused before a worm is built.
+    const QString refusal = simulationRefusal(&search);
+    if (!refusal.isEmpty())
+        return refuse(QStringLiteral("The file \"%1\" cannot be simulated: %2").arg(nativePath(options.in), refusal));
 
     for (int t = 0; t < options.threads; ++t) {
         evaluatorSearches.push_back(std::make_unique<Search>(1, inDb.get(), false));
@@ -314,6 +316,10 @@ IslandSearch::Status IslandSearch::prepare()
         QString why;
         if (!model.fromString(text))
             return refuse(QStringLiteral("The start model cannot be read: its text ends before the closing parenthesis."));
+        // A number the reader would take as 0 (nan, 1e999, an empty field).
+        const QString problem = options.startText.isEmpty() ? QString() : modelTextProblem(text.trimmed());
+        if (!problem.isEmpty())
+            return refuse(QStringLiteral("The start model cannot be read: %1").arg(problem));
         if (!ModelBreeding::compiles(model, &why))
             return refuse(QStringLiteral("The start model does not compile: %1.").arg(withoutStop(why)));
         startText = ModelBreeding::canonicalText(model);
@@ -545,7 +551,7 @@ QVector<Member> IslandSearch::breed(int generation)
                         for (int k = 0; k < changes; ++k)
                             breeding->mutate(child, random);
                     } else {
-                        polishChild(*breeding, elite, child, random);
+                        breeding->polish(elite, child, random);
                     }
                     Member member;
                     if (!acceptChild(child, {first.model}, &member))

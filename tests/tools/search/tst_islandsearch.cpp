@@ -290,6 +290,11 @@ void TestIslandSearch::badOptions_data()
     QTest::newRow("start model that does not compile")
         << (shortSearch(copy, out) << QStringLiteral("--start") << QStringLiteral("(0 -1 1 1 0|1 -2 1 1 0*0 9 0.5 2 0)"))
         << QString() << QStringLiteral("does not compile");
+    QTest::newRow("no living cell, once a perfect score")
+        << shortSearch(copy, out) << QStringLiteral("DELETE FROM Region") << QStringLiteral("has no living cell on the grid");
+    QTest::newRow("start model with nan")
+        << (shortSearch(copy, out) << QStringLiteral("--start") << QStringLiteral("(0 -1 nan 1 0|1 -2 1 1 0|2 -3 1 1 0|3 0 0 1 0*)"))
+        << QString() << QStringLiteral("product 1's lim is \"nan\", which is not a finite number.");
     QTest::newRow("deme size of 0") << (shortSearch(copy, out) << QStringLiteral("--deme-size") << QStringLiteral("0"))
                                     << QString() << QStringLiteral("deme size of 0");
     QTest::newRow("OUT equal to IN") << shortSearch(copy, copy) << QString() << QStringLiteral("never writes IN");
