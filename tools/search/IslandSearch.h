@@ -104,7 +104,7 @@ private:
 
     QVector<Member> breedStart();
     QVector<Member> breed(int generation);
-    QVector<QVector<int>> shares(const QVector<Member>& members) const;
+    QVector<int> evaluationOrder(const QVector<Member>& members) const;
     bool evaluate(QVector<Member>& members);
     void select(int generation, const QVector<Member>& born);
     bool takeBest();
