@@ -213,6 +213,16 @@ private:
     std::chrono::microseconds pause{20};
 };
 
+// The lanes' finished results: at once after a round that moved something,
+// else after waiting up to the next pause for one.
+std::vector<LanePool::Result> nextResults(LanePool& pool, Backoff* backoff, bool moved)
+{
+    if (!moved)
+        return pool.take(backoff->next());
+    backoff->reset();
+    return pool.take(std::chrono::microseconds(0));
+}
+
 bool wait(MPI_Request* request)
 {
     Backoff backoff;
@@ -340,10 +350,7 @@ private:
         QVector<int> answer;
         Backoff backoff;
         while (received < count || toldNone < size_ - 1) {
-            if (moved)
-                backoff.reset();
-            const std::vector<LanePool::Result> results =
-                pool.take(moved ? std::chrono::microseconds(0) : backoff.next());
+            const std::vector<LanePool::Result> results = nextResults(pool, &backoff, moved);
             moved = !results.empty();
             for (const LanePool::Result& result : results) {
                 *sized = store(result, valuesPerItem, all) && *sized;
@@ -408,10 +415,7 @@ private:
         QVector<int> answer;
         Backoff backoff;
         for (;;) {
-            if (moved)
-                backoff.reset();
-            const std::vector<LanePool::Result> results =
-                pool.take(moved ? std::chrono::microseconds(0) : backoff.next());
+            const std::vector<LanePool::Result> results = nextResults(pool, &backoff, moved);
             moved = !results.empty();
             for (const LanePool::Result& result : results) {
                 // A wrong size still sends valuesPerItem values; the ranks

@@ -475,10 +475,11 @@ bool IslandSearch::evaluate(QVector<Member>& members)
     const double maxError = Evaluator::defaultMaxError;
     const QVector<int> order = evaluationOrder(members);
     // A lane is an evaluator; the cluster hands the children out to the lanes
-    // of every process as they come free.
+    // of every process as they come free. The lanes only read the children.
+    const QVector<Member>& children = members;
     auto work = [&](int item, int lane) {
         Model model;
-        model.fromString(members[order[item]].model);
+        model.fromString(children[order[item]].model);
         QElapsedTimer timer;
         timer.start();
         const double error = evaluators[size_t(lane)]->calcError(model, maxError);
