@@ -331,6 +331,8 @@ void SimulatorWindow::load(bool reportRefusal)
     if (!simParams)
         return;
     // Worms that cannot be allocated: no simulation, and the status says why.
+    // (What cannot be scored, such as a grid without living cells, is
+    // refused by "Error"; the worms may still be looked at.)
     const QString refusal = gridRefusal(*simParams);
     if (!refusal.isEmpty()) {
         status = refusal;
@@ -587,8 +589,9 @@ void SimulatorWindow::calcError()
     loadWorms();
     if (!search)
         return;
-    if (simParams && !gridRefusal(*simParams).isEmpty()) {
-        QMessageBox::critical(this, tr("Evaluator"), gridRefusal(*simParams), QMessageBox::Ok);
+    const QString refusal = simulationRefusal(search);
+    if (!refusal.isEmpty()) {
+        QMessageBox::critical(this, tr("Evaluator"), refusal, QMessageBox::Ok);
         return;
     }
     // The evaluation runs beside the window on a copy of the model, so that
@@ -729,10 +732,28 @@ void SimulatorWindow::editModel()
     if (!modelForm) {
         modelForm = new ModelForm(model, drugs, rnais, db, this, false, tr("Edit model"));
         connect(modelForm, &ModelForm::modelEdited, this, &SimulatorWindow::modelEdited);
+        connect(modelForm, &QDialog::rejected, this, &SimulatorWindow::modelEditCancelled);
+    }
+    if (!modelForm->isVisible()) {
+        modelBeforeEdit = std::make_unique<Model>();
+        modelBeforeEdit->copyFrom(*model);
     }
     modelForm->show();
     modelForm->raise();
     modelForm->activateWindow();
+}
+
+void SimulatorWindow::modelEditCancelled()
+{
+    if (!modelBeforeEdit || !model)
+        return;
+    model->copyFrom(*modelBeforeEdit);
+    modelBeforeEdit.reset();
+    // The form shows the edits that were thrown away: the next "Edit
+    // model..." builds it again from the model as it is now.
+    modelForm->deleteLater();
+    modelForm = nullptr;
+    modelEdited();
 }
 
 void SimulatorWindow::editExperiment()
@@ -745,13 +766,18 @@ void SimulatorWindow::editExperiment()
         startStopSim();
     // The name as stored, shown again when the edits cannot be stored.
     const QString storedName = experiment->name();
-    auto* form = new ExperimentForm(experiment, db, this);
+    // The form edits a copy, which replaces the experiment's parts only on
+    // OK: Cancel leaves the experiment as it was.
+    Experiment edited(*experiment, true);
+    auto* form = new ExperimentForm(&edited, db, this);
     const int result = form->exec();
     delete form;
-    // The form edits the experiment in place; the combo box follows its name.
-    experimentCombo->setItemText(experimentCombo->currentIndex(), experiment->name());
     if (result != QDialog::Accepted)
         return;
+    experiment->takeEditsFrom(edited);
+    experimentCombo->setItemText(experimentCombo->currentIndex(), experiment->name());
+    // The worms were made from the parts just replaced.
+    load(false);
     if (QMessageBox::question(this, tr("Store experiment"),
                               tr("Do you want to store the changes of this experiment in the database?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

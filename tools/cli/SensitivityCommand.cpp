@@ -88,7 +88,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
     CliDataset dataset;
     QString error;
     QString failure;
-    if (!dataset.open(files.first(), &error))
+    if (!dataset.openToSimulate(files.first(), &error))
         failure = error;
     else if (!dataset.individual()->model()->checkInvariants(&error))
         failure = EvaluationReport::refusedModel(true, error);

@@ -13,6 +13,7 @@
 #include "gui/simulator/SimulatorWindow.h"
 #include "media/MovieEncoder.h"
 #include "model/Model.h"
+#include "model/ModelProd.h"
 #include "records/Experiment.h"
 #include "records/Individual.h"
 #include "records/Search.h"
@@ -133,6 +134,7 @@ private slots:
     void refusedModelIsReportedAndNotStarted();
     void gridTooLargeIsReportedAndNotBuilt();
     void modelEditedOutOfAndBackIntoCompiling();
+    void cancelledModelEditsAreUndone();
     void escapeFromTheNetworkViewCloses();
     void statusRowKeepsItsPlaces();
     void wheelScalesTheConcentrationImage();
@@ -748,6 +750,40 @@ void TestSimulatorWindow::modelEditedOutOfAndBackIntoCompiling()
     QVERIFY(window->testButton->isEnabled());
     QVERIFY(window->errorButton->isEnabled());
     QCOMPARE(catcher.boxes().size(), 1);
+}
+
+// "Clear", then Cancel: the model is as it was, Load simulates it, and the
+// form opens again on that model.
+void TestSimulatorWindow::cancelledModelEditsAreUndone()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    test::MessageBoxCatcher catcher;
+    const QString original = window->currentModel()->toString();
+    window->editModel();
+    auto* form = window->findChild<ModelForm*>();
+    QVERIFY(form);
+    form->clearModel();
+    QVERIFY(window->currentModel()->toString() != original);
+    form->reject();
+    QCOMPARE(window->currentModel()->toString(), original);
+    QTest::mouseClick(window->loadButton, Qt::LeftButton);
+    QVERIFY(window->compileProblem().isEmpty());
+    QVERIFY(window->currentSimulator()->isLoaded());
+    QVERIFY(window->startButton->isEnabled() && window->errorButton->isEnabled());
+    QCOMPARE(catcher.boxes().size(), 0);
+    window->editModel();
+    QTRY_VERIFY(window->findChildren<ModelForm*>().size() == 1);
+    QCOMPARE(window->findChild<ModelForm*>()->textEdit->toPlainText(), original);
+
+    // After OK the edits stay.
+    auto* again = window->findChild<ModelForm*>();
+    Model changed;
+    QVERIFY(changed.fromString(original));
+    changed.products.first()->lim = 0.25;
+    again->textEdit->setPlainText(changed.toString());
+    again->formAccepted();
+    QCOMPARE(window->currentModel()->toString(), changed.toString());
 }
 
 void TestSimulatorWindow::escapeFromTheNetworkViewCloses()
