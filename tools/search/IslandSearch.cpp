@@ -599,11 +599,12 @@ QVector<Member> IslandSearch::breed(int generation)
     return born;
 }
 
-// The shares of the ranks: the children, longest expected first, each to the
-// rank with the least expected work, where a child is expected to take its
-// first parent's time. Every rank computes the same shares from the same
-// population; who evaluates a child never changes its error.
-QVector<QVector<int>> IslandSearch::shares(const QVector<Member>& members) const
+// The order in which the children go out to the lanes of all processes:
+// longest expected first, where a child is expected to take its first
+// parent's time, so that the long ones start early and the short ones fill
+// the gaps. Every rank computes the same order from the same population; who
+// evaluates a child never changes its error.
+QVector<int> IslandSearch::evaluationOrder(const QVector<Member>& members) const
 {
     QHash<int, double> parentTimes;
     for (const QVector<Member>& deme : demes) {
@@ -617,57 +618,32 @@ QVector<QVector<int>> IslandSearch::shares(const QVector<Member>& members) const
         order[i] = i;
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return expected[a] > expected[b]; });
-    const int size = cluster->size();
-    QVector<QVector<int>> result(size);
-    QVector<double> load(size, 0.0);
-    for (const int i : order) {
-        const int r = int(std::min_element(load.begin(), load.end()) - load.begin());
-        result[r].append(i);
-        // A rank works on its threads' count of children at once.
-        load[r] += expected[i] / double(evaluators.size());
-    }
-    return result;
+    return order;
 }
 
 bool IslandSearch::evaluate(QVector<Member>& members)
 {
-    const QVector<QVector<int>> share = shares(members);
-    const QVector<int>& mine = share[cluster->rank()];
-    QVector<double> local(mine.size() * 2, 0.0);
-    // The threads take the children of this rank in turn, longest first.
-    std::atomic<int> next{0};
-    auto work = [&](Evaluator* evaluator) {
-        for (int k = next++; k < mine.size(); k = next++) {
-            Model model;
-            model.fromString(members[mine[k]].model);
-            QElapsedTimer timer;
-            timer.start();
-            local[2 * k] = evaluator->calcError(model, members[mine[k]].maxError);
-            local[2 * k + 1] = timer.nsecsElapsed() / 1e9;
-        }
+    const QVector<int> order = evaluationOrder(members);
+    // A lane is an evaluator; the cluster hands the children out to the lanes
+    // of every process as they come free. The lanes only read the children;
+    // each is evaluated with its own early-stop bound.
+    const QVector<Member>& children = members;
+    auto work = [&](int item, int lane) {
+        const Member& child = children[order[item]];
+        Model model;
+        model.fromString(child.model);
+        QElapsedTimer timer;
+        timer.start();
+        const double error = evaluators[size_t(lane)]->calcError(model, child.maxError);
+        return QVector<double>{error, timer.nsecsElapsed() / 1e9};
     };
-    const int threads = std::min(int(evaluators.size()), mine.size());
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work, evaluators[size_t(t)].get());
-    work(evaluators.front().get());
-    for (std::thread& worker : workers)
-        worker.join();
-
-    QVector<int> counts;
-    for (const QVector<int>& indices : share)
-        counts.append(2 * indices.size());
     QVector<double> all;
-    if (!cluster->gather(local, counts, &all))
+    if (!cluster->distribute(members.size(), int(evaluators.size()), work, 2, &all))
         return false;
-    int offset = 0;
-    for (const QVector<int>& indices : share) {
-        for (int k = 0; k < indices.size(); ++k) {
-            Member& member = members[indices[k]];
-            member.error = all[offset + 2 * k];
-            member.simTime = all[offset + 2 * k + 1];
-        }
-        offset += 2 * indices.size();
+    for (int k = 0; k < order.size(); ++k) {
+        Member& member = members[order[k]];
+        member.error = all[2 * k];
+        member.simTime = all[2 * k + 1];
     }
     return true;
 }

@@ -153,7 +153,7 @@ private:
 
     QVector<Member> breedStart();
     QVector<Member> breed(int generation);
-    QVector<QVector<int>> shares(const QVector<Member>& members) const;
+    QVector<int> evaluationOrder(const QVector<Member>& members) const;
     void setBounds(QVector<Member>& born) const;
     bool evaluate(QVector<Member>& members);
     static void markStopped(QVector<Member>& born);

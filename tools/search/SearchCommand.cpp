@@ -246,14 +246,20 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
             err << message << '\n';
         return int(BadUsage);
     };
-    if (!parsed.error.isEmpty())
-        return refuse(parsed.error);
-    if (!parsed.status.isEmpty())
+    if (parsed.error.isEmpty() && !parsed.status.isEmpty())
         return speaker ? printStatus(parsed.status, out, err) : int(Done);
 
     IslandSearch search(parsed.options, cluster);
-    if (search.prepare() != IslandSearch::Finished)
-        return refuse(search.message());
+    QString failure = parsed.error;
+    if (failure.isEmpty() && search.prepare() != IslandSearch::Finished)
+        failure = search.message();
+    // Every process learns of the first one that cannot search, and all must
+    // read the same IN, or they would breed and score different populations.
+    failure = cluster->firstFailure(failure);
+    if (failure.isEmpty())
+        failure = cluster->checkSameFile(parsed.options.in);
+    if (!failure.isEmpty())
+        return refuse(failure);
 
     double secondsSoFar = 0.0;
     int generationsSoFar = 0;
@@ -320,8 +326,19 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
         }
     };
     const IslandSearch::Status status = search.run(progress, stop);
-    if (!speaker)
-        return status == IslandSearch::Refused ? int(BadUsage) : status == IslandSearch::Failed ? int(WriteFailed) : int(Done);
+    if (!speaker) {
+        switch (status) {
+        case IslandSearch::Refused:
+            return BadUsage;
+        case IslandSearch::Failed:
+            return WriteFailed;
+        case IslandSearch::Stopped:
+            return Interrupted;
+        case IslandSearch::Finished:
+            break;
+        }
+        return Done;
+    }
     if (progressLine) {
         err << '\n';
         err.flush();

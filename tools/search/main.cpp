@@ -19,9 +19,10 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-// The first Ctrl-C (or SIGTERM, as a batch system sends at its time limit)
-// asks for a stop after the generation in progress; a second one ends the
-// process at once (OUT keeps every committed generation).
+// The first Ctrl-C (or SIGTERM, as a batch system sends at its time limit,
+// or SIGUSR1, which Open MPI's mpirun passes on to every rank) asks for a stop
+// after the generation in progress; a second one ends the process at once
+// (OUT keeps every committed generation).
 extern "C" void requestStop(int signal)
 {
     stopRequested = true;
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     }
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+    std::signal(SIGUSR1, requestStop);
     QStringList arguments = app.arguments();
     arguments.removeFirst();
     const bool terminal = isatty(fileno(stderr)) != 0;

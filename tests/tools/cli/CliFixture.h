@@ -27,6 +27,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointF>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -220,6 +221,42 @@ inline QProcessEnvironment mpirunEnvironment()
         environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
     }
     return environment;
+}
+
+// What a run under mpirun ended with; finished is false when it was still
+// running at the time limit (and was then killed).
+struct MpirunOutcome
+{
+    bool finished = false;
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs commands under mpirun, one process each (the launcher's "A : B"
+// form, so that the ranks can be given different files), for at most
+// timeoutMs.
+inline MpirunOutcome runMpirun(const QString& mpirun, const QList<QStringList>& commands, int timeoutMs)
+{
+    QStringList arguments = {QStringLiteral("--oversubscribe")};
+    for (const QStringList& command : commands) {
+        if (arguments.size() > 1)
+            arguments << QStringLiteral(":");
+        arguments << QStringLiteral("-np") << QStringLiteral("1") << command;
+    }
+    QProcess process;
+    process.setProcessEnvironment(mpirunEnvironment());
+    process.start(mpirun, arguments);
+    MpirunOutcome outcome;
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    outcome.status = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
 }
 
 inline CliOutcome runCli(const QStringList& arguments, bool progress = false)
