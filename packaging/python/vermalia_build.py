@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import sysconfig
+import tarfile
 import tempfile
 import tomllib
 
@@ -116,7 +117,39 @@ def _build_module(build_dir, settings):
     return module
 
 
+def _source_files():
+    """The files of the source tree: git's tracked ones, else every file outside build folders."""
+    if os.path.exists(os.path.join(SOURCE, ".git")):
+        done = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z"], capture_output=True, check=True)
+        names = done.stdout.decode().split("\0")
+        return sorted(name for name in names if name and os.path.isfile(os.path.join(SOURCE, name)))
+    files = []
+    for folder, subfolders, names in os.walk(SOURCE):
+        subfolders[:] = [name for name in subfolders if not name.startswith(("build", ".")) and name != "__pycache__"]
+        files += [os.path.relpath(os.path.join(folder, name), SOURCE) for name in names]
+    return sorted(files)
+
+
 # The PEP 517 hooks.
+
+def get_requires_for_build_sdist(config_settings=None):
+    return []
+
+
+def build_sdist(sdist_directory, config_settings=None):
+    version = _version()
+    base = f"vermalia-{version}"
+    name = base + ".tar.gz"
+    with tarfile.open(os.path.join(sdist_directory, name), "w:gz", format=tarfile.PAX_FORMAT) as archive:
+        for path in _source_files():
+            archive.add(os.path.join(SOURCE, path), f"{base}/{path}", recursive=False)
+        info = tempfile.NamedTemporaryFile("w", encoding="utf-8", delete=False)
+        with info:
+            info.write(_metadata(version))
+        archive.add(info.name, f"{base}/PKG-INFO")
+        os.unlink(info.name)
+    return name
+
 
 def get_requires_for_build_wheel(config_settings=None):
     return ["wheel"]

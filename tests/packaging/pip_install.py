@@ -12,6 +12,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 
@@ -67,6 +68,21 @@ class PipInstallTest(unittest.TestCase):
 
         cli = subprocess.run([CLI, "evaluate", dataset, "--json"], capture_output=True, text=True, check=True)
         self.assertEqual(module["error"], json.loads(cli.stdout)["error"])
+
+    def test_source_archive_holds_what_a_build_needs(self):
+        hooks = ("import sys; sys.path.insert(0, sys.argv[1]); import vermalia_build; "
+                 "print(vermalia_build.build_sdist(sys.argv[2]))")
+        done = subprocess.run([self.python, "-c", hooks, os.path.join(SOURCE, "packaging", "python"), self.scratch],
+                              env=self.env, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        name = done.stdout.strip()
+        self.assertRegex(name, r"^vermalia-[0-9.]+\.tar\.gz$")
+        with tarfile.open(os.path.join(self.scratch, name)) as archive:
+            members = set(archive.getnames())
+        base = name[:-len(".tar.gz")]
+        for path in ("PKG-INFO", "pyproject.toml", "CMakeLists.txt", "packaging/python/vermalia_build.py",
+                     "python/CMakeLists.txt", "datasets/3A.dat"):
+            self.assertIn(f"{base}/{path}", members)
 
 
 if __name__ == "__main__":
