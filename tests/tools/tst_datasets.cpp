@@ -32,7 +32,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#ifdef QT_SVG_LIB
 #include <QSvgRenderer>
+#endif
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -326,8 +328,10 @@ void TestDatasets::pictureShowsTheModel()
     QFile svg(test::sourcePath(QStringLiteral("datasets/%1.svg").arg(name)));
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray bytes = svg.readAll();
+#ifdef QT_SVG_LIB
     QSvgRenderer renderer(bytes);
     QVERIFY(renderer.isValid());
+#endif
     QCOMPARE(QString::fromUtf8(bytes).count(QStringLiteral("class=\"node\"")), nodes);
 }
 

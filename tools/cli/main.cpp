@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unistd.h>
@@ -25,6 +26,8 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return std::printf("vermalia-cli %s\n", VERMALIA_VERSION) > 0 ? 0 : 1;
     // First of all, so that Ctrl+C during the start cannot end the program
     // half-way: an evaluation then stops and the program exits with 130.
     Vermalia::Cli::installInterruptHandler();

@@ -1,6 +1,7 @@
 #include "tools/search/SearchCommand.h"
 
 #include "cluster/Cluster.h"
+#include "sim/SearchSimulator.h"
 #include "tools/search/IslandSearch.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ bool readStart(const QString& value, QString* text, QString* error)
 Parsed parse(const QStringList& arguments)
 {
     Parsed parsed;
-    parsed.options.threads = std::clamp(QThread::idealThreadCount(), 1, 64);
+    parsed.options.threads = SearchSimulator::defaultThreadCount();
     const QStringList valued = {QStringLiteral("--out"), QStringLiteral("--start"), QStringLiteral("--seed"),
                                 QStringLiteral("--demes"), QStringLiteral("--deme-size"),
                                 QStringLiteral("--migration-period"), QStringLiteral("--generations"),

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Vermalia;
@@ -33,6 +34,8 @@ extern "C" void requestStop(int signal)
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return std::printf("vermalia-search %s\n", VERMALIA_VERSION) > 0 ? 0 : 1;
     QString error;
     std::unique_ptr<Cluster> cluster = Cluster::forProcess(&argc, &argv, QStringLiteral("vermalia-search"), &error);
     // The rasteriser paints into images; a GUI application gives it fonts

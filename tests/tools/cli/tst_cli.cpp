@@ -329,7 +329,7 @@ void TestCli::evaluateJson()
     QCOMPARE(keys, (QStringList{QStringLiteral("error"), QStringLiteral("mode"), QStringLiteral("seconds"),
                                 QStringLiteral("terms"), QStringLiteral("threads")}));
     QCOMPARE(object.value(QStringLiteral("mode")).toString(), QStringLiteral("exact"));
-    QCOMPARE(object.value(QStringLiteral("threads")).toInt(), std::clamp(QThread::idealThreadCount(), 1, 64));
+    QCOMPARE(object.value(QStringLiteral("threads")).toInt(), SearchSimulator::defaultThreadCount());
     QCOMPARE(QStringLiteral("error: ") + QString::number(object.value(QStringLiteral("error")).toDouble(), 'g', 17),
              text.out.section(QLatin1Char('\n'), 0, 0));
     const QJsonArray terms = object.value(QStringLiteral("terms")).toArray();

@@ -3,7 +3,9 @@
 // simulator window, and refusing bad options with one sentence.
 
 #include "db/DB.h"
+#ifdef QT_WIDGETS_LIB
 #include "gui/simulator/SimulatorWindow.h"
+#endif
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "records/Search.h"
@@ -11,7 +13,7 @@
 #include "tests/tools/search/SearchFixture.h"
 #include "tools/cli/DatasetChecker.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
@@ -266,6 +268,8 @@ void TestIslandSearch::outPassesCheckAndOpensInTheWindow()
     QCOMPARE(search->front().first()->id(), individual->parent1());
     delete search;
 
+#ifdef QT_WIDGETS_LIB
+    // The window only where there is one (not in the headless build).
     search = new Search(1, db, false);
     {
         SimulatorWindow window(QStringLiteral("searched"), individual, search, db);
@@ -274,6 +278,7 @@ void TestIslandSearch::outPassesCheckAndOpensInTheWindow()
         QCOMPARE(window.currentModel()->toString(), individual->model()->toString());
     }
     delete search;
+#endif
     delete individual;
     delete db;
 }
