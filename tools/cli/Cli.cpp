@@ -30,6 +30,7 @@
 #include "tools/cli/DatasetChecker.h"
 #include "tools/cli/ResearchCommands.h"
 #include "tools/cli/RunMovie.h"
+#include "tools/cli/ValidationSet.h"
 #include "sim/ExperimentRun.h"
 #include "sim/Worm.h"
 #include "sim/WormImages.h"
@@ -210,7 +211,12 @@ const QList<Cli::Command>& Cli::commands()
                 "that does nothing,\n"
                 "  %2\n"
                 "), then \"seconds: \" and the elapsed time.\n"
-                "Experiments without a result morphology have no term.\n"
+                "Experiments without a result morphology have no term. When the file holds\n"
+                "validation experiments (search 2, on which no search selects), they follow:\n"
+                "\"validation error: \" (the error on search 2), one row per experiment as\n"
+                "above with the kind \"validation\", then the reproduced counts of both\n"
+                "sets beside the do-nothing network's (\"reproduced: \", \"validation\n"
+                "reproduced: \").\n"
                 "\n"
                 "  --model TEXT     evaluate this model text instead of Individual 1's\n"
                 "  --model-file F   read the model text from the file F\n"
@@ -223,7 +229,10 @@ const QList<Cli::Command>& Cli::commands()
                 "                   exact error, the same for every N\n"
                 "  --json           print one JSON object with the keys \"error\", \"terms\",\n"
                 "                   \"seconds\", \"mode\" (exact or fast) and \"threads\" instead;\n"
-                "                   each term holds \"reproduced\" and \"baseline\" too\n")
+                "                   each term holds \"reproduced\" and \"baseline\" too, and\n"
+                "                   \"validation\" holds search 2's \"error\", \"reproduced\",\n"
+                "                   \"experiments\", \"baselineError\", \"baselineReproduced\" and\n"
+                "                   \"terms\" when the file has validation experiments\n")
          .arg(SearchSimulator::defaultThreadCount())
          .arg(EvaluationReport::baselineModelText()),
          &Cli::evaluate},
@@ -704,11 +713,28 @@ int Cli::evaluate(const Arguments& arguments)
     warn(dataset.warnings());
 
     const QList<EvaluationTerm> baselineTerms = EvaluationReport::baselineTerms(&evaluator);
+    // Search 2's validation experiments, scored beside the training ones.
+    const std::unique_ptr<Search> validation = ValidationSet::load(dataset.db());
+    ValidationSet::Score validationScore;
+    if (validation) {
+        QString why;
+        if (!ValidationSet::score(validation.get(), *model, threads, evaluator.fastMode(), cancel, &validationScore,
+                                  &why)) {
+            if (why.isEmpty())
+                return Interrupted;
+            return fail(why);
+        }
+    }
+    const double totalSeconds = clock.nsecsElapsed() / 1e9;
 
     if (arguments.has(QStringLiteral("--json"))) {
         QJsonObject object =
-            EvaluationReport::json(error, terms, seconds, evaluator.fastMode(), evaluator.threadCount());
+            EvaluationReport::json(error, terms, validation ? totalSeconds : seconds, evaluator.fastMode(),
+                                   evaluator.threadCount());
         EvaluationReport::addBaseline(&object, terms, baselineTerms);
+        if (validation)
+            object.insert(QStringLiteral("validation"),
+                          ValidationSet::json(validationScore, evaluator.fastMode(), evaluator.threadCount()));
         out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
         out << "error: " << number17(error) << '\n';
@@ -721,7 +747,9 @@ int Cli::evaluate(const Arguments& arguments)
                 << (k < baselineTerms.size() ? number17(baselineTerms.at(k).distance + baselineTerms.at(k).penalty)
                                              : QString()) << '\n';
         }
-        out << "seconds: " << QString::number(seconds, 'f', 3) << '\n';
+        if (validation)
+            ValidationSet::writeText(out, terms, baselineTerms, validationScore);
+        out << "seconds: " << QString::number(validation ? totalSeconds : seconds, 'f', 3) << '\n';
     }
     out.flush();
     return Success;

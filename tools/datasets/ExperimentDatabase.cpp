@@ -147,10 +147,22 @@ private:
 };
 
 // Manipulations, all starting from the wild type.
+// Posterior and Piece cut at fractions of the body length from the head tip
+// (the levels of the validation experiments).
 enum class Cut { None, Decapitation, TailAmputation, TrunkFragment, HeadFragment, TailFragment,
-                 SmallFragment, HeadJoinedToTail, ShieldedIrradiationTrunkCut };
+                 SmallFragment, HeadJoinedToTail, ShieldedIrradiationTrunkCut, Posterior, Piece };
 
-Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, Cut cut)
+constexpr double headTip = 575.0;
+constexpr double bodyLength = 2.0 * headTip;
+
+// Designer y of the level at fraction f of the body from the head tip.
+double level(double f)
+{
+    return headTip - f * bodyLength;
+}
+
+Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, Cut cut, double from = 0.0,
+                               double to = 0.0)
 {
     auto* manipulation = new Manipulation(catalogue.db);
     manipulation->setName(name);
@@ -203,6 +215,14 @@ Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, 
         setArea(manipulation->insertRemoveAfter(dose), band(midTrunk - cutMargin, far));
         break;
     }
+    case Cut::Posterior:
+        // Everything in front of the level removed: the posterior piece.
+        setArea(manipulation->insertRemoveAfter(root), band(level(from), far));
+        break;
+    case Cut::Piece:
+        // Two transverse cuts: the piece between the levels.
+        setArea(manipulation->insertCropAfter(root), band(level(to), level(from)));
+        break;
     }
     return manipulation;
 }
@@ -226,6 +246,54 @@ struct PublishedExperiment
     double regenPeriod;  // days
     QList<Outcome> outcomes;
 };
+
+// A validation experiment: a piece cut at fractions of the body length, the
+// publication whose statement gives the outcome (docs/datasets.md quotes it).
+// Num and RegenPeriod are 0 where no source seen reports them.
+struct ValidationExperiment
+{
+    const char* name;
+    Cut cut;
+    double from;         // fraction of the body length from the head tip
+    double to;
+    const char* publication;
+    const char* species;
+    const char* drug;    // empty: none
+    const char* rnai;    // empty: none
+    double regenPeriod;  // days; 0: not reported
+    const char* outcome; // the one reported outcome, frequency 1
+};
+
+// Published outcomes that no search selects on; they name B-catenin before
+// APC-1 and the drug Octanol, as the training experiments do.
+const QList<ValidationExperiment>& validationExperiments()
+{
+    static const QList<ValidationExperiment> list = {
+        {"Anterior cut at 35 % of the body", Cut::Posterior, 0.35, 0.0, "morgan1901", "pmac", "", "", 0.0,
+         "Wild type"},
+        {"Anterior cut at 55 % of the body", Cut::Posterior, 0.55, 0.0, "morgan1901", "pmac", "", "", 0.0,
+         "Wild type"},
+        {"Anterior cut at 80 % of the body", Cut::Posterior, 0.80, 0.0, "morgan1901", "pmac", "", "", 0.0,
+         "Wild type"},
+        {"Second of four equal pieces", Cut::Piece, 0.25, 0.50, "sivickis1931", "pmac", "", "", 12.0, "Wild type"},
+        {"Third of four equal pieces", Cut::Piece, 0.50, 0.75, "sivickis1931", "pmac", "", "", 12.0, "Wild type"},
+        {"One fifteenth of the body, from its middle", Cut::Piece, 7.0 / 15.0, 8.0 / 15.0, "holmes1911", "pmac", "",
+         "", 0.0, "Wild type"},
+        {"B-catenin RNAi, head fragment", Cut::HeadFragment, 0.0, 0.0, "petersen2008", "smed", "", "B-catenin", 0.0,
+         "Two-headed"},
+        {"B-catenin RNAi, tail amputation", Cut::TailAmputation, 0.0, 0.0, "petersen2008", "smed", "", "B-catenin",
+         0.0, "Two-headed"},
+        {"B-catenin RNAi, third of four equal pieces", Cut::Piece, 0.50, 0.75, "petersen2008", "smed", "",
+         "B-catenin", 0.0, "Two-headed"},
+        {"APC-1 RNAi, tail fragment", Cut::TailFragment, 0.0, 0.0, "gurley2008", "smed", "", "APC-1", 0.0,
+         "Two-tailed"},
+        {"APC-1 RNAi, second of four equal pieces", Cut::Piece, 0.25, 0.50, "gurley2008", "smed", "", "APC-1", 0.0,
+         "Two-tailed"},
+        {"Octanol, second of four equal pieces", Cut::Piece, 0.25, 0.50, "nogi2005", "smed", "Octanol", "", 0.0,
+         "Two-headed"},
+    };
+    return list;
+}
 
 } // namespace
 
@@ -266,6 +334,11 @@ bool writeTypeTables(DB* db)
 
 QList<int> writeExperiments(DB* db)
 {
+    return writeExperiments(db, nullptr);
+}
+
+QList<int> writeExperiments(DB* db, QList<int>* validation)
+{
     Catalogue catalogue(db);
     bool ok = true;
 
@@ -299,6 +372,11 @@ QList<int> writeExperiments(DB* db)
                          "regeneration", 2008, "https://doi.org/10.1126/science.1149943"},
         {"guedelhoefer2012", "Amputation induces stem cell mobilization to sites of injury during planarian "
                              "regeneration", 2012, "https://doi.org/10.1242/dev.082099"},
+    };
+    // Publications of the validation experiments only: stored after the
+    // training ones, so the training rows keep their ids.
+    const Paper validationPapers[] = {
+        {"sivickis1931", "A quantitative study of regeneration along the main axis of the triclad body", 1931, ""},
     };
     for (const Paper& paper : papers)
         ok = catalogue.addPublication(QString::fromLatin1(paper.key), QString::fromLatin1(paper.title),
@@ -366,6 +444,39 @@ QList<int> writeExperiments(DB* db)
         const int id = experiment.submit(db);
         ok = id > 0 && ok;
         ids.append(id);
+    }
+    if (validation) {
+        validation->clear();
+        for (const Paper& paper : validationPapers)
+            ok = catalogue.addPublication(QString::fromLatin1(paper.key), QString::fromLatin1(paper.title),
+                                          paper.year, QString::fromLatin1(paper.url)) && ok;
+        for (const ValidationExperiment& entry : validationExperiments()) {
+            Experiment experiment;
+            const QString name = QString::fromUtf8(entry.name);
+            experiment.setName(name);
+            experiment.setManipulation(makeManipulation(catalogue, name, entry.cut, entry.from, entry.to));
+            experiment.setPublication(catalogue.publication(QString::fromLatin1(entry.publication)));
+            experiment.setSpecies(catalogue.speciesCopy(QString::fromLatin1(entry.species)));
+            if (*entry.rnai) {
+                const RNAi* source =
+                    QLatin1String(entry.rnai) == QLatin1String("APC-1") ? apc.get() : bcatenin.get();
+                experiment.addRNAi(new RNAi(*source, true));
+            }
+            if (*entry.drug) {
+                ExperimentDrug* treatment = experiment.addDrug(new Drug(*octanol, true));
+                treatment->setStartTime(0.0);
+                treatment->setEndTime(3.0);
+            }
+            ResultSet* set = experiment.addResultSet();
+            set->setNum(0);
+            set->setRegenPeriod(entry.regenPeriod);
+            ResultantMorphology* result =
+                set->addResultantMorphology(catalogue.morphology(QString::fromLatin1(entry.outcome)));
+            result->setFrequency(1.0);
+            const int id = experiment.submit(db);
+            ok = id > 0 && ok;
+            validation->append(id);
+        }
     }
     if (!ok)
         return {};

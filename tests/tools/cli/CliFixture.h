@@ -122,6 +122,23 @@ public:
         return search.submit(&db) == 1;
     }
 
+    // Adds search 2 to the dataset at path, naming the stored experiments
+    // experimentIds (in that order) as its validation experiments.
+    static bool addValidationSearch(const QString& path, const QList<int>& experimentIds)
+    {
+        DB db;
+        if (db.open(path) != DB::Opened)
+            return false;
+        TypeCatalogue::reload(&db);
+        Search search;
+        search.setName(QStringLiteral("Validation"));
+        Search first(1, &db, false);
+        search.setSimParams(new SimParams(*first.simParams(), false));
+        for (int id : experimentIds)
+            search.addExperiment(new Experiment(id, &db));
+        return search.submit(&db) == 2;
+    }
+
     // Runs sql statements on the file with foreign keys off (to damage it).
     static bool damage(const QString& path, const QStringList& statements)
     {
