@@ -80,6 +80,8 @@ const QList<ResearchCommand>& researchCommands()
          &sensitivityUsage, &sensitivityCommand},
         {QStringLiteral("compare"), QStringLiteral("the terms of several datasets' models side by side"),
          &compareUsage, &compareCommand},
+        {QStringLiteral("robustness"), QStringLiteral("the experiments kept with every parameter moved at once"),
+         &robustnessUsage, &robustnessCommand},
     };
     return commands;
 }

@@ -1,4 +1,5 @@
-// The researcher's commands of vermalia-cli (report, sensitivity, compare):
+// The researcher's commands of vermalia-cli (report, sensitivity, compare,
+// robustness):
 // each parses its own options and writes results to out, failures (one
 // sentence) and progress to err. Like the other commands they need a
 // QGuiApplication and run on its thread.
@@ -73,5 +74,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io);
 QString sensitivityUsage();
 int compareCommand(const QStringList& arguments, CommandIO& io);
 QString compareUsage();
+int robustnessCommand(const QStringList& arguments, CommandIO& io);
+QString robustnessUsage();
 
 } // namespace Vermalia
