@@ -5,6 +5,7 @@
 #include "model/Model.h"
 #include "model/ModelDot.h"
 #include "model/ModelMathML.h"
+#include "model/ModelProd.h"
 #include "records/ActionAreaPoint.h"
 #include "records/Drug.h"
 #include "records/Experiment.h"
@@ -30,6 +31,7 @@
 #include "tools/cli/DatasetChecker.h"
 #include "tools/cli/ResearchCommands.h"
 #include "tools/cli/RunMovie.h"
+#include "tools/cli/TreatmentMapping.h"
 #include "tools/cli/ValidationSet.h"
 #include "sim/ExperimentRun.h"
 #include "sim/Worm.h"
@@ -172,7 +174,10 @@ const QList<Cli::Command>& Cli::commands()
          "Prints the name of search 1, its simulation parameters, the model text of\n"
          "Individual 1 with the counts the model form shows (\"Prod:\", \"Links:\",\n"
          "\"Complex:\" as used (all)), and each experiment with its manipulation's\n"
-         "actions, its drug and RNAi treatments and its result sets.\n"),
+         "actions, its drug and RNAi treatments and its result sets. After the counts\n"
+         "it lists which product each drug (its diffusion) and RNAi (its production)\n"
+         "blocks, numbered in the order search 1's experiments first name them, drugs\n"
+         "first, and the validation experiments of search 2 when the file has them.\n"),
          &Cli::info},
         {QStringLiteral("check"), {}, {},
          {QStringLiteral("validates the dataset, one line per problem")},
@@ -187,7 +192,11 @@ const QList<Cli::Command>& Cli::commands()
          "itself; Type values lie in the type catalogue; search 1 and its simulation\n"
          "parameters are usable and within the simulation's limits; Individual 1's\n"
          "model meets the model invariants and limits; every experiment of search 1\n"
-         "has a result set; the frequencies of each result set sum to 1 +- 0.001.\n"
+         "has a result set; the frequencies of each result set sum to 1 +- 0.001;\n"
+         "the drugs and RNAi block the products of the bundled datasets' convention\n"
+         "(drug \"Octanol\" product 4, RNAi \"B-catenin\" 5 and \"APC-1\" 6, given by\n"
+         "the order the experiments first name them), and the validation experiments\n"
+         "of search 2 map every treatment onto the product search 1 gives it.\n"
          "\n"
          "Prints one line per problem, naming the table and the row Id; evaluate and\n"
          "run print the same lines as warnings. Exit status 1 when anything is\n"
@@ -552,6 +561,20 @@ int Cli::info(const Arguments& arguments)
     out << "Prod: " << QStringLiteral("%1 (%2)").arg(model->usedProducts(anchorProductCount).size()).arg(model->products.size()) << '\n';
     out << "Links: " << QStringLiteral("%1 (%2)").arg(model->linksWithin(anchorProductCount).size()).arg(model->links.size()) << '\n';
     out << "Complex: " << QStringLiteral("%1 (%2)").arg(model->complexityWithin(anchorProductCount)).arg(model->complexity()) << '\n';
+    QList<int> productIds;
+    for (const ModelProd* product : model->products)
+        productIds.append(product->id);
+    for (const QString& line :
+         TreatmentMapping::infoLines(TreatmentMapping::of(search->drugNames(), search->rnaiNames()), productIds))
+        out << line << '\n';
+    if (const std::unique_ptr<Search> validation = ValidationSet::load(dataset.db())) {
+        QStringList names;
+        for (const SearchExperiment* entry : validation->experiments())
+            names.append(entry->experiment() ? entry->experiment()->name() : QStringLiteral("(missing experiment)"));
+        out << "validation experiments (search 2, scored but never selected on): " << names.size() << '\n';
+        for (int j = 0; j < names.size(); ++j)
+            out << "  " << j + 1 << ". " << names.at(j) << '\n';
+    }
 
     const QList<SearchExperiment*>& experiments = search->experiments();
     out << "experiments: " << experiments.size() << '\n';

@@ -269,6 +269,7 @@ QStringList DatasetChecker::check()
     checkActionTrees();
     checkResultSets();
     checkFrequencies();
+    checkTreatments();
     return problems;
 }
 

@@ -234,6 +234,9 @@ void TestCli::infoShowsCountsAndExperiments()
     QVERIFY(lines.contains(QStringLiteral("Links: 3 (4)")));
     QVERIFY(lines.contains(QStringLiteral("Complex: 7 (10)")));
     QVERIFY(lines.contains(QStringLiteral("experiments: 4")));
+    // Which product each treatment blocks; the model has no product 5.
+    QVERIFY(lines.contains(QStringLiteral("  drug \"Octanol\": product 4")));
+    QVERIFY(lines.contains(QStringLiteral("  RNAi \"B-catenin\": product 5 (not in the model)")));
     QVERIFY(outcome.out.contains(QStringLiteral("2. Cropped (Id 2)\n   manipulation: \"Head crop\"")));
     QVERIFY(outcome.out.contains(QStringLiteral("Crop, 4 area points\n        Morphology \"Wild type\" (Id 1)\n")));
     QVERIFY(outcome.out.contains(QStringLiteral("Join, shifted by (0, -120), turned by 0\n"
