@@ -209,7 +209,8 @@ Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, 
     }
     case Cut::ShieldedIrradiationTrunkCut: {
         // Everything but the tail irradiated, then the body cut through the
-        // middle of the trunk: the head must come from the shielded tail.
+        // middle of the trunk. The engine passes irradiation through, so
+        // the piece regenerates as the same cut without it would.
         IrradiationAction* dose = manipulation->insertIrradiationAfter(root);
         setArea(dose, band(tailBorder, far));
         setArea(manipulation->insertRemoveAfter(dose), band(midTrunk - cutMargin, far));
@@ -353,8 +354,8 @@ QList<int> writeExperiments(DB* db, QList<int>* validation)
                                                   trunkTail, tailShape)) && ok;
 
     ok = catalogue.addSpecies(QStringLiteral("smed"), QStringLiteral("Schmidtea mediterranea")) && ok;
-    ok = catalogue.addSpecies(QStringLiteral("djap"), QStringLiteral("Dugesia japonica")) && ok;
     ok = catalogue.addSpecies(QStringLiteral("pmac"), QStringLiteral("Planaria maculata")) && ok;
+    ok = catalogue.addSpecies(QStringLiteral("pgon"), QStringLiteral("Planaria gonocephala")) && ok;
 
     // Where each paper comes from, and which numbers are the paper's: docs/datasets.md.
     struct Paper { const char* key; const char* title; int year; const char* url; };
@@ -370,11 +371,9 @@ QList<int> writeExperiments(DB* db, QList<int>* validation)
                        "homeostasis", 2008, "https://doi.org/10.1126/science.1150029"},
         {"petersen2008", "Smed-betacatenin-1 is required for anteroposterior blastema polarity in planarian "
                          "regeneration", 2008, "https://doi.org/10.1126/science.1149943"},
-        {"guedelhoefer2012", "Amputation induces stem cell mobilization to sites of injury during planarian "
-                             "regeneration", 2012, "https://doi.org/10.1242/dev.082099"},
     };
-    // Publications of the validation experiments only: stored after the
-    // training ones, so the training rows keep their ids.
+    // Publications of the validation experiments only (no DOI or stable URL
+    // of this one was seen).
     const Paper validationPapers[] = {
         {"sivickis1931", "A quantitative study of regeneration along the main axis of the triclad body", 1931, ""},
     };
@@ -395,26 +394,30 @@ QList<int> writeExperiments(DB* db, QList<int>* validation)
 
     // Every experiment changes the worm or its treatment in a way no other
     // does, and a network that does nothing leaves each one unreproduced.
+    // Num 0 and RegenPeriod 0 stand for "not reported": no source seen gives
+    // them for these set-ups, except the 14 days at which Gurley et al. 2008
+    // show trunk fragments. Each experiment has the one outcome its source
+    // reports (frequency 1; penetrance not verified).
     const QList<PublishedExperiment> published = {
-        {"B-catenin RNAi, intact worm", Cut::None, "gurley2008", "smed", "", "B-catenin", 20, 14.0,
+        {"B-catenin RNAi, intact worm", Cut::None, "gurley2008", "smed", "", "B-catenin", 0, 0.0,
          {{"Two-headed", 1.0}}},
-        {"Decapitation", Cut::Decapitation, "morgan1901", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Tail amputation", Cut::TailAmputation, "gurley2008", "smed", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Head fragment", Cut::HeadFragment, "gurley2008", "smed", "", "", 20, 14.0, {{"Wild type", 1.0}}},
-        {"Tail fragment", Cut::TailFragment, "morgan1901", "pmac", "", "", 20, 21.0, {{"Wild type", 1.0}}},
-        {"Small prepharyngeal fragment", Cut::SmallFragment, "holmes1911", "pmac", "", "", 15, 21.0,
+        {"Decapitation", Cut::Decapitation, "morgan1901", "pmac", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Tail amputation", Cut::TailAmputation, "gurley2008", "smed", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "", 0, 14.0, {{"Wild type", 1.0}}},
+        {"Head fragment", Cut::HeadFragment, "gurley2008", "smed", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Tail fragment", Cut::TailFragment, "morgan1901", "pmac", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Front half of the trunk", Cut::SmallFragment, "holmes1911", "pmac", "", "", 0, 0.0,
          {{"Wild type", 1.0}}},
-        {"Head joined to a tail piece", Cut::HeadJoinedToTail, "agata2003", "djap", "", "", 12, 14.0,
+        {"Head joined to a tail piece", Cut::HeadJoinedToTail, "agata2003", "pgon", "", "", 0, 0.0,
          {{"Wild type", 1.0}}},
-        {"B-catenin RNAi, trunk fragment", Cut::TrunkFragment, "petersen2008", "smed", "", "B-catenin", 25,
-         14.0, {{"Two-headed", 1.0}}},
-        {"APC-1 RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "APC-1", 25, 14.0,
-         {{"Two-tailed", 0.7}, {"Wild type", 0.3}}},
-        {"Octanol, trunk fragment", Cut::TrunkFragment, "nogi2005", "smed", "Octanol", "", 40, 14.0,
-         {{"Two-headed", 0.6}, {"Wild type", 0.4}}},
-        {"Shielded irradiation, cut through the trunk", Cut::ShieldedIrradiationTrunkCut, "guedelhoefer2012",
-         "smed", "", "", 10, 28.0, {{"Wild type", 1.0}}},
+        {"B-catenin RNAi, trunk fragment", Cut::TrunkFragment, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}},
+        {"APC-1 RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "APC-1", 0, 14.0,
+         {{"Two-tailed", 1.0}}},
+        {"Octanol, trunk fragment", Cut::TrunkFragment, "nogi2005", "smed", "Octanol", "", 0, 0.0,
+         {{"Two-headed", 1.0}}},
+        {"Cut through the middle of the trunk, irradiation passed through", Cut::ShieldedIrradiationTrunkCut,
+         "morgan1901", "pmac", "", "", 0, 0.0, {{"Wild type", 1.0}}},
     };
 
     QList<int> ids;
