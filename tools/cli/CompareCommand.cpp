@@ -8,6 +8,7 @@
 #include "sim/SearchSimulator.h"
 #include "sim/Sensitivity.h"
 #include "tools/cli/CliDataset.h"
+#include "tools/cli/JointRobustness.h"
 #include "tools/cli/ResearchCommands.h"
 #include "tools/cli/ValidationSet.h"
 
@@ -41,6 +42,8 @@ struct ModelColumn
     // Search 2's validation experiments, when the file has them.
     bool hasValidation = false;
     ValidationSet::Score validation;
+    // Joint robustness (--robustness only): the mean kept experiments.
+    double meanKept = 0.0;
 };
 
 QString validationCell(const ModelColumn& column, int value)
@@ -60,6 +63,7 @@ QString compareUsage()
 {
     return QStringLiteral(
         "Usage: vermalia-cli compare FILE FILE... [--threads N] [--json | --markdown]\n"
+        "                            [--robustness N [--sigma S]]\n"
         "\n"
         "Evaluates Individual 1's model of each dataset as the simulator's \"Error\"\n"
         "button does and prints one table of experiments by models: each cell the\n"
@@ -81,7 +85,12 @@ QString compareUsage()
         "                those the network that does nothing does not reproduce,\n"
         "                after a first row for that network on the first file, and\n"
         "                the validation error and reproduced validation experiments\n"
-        "                when a file has them\n");
+        "                when a file has them\n"
+        "  --robustness N  with --markdown: a column of the experiments kept, of\n"
+        "                those the model reproduces, on average over N draws of\n"
+        "                \"vermalia-cli robustness\" (seed 1; every parameter moved\n"
+        "                together by a log-normal factor)\n"
+        "  --sigma S     the noise of --robustness (default 0.05)\n");
 }
 
 int compareCommand(const QStringList& arguments, CommandIO& io)
@@ -91,6 +100,8 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
     parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("json"), QString()});
     parser.addOption({QStringLiteral("markdown"), QString()});
+    parser.addOption({QStringLiteral("robustness"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("sigma"), QString(), QStringLiteral("S")});
     QStringList files;
     int status = 0;
     if (!parseCommandLine(command, arguments, parser, 2, std::numeric_limits<int>::max(), io, &files, &status))
@@ -100,6 +111,21 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
     int threads = 1;
     if (!threadsOption(parser, io, &threads))
         return 2;
+    int draws = 0;
+    double sigma = 0.05;
+    if (parser.isSet(QStringLiteral("robustness"))) {
+        bool ok = false;
+        draws = parser.value(QStringLiteral("robustness")).toInt(&ok);
+        if (!ok || draws < 1 || draws > 10000)
+            return io.fail(QStringLiteral("--robustness needs a whole number from 1 to 10000, not \"%1\".")
+                               .arg(parser.value(QStringLiteral("robustness"))));
+        if (parser.isSet(QStringLiteral("sigma"))) {
+            sigma = parser.value(QStringLiteral("sigma")).toDouble(&ok);
+            if (!ok || !(sigma >= 0.0 && sigma < 1.0))
+                return io.fail(QStringLiteral("--sigma needs a number from 0 to below 1, not \"%1\".")
+                                   .arg(parser.value(QStringLiteral("sigma"))));
+        }
+    }
 
     QList<ModelColumn> columns;
     // One dataset is open at a time: opening one reloads the type catalogue.
@@ -168,6 +194,19 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
             }
             column.hasValidation = true;
         }
+        if (draws > 0) {
+            JointRobustness robustness(dataset.search(), *model, sigma, draws, 1, threads);
+            robustness.setCancelFlag(io.cancel);
+            robustness.setWeakestCount(0);
+            QString why;
+            io.showProgress(QStringLiteral("compare: %1, joint robustness").arg(column.name));
+            if (!robustness.run(&why)) {
+                if (why.isEmpty())
+                    return 130;
+                return io.fail(QStringLiteral("Individual 1's model of \"%1\" cannot be simulated: %2").arg(file, why));
+            }
+            column.meanKept = robustness.meanKept();
+        }
         column.products = usedOfAll(model->usedProducts(anchorProductCount).size(), model->products.size());
         column.links = usedOfAll(model->linksWithin(anchorProductCount).size(), model->links.size());
         column.complexity = usedOfAll(model->complexityWithin(anchorProductCount), model->complexity());
@@ -192,7 +231,11 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
                   "experiments | Reproduced beyond baseline |";
         if (validation)
             io.out << " Validation error | Validation reproduced |";
-        io.out << "\n|---|---|---|---|---|---|---|" << (validation ? "---|---|" : "") << '\n';
+        if (draws > 0)
+            io.out << " Kept under joint " << QString::number(100.0 * sigma) << " % noise (mean of " << draws
+                   << " draws) |";
+        io.out << "\n|---|---|---|---|---|---|---|" << (validation ? "---|---|" : "") << (draws > 0 ? "---|" : "")
+               << '\n';
         const int firstCount = int(first.experiments.size());
         io.out << "| baseline (does nothing) | -/" << anchorProductCount << " | -/0 | -/" << anchorProductCount << " | "
                << QString::number(first.baselineError, 'g', 6) << " | " << first.baselineReproduced << '/' << firstCount
@@ -201,6 +244,8 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
             io.out << ' '
                    << (first.hasValidation ? QString::number(first.validation.baselineError, 'g', 6) : QStringLiteral("-"))
                    << " | " << validationCell(first, first.validation.baselineReproduced) << " |";
+        if (draws > 0)
+            io.out << " - |";
         io.out << '\n';
         for (const ModelColumn& column : columns) {
             io.out << "| " << column.name << " | " << column.products << " | " << column.links << " | "
@@ -211,6 +256,8 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
                 io.out << ' '
                        << (column.hasValidation ? QString::number(column.validation.error, 'g', 6) : QStringLiteral("-"))
                        << " | " << validationCell(column, column.validation.reproduced) << " |";
+            if (draws > 0)
+                io.out << ' ' << QString::number(column.meanKept, 'f', 2) << '/' << column.reproduced << " |";
             io.out << '\n';
         }
         if (!same)
