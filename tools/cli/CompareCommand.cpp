@@ -113,19 +113,8 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
         return 2;
     int draws = 0;
     double sigma = 0.05;
-    if (parser.isSet(QStringLiteral("robustness"))) {
-        bool ok = false;
-        draws = parser.value(QStringLiteral("robustness")).toInt(&ok);
-        if (!ok || draws < 1 || draws > 10000)
-            return io.fail(QStringLiteral("--robustness needs a whole number from 1 to 10000, not \"%1\".")
-                               .arg(parser.value(QStringLiteral("robustness"))));
-        if (parser.isSet(QStringLiteral("sigma"))) {
-            sigma = parser.value(QStringLiteral("sigma")).toDouble(&ok);
-            if (!ok || !(sigma >= 0.0 && sigma < 1.0))
-                return io.fail(QStringLiteral("--sigma needs a number from 0 to below 1, not \"%1\".")
-                                   .arg(parser.value(QStringLiteral("sigma"))));
-        }
-    }
+    if (!wholeOption(parser, io, QStringLiteral("robustness"), 1, 10000, &draws) || !sigmaOption(parser, io, &sigma))
+        return 2;
 
     QList<ModelColumn> columns;
     // One dataset is open at a time: opening one reloads the type catalogue.

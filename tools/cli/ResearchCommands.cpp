@@ -1,6 +1,10 @@
 #include "tools/cli/ResearchCommands.h"
 
+#include "model/Model.h"
+#include "records/Individual.h"
 #include "sim/SearchSimulator.h"
+#include "tools/cli/CliDataset.h"
+#include "tools/cli/EvaluationReport.h"
 
 #include <QTextStream>
 
@@ -144,6 +148,51 @@ bool threadsOption(const QCommandLineParser& parser, CommandIO& io, int* threads
         return true;
     io.fail(QStringLiteral("--threads needs a whole number from 1 to %1, not \"%2\".").arg(SearchSimulator::maxThreadCount).arg(text));
     return false;
+}
+
+bool wholeOption(const QCommandLineParser& parser, CommandIO& io, const QString& name, int low, int high, int* value)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const QString text = parser.value(name);
+    const int number = text.toInt(&ok);
+    if (ok && number >= low && number <= high) {
+        *value = number;
+        return true;
+    }
+    io.fail(QStringLiteral("--%1 needs a whole number from %2 to %3, not \"%4\".").arg(name).arg(low).arg(high).arg(text));
+    return false;
+}
+
+bool sigmaOption(const QCommandLineParser& parser, CommandIO& io, double* sigma)
+{
+    if (!parser.isSet(QStringLiteral("sigma")))
+        return true;
+    bool ok = false;
+    const QString text = parser.value(QStringLiteral("sigma"));
+    const double number = text.toDouble(&ok);
+    if (ok && number >= 0.0 && number < 1.0) {
+        *sigma = number;
+        return true;
+    }
+    io.fail(QStringLiteral("--sigma needs a number from 0 to below 1, not \"%1\".").arg(text));
+    return false;
+}
+
+bool openIndividual(const QString& file, CommandIO& io, CliDataset* dataset, const Model** model)
+{
+    QString error;
+    if (!dataset->open(file, &error)) {
+        io.fail(error);
+        return false;
+    }
+    *model = dataset->individual()->model();
+    if (!(*model)->checkInvariants(&error)) {
+        io.fail(EvaluationReport::refusedModel(true, error));
+        return false;
+    }
+    return true;
 }
 
 } // namespace Vermalia

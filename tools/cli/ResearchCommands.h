@@ -68,6 +68,19 @@ bool parseCommandLine(const ResearchCommand& command, const QStringList& argumen
 // after a failure sentence.
 bool threadsOption(const QCommandLineParser& parser, CommandIO& io, int* threads);
 
+// The option name's whole number from low to high (value unchanged when the
+// option is not given); false after a failure sentence.
+bool wholeOption(const QCommandLineParser& parser, CommandIO& io, const QString& name, int low, int high, int* value);
+// --sigma: a number from 0 to below 1 (value unchanged when not given); false
+// after a failure sentence.
+bool sigmaOption(const QCommandLineParser& parser, CommandIO& io, double* sigma);
+
+class CliDataset;
+class Model;
+// Opens file and checks Individual 1's model: false after a failure
+// sentence (status 2); model then points into dataset.
+bool openIndividual(const QString& file, CommandIO& io, CliDataset* dataset, const Model** model);
+
 int reportCommand(const QStringList& arguments, CommandIO& io);
 QString reportUsage();
 int sensitivityCommand(const QStringList& arguments, CommandIO& io);

@@ -78,46 +78,28 @@ int robustnessCommand(const QStringList& arguments, CommandIO& io)
     int status = 0;
     if (!parseCommandLine(command, arguments, parser, 1, 1, io, &files, &status))
         return status;
-    bool ok = true;
     double sigma = 0.05;
-    if (parser.isSet(QStringLiteral("sigma"))) {
-        sigma = parser.value(QStringLiteral("sigma")).toDouble(&ok);
-        if (!ok || !(sigma >= 0.0 && sigma < 1.0))
-            return io.fail(QStringLiteral("--sigma needs a number from 0 to below 1, not \"%1\".")
-                               .arg(parser.value(QStringLiteral("sigma"))));
-    }
     int draws = 20;
-    if (parser.isSet(QStringLiteral("draws"))) {
-        draws = parser.value(QStringLiteral("draws")).toInt(&ok);
-        if (!ok || draws < 1 || draws > 10000)
-            return io.fail(QStringLiteral("--draws needs a whole number from 1 to 10000, not \"%1\".")
-                               .arg(parser.value(QStringLiteral("draws"))));
-    }
+    int weakest = 5;
+    int threads = 1;
+    if (!sigmaOption(parser, io, &sigma) || !wholeOption(parser, io, QStringLiteral("draws"), 1, 10000, &draws)
+        || !wholeOption(parser, io, QStringLiteral("weakest"), 0, 10000, &weakest)
+        || !threadsOption(parser, io, &threads))
+        return 2;
     qulonglong seed = 1;
     if (parser.isSet(QStringLiteral("seed"))) {
+        bool ok = false;
         seed = parser.value(QStringLiteral("seed")).toULongLong(&ok);
         if (!ok)
             return io.fail(QStringLiteral("--seed needs a whole number 0 or more, not \"%1\".")
                                .arg(parser.value(QStringLiteral("seed"))));
     }
-    int weakest = 5;
-    if (parser.isSet(QStringLiteral("weakest"))) {
-        weakest = parser.value(QStringLiteral("weakest")).toInt(&ok);
-        if (!ok || weakest < 0 || weakest > 10000)
-            return io.fail(QStringLiteral("--weakest needs a whole number from 0 to 10000, not \"%1\".")
-                               .arg(parser.value(QStringLiteral("weakest"))));
-    }
-    int threads = 1;
-    if (!threadsOption(parser, io, &threads))
-        return 2;
 
     CliDataset dataset;
+    const Model* model = nullptr;
+    if (!openIndividual(files.first(), io, &dataset, &model))
+        return 2;
     QString error;
-    if (!dataset.open(files.first(), &error))
-        return io.fail(error);
-    const Model* model = dataset.individual()->model();
-    if (!model->checkInvariants(&error))
-        return io.fail(EvaluationReport::refusedModel(true, error));
 
     JointRobustness robustness(dataset.search(), *model, sigma, draws, seed, threads);
     robustness.setCancelFlag(io.cancel);

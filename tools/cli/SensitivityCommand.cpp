@@ -93,12 +93,10 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
         return 2;
 
     CliDataset dataset;
+    const Model* model = nullptr;
+    if (!openIndividual(files.first(), io, &dataset, &model))
+        return 2;
     QString error;
-    if (!dataset.open(files.first(), &error))
-        return io.fail(error);
-    const Model* model = dataset.individual()->model();
-    if (!model->checkInvariants(&error))
-        return io.fail(EvaluationReport::refusedModel(true, error));
 
     Sensitivity sensitivity(dataset.search(), *model, rel, threads);
     sensitivity.setCancelFlag(io.cancel);

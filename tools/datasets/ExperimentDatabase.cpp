@@ -243,55 +243,42 @@ struct PublishedExperiment
     const char* species;
     const char* drug;    // empty: none
     const char* rnai;    // empty: none
-    int num;             // worms observed
-    double regenPeriod;  // days
-    QList<Outcome> outcomes;
-};
-
-// A validation experiment: a piece cut at fractions of the body length, the
-// publication whose statement gives the outcome (docs/datasets.md quotes it).
-// Num and RegenPeriod are 0 where no source seen reports them.
-struct ValidationExperiment
-{
-    const char* name;
-    Cut cut;
-    double from;         // fraction of the body length from the head tip
-    double to;
-    const char* publication;
-    const char* species;
-    const char* drug;    // empty: none
-    const char* rnai;    // empty: none
+    int num;             // worms observed; 0: not reported
     double regenPeriod;  // days; 0: not reported
-    const char* outcome; // the one reported outcome, frequency 1
+    QList<Outcome> outcomes;
+    double from = 0.0;   // Posterior and Piece: fractions of the body length
+    double to = 0.0;     // from the head tip
 };
 
 // Published outcomes that no search selects on; they name B-catenin before
 // APC-1 and the drug Octanol, as the training experiments do.
-const QList<ValidationExperiment>& validationExperiments()
+const QList<PublishedExperiment>& validationExperiments()
 {
-    static const QList<ValidationExperiment> list = {
-        {"Anterior cut at 35 % of the body", Cut::Posterior, 0.35, 0.0, "morgan1901", "pmac", "", "", 0.0,
-         "Wild type"},
-        {"Anterior cut at 55 % of the body", Cut::Posterior, 0.55, 0.0, "morgan1901", "pmac", "", "", 0.0,
-         "Wild type"},
-        {"Anterior cut at 80 % of the body", Cut::Posterior, 0.80, 0.0, "morgan1901", "pmac", "", "", 0.0,
-         "Wild type"},
-        {"Second of four equal pieces", Cut::Piece, 0.25, 0.50, "sivickis1931", "pmac", "", "", 12.0, "Wild type"},
-        {"Third of four equal pieces", Cut::Piece, 0.50, 0.75, "sivickis1931", "pmac", "", "", 12.0, "Wild type"},
-        {"One fifteenth of the body, from its middle", Cut::Piece, 7.0 / 15.0, 8.0 / 15.0, "holmes1911", "pmac", "",
-         "", 0.0, "Wild type"},
-        {"B-catenin RNAi, head fragment", Cut::HeadFragment, 0.0, 0.0, "petersen2008", "smed", "", "B-catenin", 0.0,
-         "Two-headed"},
-        {"B-catenin RNAi, tail amputation", Cut::TailAmputation, 0.0, 0.0, "petersen2008", "smed", "", "B-catenin",
-         0.0, "Two-headed"},
-        {"B-catenin RNAi, third of four equal pieces", Cut::Piece, 0.50, 0.75, "petersen2008", "smed", "",
-         "B-catenin", 0.0, "Two-headed"},
-        {"APC-1 RNAi, tail fragment", Cut::TailFragment, 0.0, 0.0, "gurley2008", "smed", "", "APC-1", 0.0,
-         "Two-tailed"},
-        {"APC-1 RNAi, second of four equal pieces", Cut::Piece, 0.25, 0.50, "gurley2008", "smed", "", "APC-1", 0.0,
-         "Two-tailed"},
-        {"Octanol, second of four equal pieces", Cut::Piece, 0.25, 0.50, "nogi2005", "smed", "Octanol", "", 0.0,
-         "Two-headed"},
+    static const QList<PublishedExperiment> list = {
+        {"Anterior cut at 35 % of the body", Cut::Posterior, "morgan1901", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 0.35, 0.0},
+        {"Anterior cut at 55 % of the body", Cut::Posterior, "morgan1901", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 0.55, 0.0},
+        {"Anterior cut at 80 % of the body", Cut::Posterior, "morgan1901", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 0.80, 0.0},
+        {"Second of four equal pieces", Cut::Piece, "sivickis1931", "pmac", "", "", 0, 12.0,
+         {{"Wild type", 1.0}}, 0.25, 0.50},
+        {"Third of four equal pieces", Cut::Piece, "sivickis1931", "pmac", "", "", 0, 12.0,
+         {{"Wild type", 1.0}}, 0.50, 0.75},
+        {"One fifteenth of the body, from its middle", Cut::Piece, "holmes1911", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 7.0 / 15.0, 8.0 / 15.0},
+        {"B-catenin RNAi, head fragment", Cut::HeadFragment, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.0, 0.0},
+        {"B-catenin RNAi, tail amputation", Cut::TailAmputation, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.0, 0.0},
+        {"B-catenin RNAi, third of four equal pieces", Cut::Piece, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.50, 0.75},
+        {"APC-1 RNAi, tail fragment", Cut::TailFragment, "gurley2008", "smed", "", "APC-1", 0, 0.0,
+         {{"Two-tailed", 1.0}}, 0.0, 0.0},
+        {"APC-1 RNAi, second of four equal pieces", Cut::Piece, "gurley2008", "smed", "", "APC-1", 0, 0.0,
+         {{"Two-tailed", 1.0}}, 0.25, 0.50},
+        {"Octanol, second of four equal pieces", Cut::Piece, "nogi2005", "smed", "Octanol", "", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.25, 0.50},
     };
     return list;
 }
@@ -420,11 +407,11 @@ QList<int> writeExperiments(DB* db, QList<int>* validation)
          "morgan1901", "pmac", "", "", 0, 0.0, {{"Wild type", 1.0}}},
     };
 
-    QList<int> ids;
-    for (const PublishedExperiment& entry : published) {
+    const auto store = [&](const PublishedExperiment& entry) {
         Experiment experiment;
-        experiment.setName(QString::fromUtf8(entry.name));
-        experiment.setManipulation(makeManipulation(catalogue, QString::fromUtf8(entry.name), entry.cut));
+        const QString name = QString::fromUtf8(entry.name);
+        experiment.setName(name);
+        experiment.setManipulation(makeManipulation(catalogue, name, entry.cut, entry.from, entry.to));
         experiment.setPublication(catalogue.publication(QString::fromLatin1(entry.publication)));
         experiment.setSpecies(catalogue.speciesCopy(QString::fromLatin1(entry.species)));
         if (*entry.rnai) {
@@ -446,40 +433,18 @@ QList<int> writeExperiments(DB* db, QList<int>* validation)
         }
         const int id = experiment.submit(db);
         ok = id > 0 && ok;
-        ids.append(id);
-    }
+        return id;
+    };
+    QList<int> ids;
+    for (const PublishedExperiment& entry : published)
+        ids.append(store(entry));
     if (validation) {
         validation->clear();
         for (const Paper& paper : validationPapers)
             ok = catalogue.addPublication(QString::fromLatin1(paper.key), QString::fromLatin1(paper.title),
                                           paper.year, QString::fromLatin1(paper.url)) && ok;
-        for (const ValidationExperiment& entry : validationExperiments()) {
-            Experiment experiment;
-            const QString name = QString::fromUtf8(entry.name);
-            experiment.setName(name);
-            experiment.setManipulation(makeManipulation(catalogue, name, entry.cut, entry.from, entry.to));
-            experiment.setPublication(catalogue.publication(QString::fromLatin1(entry.publication)));
-            experiment.setSpecies(catalogue.speciesCopy(QString::fromLatin1(entry.species)));
-            if (*entry.rnai) {
-                const RNAi* source =
-                    QLatin1String(entry.rnai) == QLatin1String("APC-1") ? apc.get() : bcatenin.get();
-                experiment.addRNAi(new RNAi(*source, true));
-            }
-            if (*entry.drug) {
-                ExperimentDrug* treatment = experiment.addDrug(new Drug(*octanol, true));
-                treatment->setStartTime(0.0);
-                treatment->setEndTime(3.0);
-            }
-            ResultSet* set = experiment.addResultSet();
-            set->setNum(0);
-            set->setRegenPeriod(entry.regenPeriod);
-            ResultantMorphology* result =
-                set->addResultantMorphology(catalogue.morphology(QString::fromLatin1(entry.outcome)));
-            result->setFrequency(1.0);
-            const int id = experiment.submit(db);
-            ok = id > 0 && ok;
-            validation->append(id);
-        }
+        for (const PublishedExperiment& entry : validationExperiments())
+            validation->append(store(entry));
     }
     if (!ok)
         return {};
