@@ -205,11 +205,11 @@ const QList<Cli::Command>& Cli::commands()
         {QStringLiteral("evaluate"),
          {QStringLiteral("--model"), QStringLiteral("--model-file"), QStringLiteral("--max-error"),
           QStringLiteral("--threads")},
-         {QStringLiteral("--json"), QStringLiteral("--fast")},
+         {QStringLiteral("--json"), QStringLiteral("--fast"), QStringLiteral("--validation")},
          {QStringLiteral("the error of Individual 1's model (or of another model)")},
          QStringLiteral(
                 "Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
-                "                             [--threads N] [--fast] [--json]\n"
+                "                             [--threads N] [--fast] [--json [--validation]]\n"
                 "\n"
                 "Computes the error of Individual 1's model over the experiments of search 1\n"
                 "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
@@ -238,10 +238,11 @@ const QList<Cli::Command>& Cli::commands()
                 "                   exact error, the same for every N\n"
                 "  --json           print one JSON object with the keys \"error\", \"terms\",\n"
                 "                   \"seconds\", \"mode\" (exact or fast) and \"threads\" instead;\n"
-                "                   each term holds \"reproduced\" and \"baseline\" too, and\n"
-                "                   \"validation\" holds search 2's \"error\", \"reproduced\",\n"
-                "                   \"experiments\", \"baselineError\", \"baselineReproduced\" and\n"
-                "                   \"terms\" when the file has validation experiments\n")
+                "                   each term holds \"reproduced\" and \"baseline\" too\n"
+                "  --validation     with --json: also \"validation\", search 2's \"error\",\n"
+                "                   \"reproduced\", \"experiments\", \"baselineError\",\n"
+                "                   \"baselineReproduced\" and \"terms\", when the file has\n"
+                "                   validation experiments (the text always shows them)\n")
          .arg(SearchSimulator::defaultThreadCount())
          .arg(EvaluationReport::baselineModelText()),
          &Cli::evaluate},
@@ -737,7 +738,9 @@ int Cli::evaluate(const Arguments& arguments)
 
     const QList<EvaluationTerm> baselineTerms = EvaluationReport::baselineTerms(&evaluator);
     // Search 2's validation experiments, scored beside the training ones.
-    const std::unique_ptr<Search> validation = ValidationSet::load(dataset.db());
+    const bool json = arguments.has(QStringLiteral("--json"));
+    const std::unique_ptr<Search> validation =
+        !json || arguments.has(QStringLiteral("--validation")) ? ValidationSet::load(dataset.db()) : nullptr;
     ValidationSet::Score validationScore;
     if (validation) {
         QString why;
@@ -750,7 +753,7 @@ int Cli::evaluate(const Arguments& arguments)
     }
     const double totalSeconds = clock.nsecsElapsed() / 1e9;
 
-    if (arguments.has(QStringLiteral("--json"))) {
+    if (json) {
         QJsonObject object =
             EvaluationReport::json(error, terms, validation ? totalSeconds : seconds, evaluator.fastMode(),
                                    evaluator.threadCount());

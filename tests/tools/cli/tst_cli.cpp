@@ -405,9 +405,14 @@ void TestCli::evaluateScoresValidationExperiments()
                                               .arg(reproduced)
                                               .arg(baselineReproduced));
 
-    const CliOutcome json = runCli({QStringLiteral("evaluate"), path, QStringLiteral("--threads=2"), QStringLiteral("--json")});
+    const CliOutcome json = runCli({QStringLiteral("evaluate"), path, QStringLiteral("--threads=2"), QStringLiteral("--json"),
+                                    QStringLiteral("--validation")});
     QCOMPARE(json.status, 0);
     const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    // Without --validation the object is what it always was.
+    const QJsonObject plainJson = QJsonDocument::fromJson(
+        runCli({QStringLiteral("evaluate"), path, QStringLiteral("--threads=2"), QStringLiteral("--json")}).out.toUtf8()).object();
+    QVERIFY(!plainJson.contains(QStringLiteral("validation")));
     for (const char* key : {"error", "mode", "seconds", "terms", "threads"})
         QVERIFY2(object.contains(QLatin1String(key)), key);
     const QJsonObject scored = object.value(QStringLiteral("validation")).toObject();

@@ -343,7 +343,8 @@ void TestResearchCommands::compareShowsValidationAndJointRobustness()
     QFile::remove(validated);
     QVERIFY(QFile::copy(still, validated));
     QVERIFY(CliFixture::addValidationSearch(validated, {1, 2, 3}));
-    const QJsonObject evaluated = jsonOf(runCli({QStringLiteral("evaluate"), validated, QStringLiteral("--json")}).out);
+    const QJsonObject evaluated = jsonOf(runCli({QStringLiteral("evaluate"), validated, QStringLiteral("--json"),
+                                                        QStringLiteral("--validation")}).out);
     const QJsonObject validation = evaluated.value(QStringLiteral("validation")).toObject();
     QCOMPARE(validation.value(QStringLiteral("experiments")).toInt(), 3);
 
