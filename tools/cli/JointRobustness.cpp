@@ -3,7 +3,6 @@
 #include "model/Model.h"
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
-#include "sim/Sensitivity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +99,11 @@ int JointRobustness::keptOf(const QList<EvaluationTerm>& terms) const
     return kept;
 }
 
+int JointRobustness::shareCount(int jobs, int part) const
+{
+    return part < jobs ? (jobs - part + shareParts - 1) / shareParts : 0;
+}
+
 template <typename Prepare, typename Store>
 void JointRobustness::runJobs(int jobs, Prepare prepare, Store store)
 {
@@ -107,8 +111,8 @@ void JointRobustness::runJobs(int jobs, Prepare prepare, Store store)
     auto work = [&](int lane) {
         Model changed;
         Evaluator& evaluator = *evaluators[size_t(lane)];
-        for (int job = next++; job < jobs; job = next++) {
-            if (cancel && cancel->load(std::memory_order_relaxed))
+        for (int job = sharePart + shareParts * next++; job < jobs; job = sharePart + shareParts * next++) {
+            if (cancelled())
                 return;
             changed.copyFrom(*model);
             prepare(job, changed);
@@ -119,20 +123,35 @@ void JointRobustness::runJobs(int jobs, Prepare prepare, Store store)
         }
     };
     std::vector<std::thread> pool;
-    for (int lane = 1; lane < int(evaluators.size()) && lane < jobs; ++lane)
+    for (int lane = 1; lane < int(evaluators.size()) && lane < shareCount(jobs, sharePart); ++lane)
         pool.emplace_back(work, lane);
     work(0);
     for (std::thread& thread : pool)
         thread.join();
 }
 
+void JointRobustness::setShare(int part, int parts)
+{
+    shareParts = std::max(1, parts);
+    sharePart = std::max(0, std::min(part, shareParts - 1));
+}
+
 bool JointRobustness::run(QString* message)
+{
+    if (!runDraws(message) || !mergeDraws(drawShare()))
+        return false;
+    return runWeakest() && mergeWeakest(weakestShare());
+}
+
+bool JointRobustness::runDraws(QString* message)
 {
     message->clear();
     done = 0;
-    total = 1 + drawCount;
+    total = 1 + shareCount(drawCount, sharePart);
     draws_.clear();
     weakest_.clear();
+    productIds.clear();
+    productResults.clear();
     worstDraw_ = -1;
     {
         QList<EvaluationTerm> terms;
@@ -155,11 +174,11 @@ bool JointRobustness::run(QString* message)
         ++done;
     }
 
-    const QList<ModelParameter> parameters = ModelParameter::of(*model);
-    QVector<QVector<double>> drawn;
+    parameters = ModelParameter::of(*model);
+    drawn.clear();
     for (int d = 0; d < drawCount; ++d)
         drawn.append(factors(seed, d, parameters.size(), sigma));
-    QVector<Draw> results(drawCount);
+    drawResults = QVector<Draw>(drawCount);
     runJobs(
         drawCount,
         [&](int job, Model& changed) {
@@ -167,55 +186,126 @@ bool JointRobustness::run(QString* message)
                 parameters.at(p).set(changed, parameters.at(p).value * drawn.at(job).at(p));
         },
         [&](int job, double sum, const QList<EvaluationTerm>& terms) {
-            Draw& draw = results[job];
+            Draw& draw = drawResults[job];
             Sensitivity::summarise(sum, terms, &draw.error, &draw.reproduced);
             if (std::isnan(draw.error))
                 draw.error = std::numeric_limits<double>::infinity();
             draw.kept = keptOf(terms);
         });
-    if (cancel && cancel->load(std::memory_order_relaxed))
+    return !cancelled();
+}
+
+int JointRobustness::drawShareValues(int part) const
+{
+    return 3 * shareCount(drawCount, part);
+}
+
+QVector<double> JointRobustness::drawShare() const
+{
+    QVector<double> values;
+    for (int d = sharePart; d < drawResults.size(); d += shareParts) {
+        const Draw& draw = drawResults.at(d);
+        values << draw.kept << draw.reproduced << draw.error;
+    }
+    return values;
+}
+
+bool JointRobustness::mergeDraws(const QVector<double>& all)
+{
+    int expected = 0;
+    for (int part = 0; part < shareParts; ++part)
+        expected += drawShareValues(part);
+    if (all.size() != expected || drawResults.size() != drawCount)
         return false;
+    int at = 0;
+    for (int part = 0; part < shareParts; ++part) {
+        for (int d = part; d < drawCount; d += shareParts) {
+            Draw& draw = drawResults[d];
+            draw.kept = int(all.at(at++));
+            draw.reproduced = int(all.at(at++));
+            draw.error = all.at(at++);
+        }
+    }
+    draws_.clear();
+    worstDraw_ = -1;
     for (int d = 0; d < drawCount; ++d) {
-        draws_.append(results.at(d));
-        if (worstDraw_ < 0 || results.at(d).kept < results.at(worstDraw_).kept)
+        draws_.append(drawResults.at(d));
+        if (worstDraw_ < 0 || drawResults.at(d).kept < drawResults.at(worstDraw_).kept)
             worstDraw_ = d;
     }
-    if (worstDraw_ < 0 || weakestCount <= 0 || results.at(worstDraw_).kept >= baseReproduced_)
-        return true;
+    // Each product alone with the worst draw's factors on what sets it, when
+    // that draw lost anything.
+    productIds.clear();
+    if (worstDraw_ >= 0 && weakestCount > 0 && drawResults.at(worstDraw_).kept < baseReproduced_) {
+        for (const ModelProd* product : model->products)
+            productIds.append(product->id);
+    }
+    productResults = QVector<Product>(productIds.size());
+    total = done + shareCount(productIds.size(), sharePart);
+    return true;
+}
 
-    // Each product alone with the worst draw's factors on what sets it.
-    QList<int> ids;
-    for (const ModelProd* product : model->products)
-        ids.append(product->id);
+bool JointRobustness::runWeakest()
+{
+    if (productIds.isEmpty())
+        return true;
     const auto belongs = [&](const ModelParameter& parameter, int id) {
         if (parameter.kind == ModelParameter::Lim || parameter.kind == ModelParameter::Deg
             || parameter.kind == ModelParameter::Dif)
             return model->products.at(parameter.item)->id == id;
         return model->links.at(parameter.item)->target == id;
     };
-    total = 1 + drawCount + ids.size();
-    QVector<Product> products(ids.size());
     runJobs(
-        ids.size(),
+        productIds.size(),
         [&](int job, Model& changed) {
             for (int p = 0; p < parameters.size(); ++p) {
-                if (belongs(parameters.at(p), ids.at(job)))
+                if (belongs(parameters.at(p), productIds.at(job)))
                     parameters.at(p).set(changed, parameters.at(p).value * drawn.at(worstDraw_).at(p));
             }
         },
         [&](int job, double sum, const QList<EvaluationTerm>& terms) {
-            Product& product = products[job];
-            product.id = ids.at(job);
+            Product& product = productResults[job];
+            product.id = productIds.at(job);
             int reproducedCount = 0;
             Sensitivity::summarise(sum, terms, &product.error, &reproducedCount);
             if (std::isnan(product.error))
                 product.error = std::numeric_limits<double>::infinity();
             product.kept = keptOf(terms);
         });
-    if (cancel && cancel->load(std::memory_order_relaxed))
+    return !cancelled();
+}
+
+int JointRobustness::weakestShareValues(int part) const
+{
+    return 2 * shareCount(productIds.size(), part);
+}
+
+QVector<double> JointRobustness::weakestShare() const
+{
+    QVector<double> values;
+    for (int k = sharePart; k < productResults.size(); k += shareParts)
+        values << productResults.at(k).kept << productResults.at(k).error;
+    return values;
+}
+
+bool JointRobustness::mergeWeakest(const QVector<double>& all)
+{
+    int expected = 0;
+    for (int part = 0; part < shareParts; ++part)
+        expected += weakestShareValues(part);
+    if (all.size() != expected)
         return false;
+    int at = 0;
+    for (int part = 0; part < shareParts; ++part) {
+        for (int k = part; k < productResults.size(); k += shareParts) {
+            Product& product = productResults[k];
+            product.id = productIds.at(k);
+            product.kept = int(all.at(at++));
+            product.error = all.at(at++);
+        }
+    }
     QList<Product> ranked;
-    for (const Product& product : products) {
+    for (const Product& product : productResults) {
         if (product.kept < baseReproduced_)
             ranked.append(product);
     }

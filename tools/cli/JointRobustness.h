@@ -18,6 +18,7 @@
 // returns; progressDone() and the cancel flag may be used from any thread.
 
 #include "sim/Evaluator.h"
+#include "sim/Sensitivity.h"
 
 #include <QList>
 #include <QString>
@@ -66,6 +67,24 @@ public:
     // per product. False when cancelled or when the model is refused (message
     // then says why).
     bool run(QString* message);
+
+    // One of several processes: each evaluates the draws d, and then the
+    // products k, with d % parts == part (k likewise), and the processes
+    // exchange their shares between the two steps:
+    //   runDraws, mergeDraws(every share's drawShare in part order),
+    //   runWeakest, mergeWeakest(every share's weakestShare in part order).
+    // run() does the same for a single process.
+    void setShare(int part, int parts);
+    bool runDraws(QString* message);
+    int drawShareValues(int part) const;
+    QVector<double> drawShare() const;
+    // False when the count differs.
+    bool mergeDraws(const QVector<double>& all);
+    // False when cancelled.
+    bool runWeakest();
+    int weakestShareValues(int part) const;
+    QVector<double> weakestShare() const;
+    bool mergeWeakest(const QVector<double>& all);
     int progressDone() const { return done.load(std::memory_order_relaxed); }
     int progressTotal() const { return total.load(std::memory_order_relaxed); }
 
@@ -84,11 +103,13 @@ public:
     static QVector<double> factors(std::uint64_t seed, int draw, int count, double sigma);
 
 private:
-    // Evaluates every job index from 0 to jobs - 1 on the worker pool; each
+    // Evaluates this share's jobs of 0 to jobs - 1 on the worker pool; each
     // job sets its model with prepare(job, model) first.
     template <typename Prepare, typename Store>
     void runJobs(int jobs, Prepare prepare, Store store);
+    int shareCount(int jobs, int part) const;
     int keptOf(const QList<EvaluationTerm>& terms) const;
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
     Search* search;
     std::unique_ptr<Model> model;
@@ -104,6 +125,13 @@ private:
     int baseReproduced_ = 0;
     int experimentTerms_ = 0;
     QVector<bool> baseKept;
+    int sharePart = 0;
+    int shareParts = 1;
+    QList<ModelParameter> parameters;
+    QVector<QVector<double>> drawn;
+    QVector<Draw> drawResults;    // by draw; this share's filled by runDraws
+    QList<int> productIds;
+    QVector<Product> productResults;
     QList<Draw> draws_;
     int worstDraw_ = -1;
     QList<Product> weakest_;

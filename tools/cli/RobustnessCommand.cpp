@@ -1,6 +1,7 @@
 // vermalia-cli robustness: every parameter of Individual 1's model moved
 // together by log-normal noise, draw after draw.
 
+#include "cluster/Cluster.h"
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "tools/cli/CliDataset.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vermalia {
@@ -56,7 +58,9 @@ QString robustnessUsage()
         "  --seed N      the random seed, a whole number 0 or more (default 1)\n"
         "  --weakest N   weakest products to list, 0 to skip their evaluations\n"
         "                (default 5)\n"
-        "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores)\n"
+        "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores);\n"
+        "                under mpirun -np P every process takes its share of the draws\n"
+        "                and of the products with N threads and the first alone prints\n"
         "  --fast        vectorised Hill terms (as \"evaluate --fast\")\n"
         "  --json        one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
         "                \"sigma\", \"seed\", \"draws\", \"meanKept\", \"worstDraw\" and\n"
@@ -105,18 +109,58 @@ int robustnessCommand(const QStringList& arguments, CommandIO& io)
     robustness.setCancelFlag(io.cancel);
     robustness.setFastMode(parser.isSet(QStringLiteral("fast")));
     robustness.setWeakestCount(weakest);
+    Cluster* cluster = io.cluster && io.cluster->size() > 1 ? io.cluster : nullptr;
+    if (cluster)
+        robustness.setShare(cluster->rank(), cluster->size());
+    const auto label = [&]() {
+        return QStringLiteral("robustness: %1 of %2 evaluations on %3 threads")
+            .arg(robustness.progressDone())
+            .arg(robustness.progressTotal())
+            .arg(threads);
+    };
+    // Every share of the processes of mpirun, exchanged on this (the main)
+    // thread, after telling each other whether their share is complete.
+    const auto exchange = [&](bool mine, const QVector<double>& values, int (JointRobustness::*count)(int) const,
+                              QVector<double>* all, bool* allDone) {
+        *all = values;
+        *allDone = mine;
+        if (!cluster)
+            return true;
+        QVector<double> flags;
+        if (!cluster->gather({mine ? 1.0 : 0.0}, QVector<int>(cluster->size(), 1), &flags))
+            return false;
+        *allDone = std::all_of(flags.begin(), flags.end(), [](double flag) { return flag == 1.0; });
+        if (!*allDone)
+            return true;
+        QVector<int> counts;
+        for (int rank = 0; rank < cluster->size(); ++rank)
+            counts << (robustness.*count)(rank);
+        return cluster->gather(values, counts, all);
+    };
+    const QString exchangeFailure = QStringLiteral("The processes of mpirun could not exchange their results.");
     bool done = false;
-    io.runWithProgress([&]() { done = robustness.run(&error); },
-                       [&]() {
-                           return QStringLiteral("robustness: %1 of %2 evaluations on %3 threads")
-                               .arg(robustness.progressDone())
-                               .arg(robustness.progressTotal())
-                               .arg(threads);
-                       });
+    io.runWithProgress([&]() { done = robustness.runDraws(&error); }, label);
+    QVector<double> all;
+    bool allDone = false;
+    if (!exchange(done, robustness.drawShare(), &JointRobustness::drawShareValues, &all, &allDone))
+        return io.fail(exchangeFailure);
     if (io.cancelled())
         return 130;
     if (!done)
         return io.fail(EvaluationReport::refusedModel(true, error));
+    if (!allDone)
+        return io.fail(QStringLiteral("Another process of mpirun did not finish its share of the evaluations."));
+    if (!robustness.mergeDraws(all))
+        return io.fail(exchangeFailure);
+    io.runWithProgress([&]() { done = robustness.runWeakest(); }, label);
+    if (!exchange(done, robustness.weakestShare(), &JointRobustness::weakestShareValues, &all, &allDone))
+        return io.fail(exchangeFailure);
+    if (io.cancelled())
+        return 130;
+    if (!allDone)
+        return io.fail(QStringLiteral("Another process of mpirun did not finish its share of the evaluations."));
+    if (!robustness.mergeWeakest(all))
+        return io.fail(exchangeFailure);
 
     const int experiments = robustness.experimentTerms();
     if (parser.isSet(QStringLiteral("json"))) {
