@@ -27,6 +27,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointF>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -237,6 +238,29 @@ inline QProcessEnvironment mpirunEnvironment()
         environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
     }
     return environment;
+}
+
+// Runs command (the program first) alone and under "mpirun --oversubscribe
+// -np 2" with mpirunEnvironment(); their standard outputs, or false with the
+// failing run's standard error in error.
+inline bool runAloneAndUnderMpirun(const QString& mpirun, const QStringList& command, QByteArray* alone,
+                                   QByteArray* spread, QString* error)
+{
+    const QProcessEnvironment environment = mpirunEnvironment();
+    const auto runOne = [&](const QString& program, const QStringList& arguments, QByteArray* output) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+            *error = QString::fromLocal8Bit(process.readAllStandardError());
+            return false;
+        }
+        *output = process.readAllStandardOutput();
+        return true;
+    };
+    return runOne(command.first(), command.mid(1), alone)
+           && runOne(mpirun, QStringList{QStringLiteral("--oversubscribe"), QStringLiteral("-np"), QStringLiteral("2")} + command,
+                     spread);
 }
 
 inline CliOutcome runCli(const QStringList& arguments, bool progress = false)
