@@ -1,5 +1,6 @@
 #include "tools/cli/ResearchCommands.h"
 
+#include "cluster/Cluster.h"
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "sim/SearchSimulator.h"
@@ -178,6 +179,25 @@ bool sigmaOption(const QCommandLineParser& parser, CommandIO& io, double* sigma)
     }
     io.fail(QStringLiteral("--sigma needs a number from 0 to below 1, not \"%1\".").arg(text));
     return false;
+}
+
+bool exchangeShares(Cluster* cluster, bool done, const QVector<double>& mine, const std::function<int(int)>& count,
+                    QVector<double>* all, bool* allDone)
+{
+    *all = mine;
+    *allDone = done;
+    if (!cluster)
+        return true;
+    QVector<double> flags;
+    if (!cluster->gather({done ? 1.0 : 0.0}, QVector<int>(cluster->size(), 1), &flags))
+        return false;
+    *allDone = std::all_of(flags.begin(), flags.end(), [](double flag) { return flag == 1.0; });
+    if (!*allDone)
+        return true;
+    QVector<int> counts;
+    for (int rank = 0; rank < cluster->size(); ++rank)
+        counts << count(rank);
+    return cluster->gather(mine, counts, all);
 }
 
 bool openIndividual(const QString& file, CommandIO& io, CliDataset* dataset, const Model** model)

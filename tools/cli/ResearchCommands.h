@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -77,6 +78,12 @@ bool sigmaOption(const QCommandLineParser& parser, CommandIO& io, double* sigma)
 
 class CliDataset;
 class Model;
+// The processes of mpirun exchange one step's results: every rank's done
+// flag, then (when all are done) every rank's values in rank order, count(r)
+// of them from rank r. Without cluster, all is mine and allDone is done.
+// False when MPI fails.
+bool exchangeShares(Cluster* cluster, bool done, const QVector<double>& mine, const std::function<int(int)>& count,
+                    QVector<double>* all, bool* allDone);
 // Opens file and checks Individual 1's model: false after a failure
 // sentence (status 2); model then points into dataset.
 bool openIndividual(const QString& file, CommandIO& io, CliDataset* dataset, const Model** model);

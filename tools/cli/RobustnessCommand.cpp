@@ -118,31 +118,14 @@ int robustnessCommand(const QStringList& arguments, CommandIO& io)
             .arg(robustness.progressTotal())
             .arg(threads);
     };
-    // Every share of the processes of mpirun, exchanged on this (the main)
-    // thread, after telling each other whether their share is complete.
-    const auto exchange = [&](bool mine, const QVector<double>& values, int (JointRobustness::*count)(int) const,
-                              QVector<double>* all, bool* allDone) {
-        *all = values;
-        *allDone = mine;
-        if (!cluster)
-            return true;
-        QVector<double> flags;
-        if (!cluster->gather({mine ? 1.0 : 0.0}, QVector<int>(cluster->size(), 1), &flags))
-            return false;
-        *allDone = std::all_of(flags.begin(), flags.end(), [](double flag) { return flag == 1.0; });
-        if (!*allDone)
-            return true;
-        QVector<int> counts;
-        for (int rank = 0; rank < cluster->size(); ++rank)
-            counts << (robustness.*count)(rank);
-        return cluster->gather(values, counts, all);
-    };
     const QString exchangeFailure = QStringLiteral("The processes of mpirun could not exchange their results.");
     bool done = false;
     io.runWithProgress([&]() { done = robustness.runDraws(&error); }, label);
     QVector<double> all;
     bool allDone = false;
-    if (!exchange(done, robustness.drawShare(), &JointRobustness::drawShareValues, &all, &allDone))
+    // The processes of mpirun exchange their shares on this (the main) thread.
+    if (!exchangeShares(cluster, done, robustness.drawShare(),
+                        [&](int rank) { return robustness.drawShareValues(rank); }, &all, &allDone))
         return io.fail(exchangeFailure);
     if (io.cancelled())
         return 130;
@@ -153,7 +136,8 @@ int robustnessCommand(const QStringList& arguments, CommandIO& io)
     if (!robustness.mergeDraws(all))
         return io.fail(exchangeFailure);
     io.runWithProgress([&]() { done = robustness.runWeakest(); }, label);
-    if (!exchange(done, robustness.weakestShare(), &JointRobustness::weakestShareValues, &all, &allDone))
+    if (!exchangeShares(cluster, done, robustness.weakestShare(),
+                        [&](int rank) { return robustness.weakestShareValues(rank); }, &all, &allDone))
         return io.fail(exchangeFailure);
     if (io.cancelled())
         return 130;

@@ -26,23 +26,6 @@ QString number17(double value)
     return QString::number(value, 'g', 17);
 }
 
-// Every rank's done flag, then (when all are done) every rank's results into
-// sensitivity's rows. False when MPI fails.
-bool gatherShares(Cluster& cluster, bool done, Sensitivity* sensitivity, bool* allDone)
-{
-    QVector<double> flags;
-    if (!cluster.gather({done ? 1.0 : 0.0}, QVector<int>(cluster.size(), 1), &flags))
-        return false;
-    *allDone = std::all_of(flags.begin(), flags.end(), [](double flag) { return flag == 1.0; });
-    if (!*allDone)
-        return true;
-    QVector<int> counts;
-    for (int rank = 0; rank < cluster.size(); ++rank)
-        counts << sensitivity->shareValues(rank);
-    QVector<double> all;
-    return cluster.gather(sensitivity->shareResults(), counts, &all) && sensitivity->merge(all);
-}
-
 } // namespace
 
 QString sensitivityUsage()
@@ -115,7 +98,11 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
     // The ranks exchange their results on this (the main) thread, after
     // telling each other whether their share is complete.
     bool othersDone = true;
-    if (cluster && !gatherShares(*cluster, done, &sensitivity, &othersDone))
+    QVector<double> all;
+    if (cluster
+        && (!exchangeShares(cluster, done, sensitivity.shareResults(),
+                            [&](int rank) { return sensitivity.shareValues(rank); }, &all, &othersDone)
+            || (othersDone && !sensitivity.merge(all))))
         return io.fail(QStringLiteral("The processes of mpirun could not exchange their results."));
     if (io.cancelled())
         return 130;
