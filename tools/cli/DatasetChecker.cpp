@@ -270,6 +270,7 @@ QStringList DatasetChecker::check()
     checkActionTrees();
     checkResultSets();
     checkFrequencies();
+    checkTreatments();
     return problems;
 }
 

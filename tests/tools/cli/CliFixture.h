@@ -123,6 +123,23 @@ public:
         return search.submit(&db) == 1;
     }
 
+    // Adds search 2 to the dataset at path, naming the stored experiments
+    // experimentIds (in that order) as its validation experiments.
+    static bool addValidationSearch(const QString& path, const QList<int>& experimentIds)
+    {
+        DB db;
+        if (db.open(path) != DB::Opened)
+            return false;
+        TypeCatalogue::reload(&db);
+        Search search;
+        search.setName(QStringLiteral("Validation"));
+        Search first(1, &db, false);
+        search.setSimParams(new SimParams(*first.simParams(), false));
+        for (int id : experimentIds)
+            search.addExperiment(new Experiment(id, &db));
+        return search.submit(&db) == 2;
+    }
+
     // Runs sql statements on the file with foreign keys off (to damage it).
     static bool damage(const QString& path, const QStringList& statements)
     {
@@ -257,6 +274,29 @@ inline MpirunOutcome runMpirun(const QString& mpirun, const QList<QStringList>& 
     outcome.out = QString::fromUtf8(process.readAllStandardOutput());
     outcome.err = QString::fromUtf8(process.readAllStandardError());
     return outcome;
+}
+
+// Runs command (the program first) alone and under "mpirun --oversubscribe
+// -np 2" with mpirunEnvironment(); their standard outputs, or false with the
+// failing run's standard error in error.
+inline bool runAloneAndUnderMpirun(const QString& mpirun, const QStringList& command, QByteArray* alone,
+                                   QByteArray* spread, QString* error)
+{
+    const QProcessEnvironment environment = mpirunEnvironment();
+    const auto runOne = [&](const QString& program, const QStringList& arguments, QByteArray* output) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+            *error = QString::fromLocal8Bit(process.readAllStandardError());
+            return false;
+        }
+        *output = process.readAllStandardOutput();
+        return true;
+    };
+    return runOne(command.first(), command.mid(1), alone)
+           && runOne(mpirun, QStringList{QStringLiteral("--oversubscribe"), QStringLiteral("-np"), QStringLiteral("2")} + command,
+                     spread);
 }
 
 inline CliOutcome runCli(const QStringList& arguments, bool progress = false)

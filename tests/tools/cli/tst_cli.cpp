@@ -71,6 +71,7 @@ private slots:
     void evaluateJson();
     void evaluateIsBitIdenticalAcrossThreads();
     void evaluateGivenModel();
+    void evaluateScoresValidationExperiments();
     void runWritesPhasesImagesAndCsv();
     void runSelectsExperimentByNameOrNumber();
     void runRecordsAMovie_data();
@@ -258,6 +259,9 @@ void TestCli::infoShowsCountsAndExperiments()
     QVERIFY(lines.contains(QStringLiteral("Links: 3 (4)")));
     QVERIFY(lines.contains(QStringLiteral("Complex: 7 (10)")));
     QVERIFY(lines.contains(QStringLiteral("experiments: 4")));
+    // Which product each treatment blocks; the model has no product 5.
+    QVERIFY(lines.contains(QStringLiteral("  drug \"Octanol\": product 4")));
+    QVERIFY(lines.contains(QStringLiteral("  RNAi \"B-catenin\": product 5 (not in the model)")));
     QVERIFY(outcome.out.contains(QStringLiteral("2. Cropped (Id 2)\n   manipulation: \"Head crop\"")));
     QVERIFY(outcome.out.contains(QStringLiteral("Crop, 4 area points\n        Morphology \"Wild type\" (Id 1)\n")));
     QVERIFY(outcome.out.contains(QStringLiteral("Join, shifted by (0, -120), turned by 0\n"
@@ -372,6 +376,80 @@ void TestCli::evaluateIsBitIdenticalAcrossThreads()
     const CliOutcome boundedOne = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=1"),
                                           QStringLiteral("--max-error"), QStringLiteral("0")});
     QCOMPARE(withoutSeconds(bounded.out), withoutSeconds(boundedOne.out));
+}
+
+// Search 2's experiments are scored beside search 1's, each with the
+// do-nothing network's term, in the text and in the JSON object; search 1's
+// rows stay as they were.
+void TestCli::evaluateScoresValidationExperiments()
+{
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("validation.dat"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dataset, path));
+    QVERIFY(CliFixture::addValidationSearch(path, {4, 2}));
+    const CliOutcome plain = runCli({QStringLiteral("evaluate"), dataset, QStringLiteral("--threads=2")});
+    const CliOutcome outcome = runCli({QStringLiteral("evaluate"), path, QStringLiteral("--threads=2")});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+
+    CliDataset opened;
+    QString error;
+    QVERIFY2(opened.open(path, &error), qPrintable(error));
+    Search validation(2, opened.db(), false);
+    Evaluator evaluator(&validation);
+    QList<EvaluationTerm> terms;
+    const double expected = evaluator.calcError(*opened.individual()->model(), 1000, &terms);
+    Model nothing;
+    QVERIFY(nothing.fromString(Evaluator::doNothingModelText()));
+    QList<EvaluationTerm> baseline;
+    evaluator.calcError(nothing, 1000, &baseline);
+
+    const QStringList before = withoutSeconds(plain.out).split(QLatin1Char('\n'));
+    const QStringList lines = withoutSeconds(outcome.out).split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, before.size()), before);
+    QStringList expectedLines{QStringLiteral("validation error: ") + QString::number(expected, 'g', 17)};
+    int reproduced = 0;
+    int baselineReproduced = 0;
+    for (int k = 0; k < terms.size(); ++k) {
+        const EvaluationTerm& term = terms.at(k);
+        if (!term.isExperiment)
+            continue;
+        reproduced += term.isReproduced() ? 1 : 0;
+        baselineReproduced += baseline.at(k).isReproduced() ? 1 : 0;
+        expectedLines << QStringList{QStringLiteral("validation"), term.name, QString::number(term.distance, 'g', 17),
+                                     QString::number(term.lastChange, 'g', 17), QString::number(term.penalty, 'g', 17),
+                                     QString::number(term.steps), term.isReproduced() ? QStringLiteral("yes") : QStringLiteral("no"),
+                                     QString::number(baseline.at(k).value(), 'g', 17)}
+                             .join(QLatin1Char('\t'));
+    }
+    QCOMPARE(expectedLines.size(), 3);
+    QVERIFY(expectedLines.at(1).contains(QLatin1String("\tTreated\t")));
+    QCOMPARE(lines.mid(before.size(), 3), expectedLines);
+    QVERIFY(lines.at(before.size() + 3).startsWith(QLatin1String("reproduced: ")));
+    QCOMPARE(lines.at(before.size() + 4), QStringLiteral("validation reproduced: %1 of 2, baseline %2 of 2")
+                                              .arg(reproduced)
+                                              .arg(baselineReproduced));
+
+    const CliOutcome json = runCli({QStringLiteral("evaluate"), path, QStringLiteral("--threads=2"), QStringLiteral("--json"),
+                                    QStringLiteral("--validation")});
+    QCOMPARE(json.status, 0);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    // Without --validation the object is what it always was.
+    const QJsonObject plainJson = QJsonDocument::fromJson(
+        runCli({QStringLiteral("evaluate"), path, QStringLiteral("--threads=2"), QStringLiteral("--json")}).out.toUtf8()).object();
+    QVERIFY(!plainJson.contains(QStringLiteral("validation")));
+    for (const char* key : {"error", "mode", "seconds", "terms", "threads"})
+        QVERIFY2(object.contains(QLatin1String(key)), key);
+    const QJsonObject scored = object.value(QStringLiteral("validation")).toObject();
+    QCOMPARE(scored.value(QStringLiteral("error")).toDouble(), expected);
+    QCOMPARE(scored.value(QStringLiteral("experiments")).toInt(), 2);
+    QCOMPARE(scored.value(QStringLiteral("reproduced")).toInt(), reproduced);
+    QCOMPARE(scored.value(QStringLiteral("baselineReproduced")).toInt(), baselineReproduced);
+    const QJsonArray rows = scored.value(QStringLiteral("terms")).toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Treated"));
+    QCOMPARE(rows.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Cropped"));
+    QVERIFY(rows.at(1).toObject().contains(QStringLiteral("baseline")));
 }
 
 void TestCli::evaluateGivenModel()

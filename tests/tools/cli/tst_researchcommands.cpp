@@ -83,6 +83,7 @@ private slots:
     void sensitivitySharesMergeToTheWhole_data();
     void sensitivitySharesMergeToTheWhole();
     void compareTwoFiles();
+    void compareShowsValidationAndJointRobustness();
     void compareSaysWhenExperimentsDiffer();
     void badInput_data();
     void badInput();
@@ -352,6 +353,42 @@ void TestResearchCommands::sensitivityLeavesOutUnusedProducts()
     // Products 0 to 3 and 7 x (lim, deg, dif), the link 7->0 x (dc, hc).
     QCOMPARE(names.size(), 17);
     QVERIFY2(all.contains(QLatin1String("dc(7->0)")) && !all.contains(QLatin1String("9")), qPrintable(all));
+}
+
+// A file with validation experiments gets their error and count beside the
+// training ones; with no noise every reproduced experiment is kept.
+void TestResearchCommands::compareShowsValidationAndJointRobustness()
+{
+    const QString validated = QDir::current().absoluteFilePath(QStringLiteral("validated.dat"));
+    QFile::remove(validated);
+    QVERIFY(QFile::copy(still, validated));
+    QVERIFY(CliFixture::addValidationSearch(validated, {1, 2, 3}));
+    const QJsonObject evaluated = jsonOf(runCli({QStringLiteral("evaluate"), validated, QStringLiteral("--json"),
+                                                        QStringLiteral("--validation")}).out);
+    const QJsonObject validation = evaluated.value(QStringLiteral("validation")).toObject();
+    QCOMPARE(validation.value(QStringLiteral("experiments")).toInt(), 3);
+
+    const CliOutcome markdown = runCli({QStringLiteral("compare"), still, validated, QStringLiteral("--markdown"),
+                                        QStringLiteral("--robustness"), QStringLiteral("2"), QStringLiteral("--sigma"),
+                                        QStringLiteral("0")});
+    QCOMPARE(markdown.status, 0);
+    const QStringList table = markdown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(table.size(), 5);
+    QVERIFY2(table.first().endsWith(QStringLiteral(" | Validation error | Validation reproduced | Kept under joint 0 % "
+                                                    "noise (mean of 2 draws) |")),
+             qPrintable(table.first()));
+    const QJsonObject trained = jsonOf(runCli({QStringLiteral("evaluate"), still, QStringLiteral("--json")}).out);
+    int reproduced = 0;
+    for (const QJsonValue& term : trained.value(QStringLiteral("terms")).toArray())
+        reproduced += term.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("experiment")
+                          && term.toObject().value(QStringLiteral("reproduced")).toBool();
+    // The file without validation experiments reads "-" there.
+    QVERIFY2(table.at(3).endsWith(QStringLiteral(" | - | - | %1.00/%1 |").arg(reproduced)), qPrintable(table.at(3)));
+    QVERIFY2(table.at(4).endsWith(QStringLiteral(" | %1 | %2/3 | %3.00/%3 |")
+                                      .arg(QString::number(validation.value(QStringLiteral("error")).toDouble(), 'g', 6))
+                                      .arg(validation.value(QStringLiteral("reproduced")).toInt())
+                                      .arg(reproduced)),
+             qPrintable(table.at(4)));
 }
 
 void TestResearchCommands::compareTwoFiles()

@@ -36,22 +36,12 @@ void TestSensitivityMpi::twoProcessesPrintWhatOnePrints()
                                  QStringLiteral("--rel"), QStringLiteral("0.1"), QStringLiteral("--threads"),
                                  QStringLiteral("2"), QStringLiteral("--json")};
 
-    const QProcessEnvironment environment = mpirunEnvironment();
-    QProcess single;
-    single.setProcessEnvironment(environment);
-    single.start(command.first(), command.mid(1));
-    QVERIFY(single.waitForFinished(120000));
-    QVERIFY2(single.exitCode() == 0, single.readAllStandardError().constData());
-    const QByteArray one = single.readAllStandardOutput();
+    QByteArray one;
+    QByteArray spread;
+    QString error;
+    QVERIFY2(runAloneAndUnderMpirun(mpirun, command, &one, &spread, &error), qPrintable(error));
     QVERIFY(one.startsWith("{\"error\":"));
-
-    QProcess spread;
-    spread.setProcessEnvironment(environment);
-    spread.start(mpirun, QStringList{QStringLiteral("--oversubscribe"), QStringLiteral("-np"), QStringLiteral("2")}
-                             + command);
-    QVERIFY(spread.waitForFinished(120000));
-    QVERIFY2(spread.exitCode() == 0, spread.readAllStandardError().constData());
-    QCOMPARE(spread.readAllStandardOutput(), one);
+    QCOMPARE(spread, one);
 }
 
 void TestSensitivityMpi::aFailingProcessEndsEveryProcess_data()
