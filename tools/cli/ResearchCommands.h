@@ -84,9 +84,9 @@ class Model;
 // False when MPI fails.
 bool exchangeShares(Cluster* cluster, bool done, const QVector<double>& mine, const std::function<int(int)>& count,
                     QVector<double>* all, bool* allDone);
-// Opens file to simulate (CliDataset::openToSimulate) and checks Individual
-// 1's model: false after a failure
-// sentence (status 2); model then points into dataset.
+// Opens file to simulate (CliDataset::openToSimulate) and checks
+// Individual 1's model: false after a failure sentence (status 2); model
+// then points into dataset.
 bool openIndividual(const QString& file, CommandIO& io, CliDataset* dataset, const Model** model);
 
 int reportCommand(const QStringList& arguments, CommandIO& io);
