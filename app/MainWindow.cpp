@@ -210,8 +210,8 @@ void MainWindow::about()
         + QStringLiteral(VERMALIA_VERSION)
         + QStringLiteral("</td></tr></table><hr/>")
         + tr("<p>Vermalian Models simulates gene-regulatory networks of flatworm regeneration "
-             "that were reverse-engineered automatically from a database of regeneration "
-             "experiments.</p>")
+             "and scores them against a database of regeneration experiments. The bundled "
+             "models were designed by hand.</p>")
         + tr("<p>Copyright &copy; 2024 %1. All rights reserved.</p>")
               .arg(link(QStringLiteral("https://quillmark.example"), QStringLiteral("Quillmark")))
         + tr("<p>More info: %1</p>")

@@ -361,12 +361,12 @@ const Model& chosenModel(const PyDataset& dataset, const std::shared_ptr<PyModel
     return model;
 }
 
-// The command line's refusal of the search's parameters (negative step
-// counts, a grid too large to allocate), before any worm is built.
+// The command line's refusal of what cannot be simulated (the search's
+// parameters, a starting morphology without living cells), before the
+// evaluator builds its worms.
 void refuseParameters(const PyDataset& dataset)
 {
-    const SimParams* params = dataset.data.search()->simParams();
-    const QString refusal = params ? simulationRefusal(*params) : QString();
+    const QString refusal = simulationRefusal(dataset.data.search());
     if (!refusal.isEmpty())
         throw py::value_error(text(refusal));
 }

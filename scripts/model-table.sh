@@ -5,13 +5,20 @@
 # "Error" button computes it, how many of the search's experiments the model
 # reproduces (its term, distance plus settling penalty, is at most 0.1) and how
 # many of those the network that does nothing does not reproduce (beyond
-# baseline). The first row is that do-nothing network on the same experiments.
+# baseline), the same error and count on the validation experiments (search 2
+# of each file, on which no search selects), and the experiments kept under
+# joint noise: every parameter moved together by a log-normal factor, the mean
+# over a few draws of "vermalia-cli robustness" (seed 1). The first row is the
+# do-nothing network on the same experiments.
 #
 # Usage: scripts/model-table.sh [DATASETS_DIR]
 #   DATASETS_DIR  folder with 3A.dat ... 8.dat (default: datasets)
 #   VERMALIA_CLI  the vermalia-cli to run (default: build/tools/cli/vermalia-cli,
 #                 built first when missing)
 #   THREADS       threads for evaluate (default: the machine's cores)
+#   DRAWS         draws of the joint noise (default 3)
+#   SIGMA         the noise, the standard deviation of each factor's
+#                 logarithm (default 0.1)
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 datasets="${1:-$root/datasets}"
@@ -33,4 +40,4 @@ for name in 3A 3B 3C 3D 3E 3F 8; do
     files="$files $datasets/$name.dat"
 done
 # shellcheck disable=SC2086
-"$cli" compare $files $threads_option --markdown
+"$cli" compare $files $threads_option --markdown --robustness "${DRAWS:-3}" --sigma "${SIGMA:-0.1}"

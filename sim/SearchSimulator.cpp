@@ -20,6 +20,11 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <cerrno>
+#include <sched.h>
+#endif
+
 namespace Vermalia {
 
 namespace {
@@ -243,7 +248,26 @@ double SearchSimulator::postManipulation(int j, int* steps, const ThreadShare* s
 
 int SearchSimulator::defaultThreadCount()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, maxThreadCount);
+    // The CPUs this process may run on (taskset, a batch system's cgroup),
+    // not all the machine's: more threads than that only share the cores.
+    int cpus = 0;
+#ifdef __linux__
+    for (int size = CPU_SETSIZE; size <= 1 << 16 && cpus == 0; size *= 2) {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (!set)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(size);
+        CPU_ZERO_S(bytes, set);
+        if (sched_getaffinity(0, bytes, set) == 0)
+            cpus = CPU_COUNT_S(bytes, set);
+        CPU_FREE(set);
+        if (cpus == 0 && errno != EINVAL)
+            break;
+    }
+#endif
+    if (cpus <= 0)
+        cpus = QThread::idealThreadCount();
+    return std::clamp(cpus, 1, maxThreadCount);
 }
 
 void SearchSimulator::setThreadCount(int count)

@@ -97,8 +97,9 @@ public:
 
     // The most threads a search simulation uses.
     static constexpr int maxThreadCount = 64;
-    // The machine's cores, 1 to maxThreadCount: what the window and the
-    // command line use unless told otherwise.
+    // The CPUs the process may run on (its affinity mask), 1 to
+    // maxThreadCount: what the window, the command-line programs and the
+    // Python module use unless told otherwise.
     static int defaultThreadCount();
 
     // Threads that runMorphologies() and runExperiments() use, 1 (the

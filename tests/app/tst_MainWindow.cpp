@@ -384,6 +384,9 @@ void TestMainWindow::aboutBox()
     for (const char* part : {"Vermalian Models", "(Morphobase System)", "Version v1.0.1",
                              "<hr", "More info:", "Reference:", "Qt", "Qwt", "Eigen", "license"})
         QVERIFY2(box.text.contains(QLatin1String(part)), part);
+    // It says how the bundled models were obtained: by hand, not by a search.
+    QVERIFY(box.text.contains(QLatin1String("designed by hand")));
+    QVERIFY(!box.text.contains(QLatin1String("automatically")));
     // Every link is drawn without underline.
     QCOMPARE(box.text.count(QStringLiteral("<a ")), box.text.count(QStringLiteral("text-decoration:none")));
     QCOMPARE(box.text.count(QStringLiteral("<a ")), 11);

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#ifdef QT_WIDGETS_LIB
 #include <QGraphicsItem>
+#endif
 #include <QTextStream>
 
 namespace Vermalia {
@@ -125,6 +127,8 @@ QString dumpRows(DB* db, const QStringList& tables, int columns)
     return text;
 }
 
+// Graphics items exist only where Qt Widgets is built (not headless).
+#ifdef QT_WIDGETS_LIB
 namespace {
 // A data key of QGraphicsItem that the program itself does not use.
 constexpr int markKey = 0x7e57;
@@ -139,6 +143,7 @@ bool isMarked(const QGraphicsItem* item)
 {
     return item && item->data(markKey).toBool();
 }
+#endif
 
 } // namespace test
 } // namespace Vermalia

@@ -32,7 +32,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#ifdef QT_SVG_LIB
 #include <QSvgRenderer>
+#endif
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -55,6 +57,8 @@ private slots:
     void everyExperimentTestsSomething_data();
     void everyExperimentTestsSomething();
     void joinedPiecesTouch();
+    void validationExperimentsTestSomething_data();
+    void validationExperimentsTestSomething();
     void shownModelsReproduce_data();
     void shownModelsReproduce();
     void importedSearchRebuildsTheFile_data();
@@ -209,6 +213,49 @@ void TestDatasets::everyExperimentTestsSomething()
     db.close();
 }
 
+void TestDatasets::validationExperimentsTestSomething_data()
+{
+    addNameRows();
+}
+
+// Search 2 holds at least twelve validation experiments, none of them also a
+// training experiment; they name the treatments in search 1's order (so each
+// blocks the same product), and the do-nothing network fails every one.
+void TestDatasets::validationExperimentsTestSomething()
+{
+    QFETCH(QString, name);
+    DB db;
+    QCOMPARE(db.open(scratch.filePath(name + QStringLiteral(".dat")), false), 0);
+    TypeCatalogue::reload(&db);
+    {
+        std::unique_ptr<Search> training(new Search(1, &db, false));
+        std::unique_ptr<Search> validation(new Search(2, &db, false));
+        QVERIFY(validation->experiments().size() >= 12);
+        QVERIFY(validation->individuals().isEmpty());
+        QCOMPARE(validation->drugNames(), training->drugNames());
+        QCOMPARE(validation->rnaiNames(), training->rnaiNames());
+        QStringList trainingNames;
+        for (const SearchExperiment* entry : training->experiments())
+            trainingNames << entry->experiment()->name();
+        Model nothing;
+        QVERIFY(nothing.fromString(Evaluator::doNothingModelText()));
+        Evaluator evaluator(validation.get());
+        evaluator.setThreadCount(2);
+        QList<EvaluationTerm> terms;
+        evaluator.calcError(nothing, Evaluator::defaultMaxError, &terms);
+        int experiments = 0;
+        for (const EvaluationTerm& term : terms) {
+            if (!term.isExperiment)
+                continue;
+            ++experiments;
+            QVERIFY2(!trainingNames.contains(term.name), qPrintable(term.name));
+            QVERIFY2(term.value() > EvaluationTerm::reproducedBound, qPrintable(term.name));
+        }
+        QCOMPARE(experiments, validation->experiments().size());
+    }
+    db.close();
+}
+
 // A joined head and tail piece that do not touch would regenerate as two
 // separate fragments: the joined worm must be one piece, its head region
 // linked to its tail region.
@@ -326,8 +373,10 @@ void TestDatasets::pictureShowsTheModel()
     QFile svg(test::sourcePath(QStringLiteral("datasets/%1.svg").arg(name)));
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray bytes = svg.readAll();
+#ifdef QT_SVG_LIB
     QSvgRenderer renderer(bytes);
     QVERIFY(renderer.isValid());
+#endif
     QCOMPARE(QString::fromUtf8(bytes).count(QStringLiteral("class=\"node\"")), nodes);
 }
 

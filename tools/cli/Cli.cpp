@@ -1,10 +1,12 @@
 #include "tools/cli/Cli.h"
 
 #include "db/DB.h"
+#include "db/FileWriting.h"
 #include "model/DotLayout.h"
 #include "model/Model.h"
 #include "model/ModelDot.h"
 #include "model/ModelMathML.h"
+#include "model/ModelProd.h"
 #include "records/ActionAreaPoint.h"
 #include "records/Drug.h"
 #include "records/Experiment.h"
@@ -30,6 +32,8 @@
 #include "tools/cli/DatasetChecker.h"
 #include "tools/cli/ResearchCommands.h"
 #include "tools/cli/RunMovie.h"
+#include "tools/cli/TreatmentMapping.h"
+#include "tools/cli/ValidationSet.h"
 #include "sim/ExperimentRun.h"
 #include "sim/Worm.h"
 #include "sim/WormImages.h"
@@ -48,7 +52,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -171,7 +174,10 @@ const QList<Cli::Command>& Cli::commands()
          "Prints the name of search 1, its simulation parameters, the model text of\n"
          "Individual 1 with the counts the model form shows (\"Prod:\", \"Links:\",\n"
          "\"Complex:\" as used (all)), and each experiment with its manipulation's\n"
-         "actions, its drug and RNAi treatments and its result sets.\n"),
+         "actions, its drug and RNAi treatments and its result sets. After the counts\n"
+         "it lists which product each drug (its diffusion) and RNAi (its production)\n"
+         "blocks, numbered in the order search 1's experiments first name them, drugs\n"
+         "first, and the validation experiments of search 2 when the file has them.\n"),
          &Cli::info},
         {QStringLiteral("check"), {}, {},
          {QStringLiteral("validates the dataset, one line per problem")},
@@ -186,7 +192,11 @@ const QList<Cli::Command>& Cli::commands()
          "itself; Type values lie in the type catalogue; search 1 and its simulation\n"
          "parameters are usable and within the simulation's limits; Individual 1's\n"
          "model meets the model invariants and limits; every experiment of search 1\n"
-         "has a result set; the frequencies of each result set sum to 1 +- 0.001.\n"
+         "has a result set; the frequencies of each result set sum to 1 +- 0.001;\n"
+         "the drugs and RNAi block the products of the bundled datasets' convention\n"
+         "(drug \"Octanol\" product 4, RNAi \"B-catenin\" 5 and \"APC-1\" 6, given by\n"
+         "the order the experiments first name them), and the validation experiments\n"
+         "of search 2 map every treatment onto the product search 1 gives it.\n"
          "\n"
          "Prints one line per problem, naming the table and the row Id; evaluate and\n"
          "run print the same lines as warnings. Exit status 1 when anything is\n"
@@ -195,11 +205,11 @@ const QList<Cli::Command>& Cli::commands()
         {QStringLiteral("evaluate"),
          {QStringLiteral("--model"), QStringLiteral("--model-file"), QStringLiteral("--max-error"),
           QStringLiteral("--threads")},
-         {QStringLiteral("--json"), QStringLiteral("--fast")},
+         {QStringLiteral("--json"), QStringLiteral("--fast"), QStringLiteral("--validation")},
          {QStringLiteral("the error of Individual 1's model (or of another model)")},
          QStringLiteral(
                 "Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
-                "                             [--threads N] [--fast] [--json]\n"
+                "                             [--threads N] [--fast] [--json [--validation]]\n"
                 "\n"
                 "Computes the error of Individual 1's model over the experiments of search 1\n"
                 "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
@@ -210,7 +220,12 @@ const QList<Cli::Command>& Cli::commands()
                 "that does nothing,\n"
                 "  %2\n"
                 "), then \"seconds: \" and the elapsed time.\n"
-                "Experiments without a result morphology have no term.\n"
+                "Experiments without a result morphology have no term. When the file holds\n"
+                "validation experiments (search 2, on which no search selects), they follow:\n"
+                "\"validation error: \" (the error on search 2), one row per experiment as\n"
+                "above with the kind \"validation\", then the reproduced counts of both\n"
+                "sets beside the do-nothing network's (\"reproduced: \", \"validation\n"
+                "reproduced: \").\n"
                 "\n"
                 "  --model TEXT     evaluate this model text instead of Individual 1's\n"
                 "  --model-file F   read the model text from the file F\n"
@@ -223,7 +238,11 @@ const QList<Cli::Command>& Cli::commands()
                 "                   exact error, the same for every N\n"
                 "  --json           print one JSON object with the keys \"error\", \"terms\",\n"
                 "                   \"seconds\", \"mode\" (exact or fast) and \"threads\" instead;\n"
-                "                   each term holds \"reproduced\" and \"baseline\" too\n")
+                "                   each term holds \"reproduced\" and \"baseline\" too\n"
+                "  --validation     with --json: also \"validation\", search 2's \"error\",\n"
+                "                   \"reproduced\", \"experiments\", \"baselineError\",\n"
+                "                   \"baselineReproduced\" and \"terms\", when the file has\n"
+                "                   validation experiments (the text always shows them)\n")
          .arg(SearchSimulator::defaultThreadCount())
          .arg(EvaluationReport::baselineModelText()),
          &Cli::evaluate},
@@ -498,8 +517,7 @@ bool Cli::writeFile(const QString& path, const QByteArray& data, const CliDatase
         *error = QStringLiteral("\"%1\" is the dataset file, which is never written.").arg(shown);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!writeWholeFile(path, data)) {
         *error = QStringLiteral("The file \"%1\" cannot be written.").arg(shown);
         return false;
     }
@@ -543,6 +561,20 @@ int Cli::info(const Arguments& arguments)
     out << "Prod: " << QStringLiteral("%1 (%2)").arg(model->usedProducts(anchorProductCount).size()).arg(model->products.size()) << '\n';
     out << "Links: " << QStringLiteral("%1 (%2)").arg(model->linksWithin(anchorProductCount).size()).arg(model->links.size()) << '\n';
     out << "Complex: " << QStringLiteral("%1 (%2)").arg(model->complexityWithin(anchorProductCount)).arg(model->complexity()) << '\n';
+    QList<int> productIds;
+    for (const ModelProd* product : model->products)
+        productIds.append(product->id);
+    for (const QString& line :
+         TreatmentMapping::infoLines(TreatmentMapping::of(search->drugNames(), search->rnaiNames()), productIds))
+        out << line << '\n';
+    if (const std::unique_ptr<Search> validation = ValidationSet::load(dataset.db())) {
+        QStringList names;
+        for (const SearchExperiment* entry : validation->experiments())
+            names.append(entry->experiment() ? entry->experiment()->name() : QStringLiteral("(missing experiment)"));
+        out << "validation experiments (search 2, scored but never selected on): " << names.size() << '\n';
+        for (int j = 0; j < names.size(); ++j)
+            out << "  " << j + 1 << ". " << names.at(j) << '\n';
+    }
 
     const QList<SearchExperiment*>& experiments = search->experiments();
     out << "experiments: " << experiments.size() << '\n';
@@ -648,7 +680,7 @@ int Cli::evaluate(const Arguments& arguments)
     if (!openDataset(dataset, arguments.file))
         return Failure;
     // Refused before the evaluator builds its worms.
-    const QString refusal = dataset.search()->simParams() ? simulationRefusal(*dataset.search()->simParams()) : QString();
+    const QString refusal = simulationRefusal(dataset.search());
     if (!refusal.isEmpty())
         return fail(refusal);
     Model given;
@@ -704,11 +736,30 @@ int Cli::evaluate(const Arguments& arguments)
     warn(dataset.warnings());
 
     const QList<EvaluationTerm> baselineTerms = EvaluationReport::baselineTerms(&evaluator);
+    // Search 2's validation experiments, scored beside the training ones.
+    const bool json = arguments.has(QStringLiteral("--json"));
+    const std::unique_ptr<Search> validation =
+        !json || arguments.has(QStringLiteral("--validation")) ? ValidationSet::load(dataset.db()) : nullptr;
+    ValidationSet::Score validationScore;
+    if (validation) {
+        QString why;
+        if (!ValidationSet::score(validation.get(), *model, threads, evaluator.fastMode(), cancel, &validationScore,
+                                  &why)) {
+            if (why.isEmpty())
+                return Interrupted;
+            return fail(why);
+        }
+    }
+    const double totalSeconds = clock.nsecsElapsed() / 1e9;
 
-    if (arguments.has(QStringLiteral("--json"))) {
+    if (json) {
         QJsonObject object =
-            EvaluationReport::json(error, terms, seconds, evaluator.fastMode(), evaluator.threadCount());
+            EvaluationReport::json(error, terms, validation ? totalSeconds : seconds, evaluator.fastMode(),
+                                   evaluator.threadCount());
         EvaluationReport::addBaseline(&object, terms, baselineTerms);
+        if (validation)
+            object.insert(QStringLiteral("validation"),
+                          ValidationSet::json(validationScore, evaluator.fastMode(), evaluator.threadCount()));
         out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
         out << "error: " << number17(error) << '\n';
@@ -721,7 +772,9 @@ int Cli::evaluate(const Arguments& arguments)
                 << (k < baselineTerms.size() ? number17(baselineTerms.at(k).distance + baselineTerms.at(k).penalty)
                                              : QString()) << '\n';
         }
-        out << "seconds: " << QString::number(seconds, 'f', 3) << '\n';
+        if (validation)
+            ValidationSet::writeText(out, terms, baselineTerms, validationScore);
+        out << "seconds: " << QString::number(validation ? totalSeconds : seconds, 'f', 3) << '\n';
     }
     out.flush();
     return Success;
@@ -763,11 +816,13 @@ int Cli::runExperiment(const Arguments& arguments)
 
     const QString outDir = arguments.has(QStringLiteral("--out")) ? arguments.value(QStringLiteral("--out"))
                                                                   : QStringLiteral(".");
+    // A folder this run makes is removed again when the run cannot complete it.
+    const bool outDirExisted = QFileInfo(outDir).isDir();
     if (!QDir().mkpath(outDir))
         return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(outDir)));
 
     const SimParams* params = search->simParams();
-    const QString refusal = params ? simulationRefusal(*params) : QString();
+    const QString refusal = simulationRefusal(search);
     if (!refusal.isEmpty())
         return fail(refusal);
     const Model* model = dataset.individual()->model();
@@ -852,8 +907,11 @@ int Cli::runExperiment(const Arguments& arguments)
                 showProgress(QStringLiteral("run: step %1 of %2").arg(done).arg(total));
         });
     showProgress(QString(), true);
-    if (!writeError.isEmpty())
+    if (!writeError.isEmpty()) {
+        if (!outDirExisted)
+            QDir(outDir).removeRecursively();
         return fail(writeError);
+    }
     if (!stepped)
         return fail(ExperimentRun::refusedStepMessage());
     if (recording) {

@@ -8,7 +8,9 @@
 #include "sim/SearchSimulator.h"
 #include "sim/Sensitivity.h"
 #include "tools/cli/CliDataset.h"
+#include "tools/cli/JointRobustness.h"
 #include "tools/cli/ResearchCommands.h"
+#include "tools/cli/ValidationSet.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <algorithm>
 #include <limits>
 
 namespace Vermalia {
@@ -36,7 +39,18 @@ struct ModelColumn
     double baselineError = 0.0;
     int baselineReproduced = 0;
     int reproducedBeyondBaseline = 0; // reproduced here, not by the do-nothing network
+    // Search 2's validation experiments, when the file has them.
+    bool hasValidation = false;
+    ValidationSet::Score validation;
+    // Joint robustness (--robustness only): the mean kept experiments.
+    double meanKept = 0.0;
 };
+
+QString validationCell(const ModelColumn& column, int value)
+{
+    return column.hasValidation ? QStringLiteral("%1/%2").arg(value).arg(column.validation.experiments)
+                                : QStringLiteral("-");
+}
 
 QString usedOfAll(int used, int all)
 {
@@ -49,6 +63,7 @@ QString compareUsage()
 {
     return QStringLiteral(
         "Usage: vermalia-cli compare FILE FILE... [--threads N] [--json | --markdown]\n"
+        "                            [--robustness N [--sigma S]]\n"
         "\n"
         "Evaluates Individual 1's model of each dataset as the simulator's \"Error\"\n"
         "button does and prints one table of experiments by models: each cell the\n"
@@ -56,15 +71,26 @@ QString compareUsage()
         "reproduced (term at most 0.1), then the error and the reproduced count of\n"
         "each model. Experiments are matched by name; when the datasets' experiment\n"
         "sets differ a line says so and a missing term reads \"-\". A model is named\n"
-        "after its file (3A.dat is \"3A\").\n"
+        "after its file (3A.dat is \"3A\"). When a file holds validation experiments\n"
+        "(search 2, on which no search selects), their terms follow, each row\n"
+        "named \"validation: \" and the experiment, then the validation error and\n"
+        "the reproduced counts of the model and of the network that does nothing.\n"
         "\n"
         "  --threads N   simulate independent terms on N threads, 1 to 64\n"
         "  --json        one JSON object with \"sameExperiments\", \"models\" and\n"
-        "                \"experiments\" instead\n"
+        "                \"experiments\" instead; a model with validation experiments\n"
+        "                holds \"validation\" (as \"evaluate --json\" does)\n"
         "  --markdown    the README's model table instead: products, links and\n"
         "                complexity (used/all), error, reproduced experiments and\n"
         "                those the network that does nothing does not reproduce,\n"
-        "                after a first row for that network on the first file\n");
+        "                after a first row for that network on the first file, and\n"
+        "                the validation error and reproduced validation experiments\n"
+        "                when a file has them\n"
+        "  --robustness N  with --markdown: a column of the experiments kept, of\n"
+        "                those the model reproduces, on average over N draws of\n"
+        "                \"vermalia-cli robustness\" (seed 1; every parameter moved\n"
+        "                together by a log-normal factor)\n"
+        "  --sigma S     the noise of --robustness (default 0.05)\n");
 }
 
 int compareCommand(const QStringList& arguments, CommandIO& io)
@@ -74,6 +100,8 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
     parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
     parser.addOption({QStringLiteral("json"), QString()});
     parser.addOption({QStringLiteral("markdown"), QString()});
+    parser.addOption({QStringLiteral("robustness"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("sigma"), QString(), QStringLiteral("S")});
     QStringList files;
     int status = 0;
     if (!parseCommandLine(command, arguments, parser, 2, std::numeric_limits<int>::max(), io, &files, &status))
@@ -83,13 +111,17 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
     int threads = 1;
     if (!threadsOption(parser, io, &threads))
         return 2;
+    int draws = 0;
+    double sigma = 0.05;
+    if (!wholeOption(parser, io, QStringLiteral("robustness"), 1, 10000, &draws) || !sigmaOption(parser, io, &sigma))
+        return 2;
 
     QList<ModelColumn> columns;
     // One dataset is open at a time: opening one reloads the type catalogue.
     for (const QString& file : files) {
         CliDataset dataset;
         QString error;
-        if (!dataset.open(file, &error))
+        if (!dataset.openToSimulate(file, &error))
             return io.fail(error);
         const Model* model = dataset.individual()->model();
         if (!model->checkInvariants(&error))
@@ -141,6 +173,29 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
                     ++column.reproducedBeyondBaseline;
             }
         }
+        if (const std::unique_ptr<Search> validation = ValidationSet::load(dataset.db())) {
+            QString why;
+            io.showProgress(QStringLiteral("compare: %1, validation experiments").arg(column.name));
+            if (!ValidationSet::score(validation.get(), *model, threads, false, io.cancel, &column.validation, &why)) {
+                if (why.isEmpty())
+                    return 130;
+                return io.fail(QStringLiteral("Individual 1's model of \"%1\" cannot be simulated: %2").arg(file, why));
+            }
+            column.hasValidation = true;
+        }
+        if (draws > 0) {
+            JointRobustness robustness(dataset.search(), *model, sigma, draws, 1, threads);
+            robustness.setCancelFlag(io.cancel);
+            robustness.setWeakestCount(0);
+            QString why;
+            io.showProgress(QStringLiteral("compare: %1, joint robustness").arg(column.name));
+            if (!robustness.run(&why)) {
+                if (why.isEmpty())
+                    return 130;
+                return io.fail(QStringLiteral("Individual 1's model of \"%1\" cannot be simulated: %2").arg(file, why));
+            }
+            column.meanKept = robustness.meanKept();
+        }
         column.products = usedOfAll(model->usedProducts(anchorProductCount).size(), model->products.size());
         column.links = usedOfAll(model->linksWithin(anchorProductCount).size(), model->links.size());
         column.complexity = usedOfAll(model->complexityWithin(anchorProductCount), model->complexity());
@@ -158,18 +213,41 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
     }
 
     if (parser.isSet(QStringLiteral("markdown"))) {
-        io.out << "| Model | Products (used/all) | Links (used/all) | Complexity (used/all) | Error | Reproduced "
-                  "experiments | Reproduced beyond baseline |\n|---|---|---|---|---|---|---|\n";
         const ModelColumn& first = columns.first();
+        const bool validation = std::any_of(columns.begin(), columns.end(),
+                                            [](const ModelColumn& column) { return column.hasValidation; });
+        io.out << "| Model | Products (used/all) | Links (used/all) | Complexity (used/all) | Error | Reproduced "
+                  "experiments | Reproduced beyond baseline |";
+        if (validation)
+            io.out << " Validation error | Validation reproduced |";
+        if (draws > 0)
+            io.out << " Kept under joint " << QString::number(100.0 * sigma) << " % noise (mean of " << draws
+                   << " draws) |";
+        io.out << "\n|---|---|---|---|---|---|---|" << (validation ? "---|---|" : "") << (draws > 0 ? "---|" : "")
+               << '\n';
         const int firstCount = int(first.experiments.size());
         io.out << "| baseline (does nothing) | -/" << anchorProductCount << " | -/0 | -/" << anchorProductCount << " | "
                << QString::number(first.baselineError, 'g', 6) << " | " << first.baselineReproduced << '/' << firstCount
-               << " | 0/" << firstCount << " |\n";
+               << " | 0/" << firstCount << " |";
+        if (validation)
+            io.out << ' '
+                   << (first.hasValidation ? QString::number(first.validation.baselineError, 'g', 6) : QStringLiteral("-"))
+                   << " | " << validationCell(first, first.validation.baselineReproduced) << " |";
+        if (draws > 0)
+            io.out << " - |";
+        io.out << '\n';
         for (const ModelColumn& column : columns) {
             io.out << "| " << column.name << " | " << column.products << " | " << column.links << " | "
                    << column.complexity << " | " << QString::number(column.error, 'g', 6) << " | " << column.reproduced
                    << '/' << column.experiments.size() << " | " << column.reproducedBeyondBaseline << '/'
-                   << column.experiments.size() << " |\n";
+                   << column.experiments.size() << " |";
+            if (validation)
+                io.out << ' '
+                       << (column.hasValidation ? QString::number(column.validation.error, 'g', 6) : QStringLiteral("-"))
+                       << " | " << validationCell(column, column.validation.reproduced) << " |";
+            if (draws > 0)
+                io.out << ' ' << QString::number(column.meanKept, 'f', 2) << '/' << column.reproduced << " |";
+            io.out << '\n';
         }
         if (!same)
             io.out << "\nThe models were evaluated on different experiments.\n";
@@ -182,6 +260,8 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
             object.insert(QStringLiteral("error"), column.error);
             object.insert(QStringLiteral("reproduced"), column.reproduced);
             object.insert(QStringLiteral("experiments"), column.experiments.size());
+            if (column.hasValidation)
+                object.insert(QStringLiteral("validation"), ValidationSet::json(column.validation, false, threads));
             models.append(object);
         }
         QJsonArray rows;
@@ -234,6 +314,42 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
         for (const ModelColumn& column : columns)
             io.out << '\t' << column.reproduced << '/' << column.experiments.size();
         io.out << '\n';
+        if (std::any_of(columns.begin(), columns.end(), [](const ModelColumn& column) { return column.hasValidation; })) {
+            // The validation experiments below, matched by row: every
+            // bundled file holds the same ones.
+            QStringList names;
+            for (const ModelColumn& column : columns) {
+                for (const EvaluationTerm& term : column.validation.terms) {
+                    if (term.isExperiment && !names.contains(term.name))
+                        names.append(term.name);
+                }
+            }
+            for (const QString& name : names) {
+                io.out << "validation: " << name;
+                for (const ModelColumn& column : columns) {
+                    const auto found = std::find_if(column.validation.terms.begin(), column.validation.terms.end(),
+                                                    [&](const EvaluationTerm& term) {
+                                                        return term.isExperiment && term.name == name;
+                                                    });
+                    if (found == column.validation.terms.end())
+                        io.out << "\t-";
+                    else
+                        io.out << '\t' << QString::number(found->value(), 'g', 6)
+                               << (found->isReproduced() ? " yes" : " no");
+                }
+                io.out << '\n';
+            }
+            io.out << "validation error";
+            for (const ModelColumn& column : columns)
+                io.out << '\t' << (column.hasValidation ? QString::number(column.validation.error, 'g', 17) : QStringLiteral("-"));
+            io.out << "\nvalidation reproduced";
+            for (const ModelColumn& column : columns)
+                io.out << '\t' << validationCell(column, column.validation.reproduced);
+            io.out << "\nvalidation baseline reproduced";
+            for (const ModelColumn& column : columns)
+                io.out << '\t' << validationCell(column, column.validation.baselineReproduced);
+            io.out << '\n';
+        }
     }
     io.out.flush();
     return 0;

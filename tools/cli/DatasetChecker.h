@@ -45,7 +45,9 @@ public:
     // checked), the schema, references and parent links, action kinds and
     // trees, type values, values that do not convert to the column's number,
     // link ends, Search 1 and its SimParams, Individual 1's model, experiments
-    // without a result set, and result-set frequencies. The type catalogue
+    // without a result set, result-set frequencies, and treatments that
+    // block another product than the bundled datasets' convention (or, in
+    // search 2, than in search 1; TreatmentMapping). The type catalogue
     // must have been reloaded from the same file. The commands that simulate
     // print the same lines as warnings.
     QStringList check();
@@ -81,6 +83,12 @@ private:
     void checkSearch();
     void checkIndividual();
     void checkFrequencies();
+    // Treatments that block another product than the bundled datasets' or,
+    // in search 2, than search 1's (TreatmentMapping::problems).
+    void checkTreatments();
+    // Search search's distinct drug (or RNAi) names in the order that
+    // numbers them.
+    QStringList treatmentNames(int search, bool drugs) const;
     void add(const QString& table, int id, const QString& text);
     void add(const QString& table, const QString& text);
 

@@ -1,4 +1,5 @@
-// The researcher's commands of vermalia-cli (report, sensitivity, compare):
+// The researcher's commands of vermalia-cli (report, sensitivity, compare,
+// robustness):
 // each parses its own options and writes results to out, failures (one
 // sentence) and progress to err. Like the other commands they need a
 // QGuiApplication and run on its thread.
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -67,11 +69,33 @@ bool parseCommandLine(const ResearchCommand& command, const QStringList& argumen
 // after a failure sentence.
 bool threadsOption(const QCommandLineParser& parser, CommandIO& io, int* threads);
 
+// The option name's whole number from low to high (value unchanged when the
+// option is not given); false after a failure sentence.
+bool wholeOption(const QCommandLineParser& parser, CommandIO& io, const QString& name, int low, int high, int* value);
+// --sigma: a number from 0 to below 1 (value unchanged when not given); false
+// after a failure sentence.
+bool sigmaOption(const QCommandLineParser& parser, CommandIO& io, double* sigma);
+
+class CliDataset;
+class Model;
+// The processes of mpirun exchange one step's results: every rank's done
+// flag, then (when all are done) every rank's values in rank order, count(r)
+// of them from rank r. Without cluster, all is mine and allDone is done.
+// False when MPI fails.
+bool exchangeShares(Cluster* cluster, bool done, const QVector<double>& mine, const std::function<int(int)>& count,
+                    QVector<double>* all, bool* allDone);
+// Opens file to simulate (CliDataset::openToSimulate) and checks
+// Individual 1's model: false after a failure sentence (status 2); model
+// then points into dataset.
+bool openIndividual(const QString& file, CommandIO& io, CliDataset* dataset, const Model** model);
+
 int reportCommand(const QStringList& arguments, CommandIO& io);
 QString reportUsage();
 int sensitivityCommand(const QStringList& arguments, CommandIO& io);
 QString sensitivityUsage();
 int compareCommand(const QStringList& arguments, CommandIO& io);
 QString compareUsage();
+int robustnessCommand(const QStringList& arguments, CommandIO& io);
+QString robustnessUsage();
 
 } // namespace Vermalia

@@ -26,16 +26,9 @@ QString number17(double value)
     return QString::number(value, 'g', 17);
 }
 
-// Every rank's done flag, then (when all are done) every rank's results into
-// sensitivity's rows. False when MPI fails.
-bool gatherShares(Cluster& cluster, bool done, Sensitivity* sensitivity, bool* allDone)
+// Every rank's results into sensitivity's rows. False when MPI fails.
+bool gatherShares(Cluster& cluster, Sensitivity* sensitivity)
 {
-    QVector<double> flags;
-    if (!cluster.gather({done ? 1.0 : 0.0}, QVector<int>(cluster.size(), 1), &flags))
-        return false;
-    *allDone = std::all_of(flags.begin(), flags.end(), [](double flag) { return flag == 1.0; });
-    if (!*allDone)
-        return true;
     QVector<int> counts;
     for (int rank = 0; rank < cluster.size(); ++rank)
         counts << sensitivity->shareValues(rank);
@@ -94,16 +87,26 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
 
     CliDataset dataset;
     QString error;
-    if (!dataset.open(files.first(), &error))
-        return io.fail(error);
+    QString failure;
+    if (!dataset.openToSimulate(files.first(), &error))
+        failure = error;
+    else if (!dataset.individual()->model()->checkInvariants(&error))
+        failure = EvaluationReport::refusedModel(true, error);
+    // Under mpirun every process stops on the first one's failure, and all
+    // must read the same dataset, or their shares would not fit together.
+    Cluster* cluster = io.cluster && io.cluster->size() > 1 ? io.cluster : nullptr;
+    if (cluster) {
+        failure = cluster->firstFailure(failure);
+        if (failure.isEmpty())
+            failure = cluster->checkSameFile(files.first());
+    }
+    if (!failure.isEmpty())
+        return io.fail(failure);
     const Model* model = dataset.individual()->model();
-    if (!model->checkInvariants(&error))
-        return io.fail(EvaluationReport::refusedModel(true, error));
 
     Sensitivity sensitivity(dataset.search(), *model, rel, threads);
     sensitivity.setCancelFlag(io.cancel);
     sensitivity.setFastMode(parser.isSet(QStringLiteral("fast")));
-    Cluster* cluster = io.cluster && io.cluster->size() > 1 ? io.cluster : nullptr;
     if (cluster)
         sensitivity.setShare(cluster->rank(), cluster->size());
     bool done = false;
@@ -116,15 +119,19 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
                        });
     // The ranks exchange their results on this (the main) thread, after
     // telling each other whether their share is complete.
-    bool othersDone = true;
-    if (cluster && !gatherShares(*cluster, done, &sensitivity, &othersDone))
-        return io.fail(QStringLiteral("The processes of mpirun could not exchange their results."));
+    failure = done || io.cancelled() ? QString() : EvaluationReport::refusedModel(true, error);
+    if (cluster) {
+        if (!done && failure.isEmpty())
+            failure = QStringLiteral("Process %1 of mpirun was interrupted before it finished its share of the evaluations.")
+                          .arg(cluster->rank());
+        failure = cluster->firstFailure(failure);
+        if (failure.isEmpty() && !gatherShares(*cluster, &sensitivity))
+            failure = QStringLiteral("The processes of mpirun could not exchange their results.");
+    }
     if (io.cancelled())
         return 130;
-    if (!done)
-        return io.fail(EvaluationReport::refusedModel(true, error));
-    if (!othersDone)
-        return io.fail(QStringLiteral("Another process of mpirun did not finish its share of the evaluations."));
+    if (!failure.isEmpty())
+        return io.fail(failure);
 
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray rows;

@@ -152,6 +152,25 @@ bool writeSearch(DB* db, const GalleryModel& gallery, const QList<int>& experime
     return true;
 }
 
+// Search 2: the validation experiments with the same simulation settings,
+// and no population. No tool selects on it; every tool that scores scores it.
+bool writeValidationSearch(DB* db, const QList<int>& experimentIds, QString* message)
+{
+    Search search;
+    search.setName(QStringLiteral("Validation: published outcomes scored, never selected on"));
+    auto* searchParams = new SearchParams();
+    searchParams->name = QStringLiteral("Validation (no search)");
+    search.setSearchParams(searchParams);
+    search.setSimParams(sharedSimParams());
+    for (int id : experimentIds)
+        search.addExperiment(new Experiment(id, db));
+    if (search.submit(db) != 2) {
+        *message = QStringLiteral("submitting search 2 failed: %1").arg(db->lastError().text());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 BuildResult writeDataset(const QString& datPath, const GalleryModel& model)
@@ -169,12 +188,13 @@ BuildResult writeDataset(const QString& datPath, const GalleryModel& model)
         return failure(QStringLiteral("cannot create the schema in %1").arg(datPath));
     if (!writeTypeTables(&db))
         return failure(QStringLiteral("cannot write the type tables of %1").arg(datPath));
-    const QList<int> experimentIds = writeExperiments(&db);
+    QList<int> validationIds;
+    const QList<int> experimentIds = writeExperiments(&db, &validationIds);
     if (experimentIds.isEmpty())
         return failure(QStringLiteral("cannot write the experiments of %1: %2")
                            .arg(datPath, db.lastError().text()));
     QString message;
-    if (!writeSearch(&db, model, experimentIds, &message))
+    if (!writeSearch(&db, model, experimentIds, &message) || !writeValidationSearch(&db, validationIds, &message))
         return failure(QStringLiteral("%1: %2").arg(datPath, message));
     db.exec(QStringLiteral("VACUUM"));
     db.close();

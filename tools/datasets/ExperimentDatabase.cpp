@@ -147,10 +147,22 @@ private:
 };
 
 // Manipulations, all starting from the wild type.
+// Posterior and Piece cut at fractions of the body length from the head tip
+// (the levels of the validation experiments).
 enum class Cut { None, Decapitation, TailAmputation, TrunkFragment, HeadFragment, TailFragment,
-                 SmallFragment, HeadJoinedToTail, ShieldedIrradiationTrunkCut };
+                 SmallFragment, HeadJoinedToTail, ShieldedIrradiationTrunkCut, Posterior, Piece };
 
-Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, Cut cut)
+constexpr double headTip = 575.0;
+constexpr double bodyLength = 2.0 * headTip;
+
+// Designer y of the level at fraction f of the body from the head tip.
+double level(double f)
+{
+    return headTip - f * bodyLength;
+}
+
+Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, Cut cut, double from = 0.0,
+                               double to = 0.0)
 {
     auto* manipulation = new Manipulation(catalogue.db);
     manipulation->setName(name);
@@ -197,12 +209,21 @@ Manipulation* makeManipulation(const Catalogue& catalogue, const QString& name, 
     }
     case Cut::ShieldedIrradiationTrunkCut: {
         // Everything but the tail irradiated, then the body cut through the
-        // middle of the trunk: the head must come from the shielded tail.
+        // middle of the trunk. The engine passes irradiation through, so
+        // the piece regenerates as the same cut without it would.
         IrradiationAction* dose = manipulation->insertIrradiationAfter(root);
         setArea(dose, band(tailBorder, far));
         setArea(manipulation->insertRemoveAfter(dose), band(midTrunk - cutMargin, far));
         break;
     }
+    case Cut::Posterior:
+        // Everything in front of the level removed: the posterior piece.
+        setArea(manipulation->insertRemoveAfter(root), band(level(from), far));
+        break;
+    case Cut::Piece:
+        // Two transverse cuts: the piece between the levels.
+        setArea(manipulation->insertCropAfter(root), band(level(to), level(from)));
+        break;
     }
     return manipulation;
 }
@@ -222,10 +243,45 @@ struct PublishedExperiment
     const char* species;
     const char* drug;    // empty: none
     const char* rnai;    // empty: none
-    int num;             // worms observed
-    double regenPeriod;  // days
+    int num;             // worms observed; 0: not reported
+    double regenPeriod;  // days; 0: not reported
     QList<Outcome> outcomes;
+    double from = 0.0;   // Posterior and Piece: fractions of the body length
+    double to = 0.0;     // from the head tip
 };
+
+// Published outcomes that no search selects on; they name B-catenin before
+// APC-1 and the drug Octanol, as the training experiments do.
+const QList<PublishedExperiment>& validationExperiments()
+{
+    static const QList<PublishedExperiment> list = {
+        {"Anterior cut at 35 % of the body", Cut::Posterior, "morgan1901", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 0.35, 0.0},
+        {"Anterior cut at 55 % of the body", Cut::Posterior, "morgan1901", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 0.55, 0.0},
+        {"Anterior cut at 80 % of the body", Cut::Posterior, "morgan1901", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 0.80, 0.0},
+        {"Second of four equal pieces", Cut::Piece, "sivickis1931", "pmac", "", "", 0, 12.0,
+         {{"Wild type", 1.0}}, 0.25, 0.50},
+        {"Third of four equal pieces", Cut::Piece, "sivickis1931", "pmac", "", "", 0, 12.0,
+         {{"Wild type", 1.0}}, 0.50, 0.75},
+        {"One fifteenth of the body, from its middle", Cut::Piece, "holmes1911", "pmac", "", "", 0, 0.0,
+         {{"Wild type", 1.0}}, 7.0 / 15.0, 8.0 / 15.0},
+        {"B-catenin RNAi, head fragment", Cut::HeadFragment, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.0, 0.0},
+        {"B-catenin RNAi, tail amputation", Cut::TailAmputation, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.0, 0.0},
+        {"B-catenin RNAi, third of four equal pieces", Cut::Piece, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.50, 0.75},
+        {"APC-1 RNAi, tail fragment", Cut::TailFragment, "gurley2008", "smed", "", "APC-1", 0, 0.0,
+         {{"Two-tailed", 1.0}}, 0.0, 0.0},
+        {"APC-1 RNAi, second of four equal pieces", Cut::Piece, "gurley2008", "smed", "", "APC-1", 0, 0.0,
+         {{"Two-tailed", 1.0}}, 0.25, 0.50},
+        {"Octanol, second of four equal pieces", Cut::Piece, "nogi2005", "smed", "Octanol", "", 0, 0.0,
+         {{"Two-headed", 1.0}}, 0.25, 0.50},
+    };
+    return list;
+}
 
 } // namespace
 
@@ -266,6 +322,11 @@ bool writeTypeTables(DB* db)
 
 QList<int> writeExperiments(DB* db)
 {
+    return writeExperiments(db, nullptr);
+}
+
+QList<int> writeExperiments(DB* db, QList<int>* validation)
+{
     Catalogue catalogue(db);
     bool ok = true;
 
@@ -280,8 +341,8 @@ QList<int> writeExperiments(DB* db)
                                                   trunkTail, tailShape)) && ok;
 
     ok = catalogue.addSpecies(QStringLiteral("smed"), QStringLiteral("Schmidtea mediterranea")) && ok;
-    ok = catalogue.addSpecies(QStringLiteral("djap"), QStringLiteral("Dugesia japonica")) && ok;
     ok = catalogue.addSpecies(QStringLiteral("pmac"), QStringLiteral("Planaria maculata")) && ok;
+    ok = catalogue.addSpecies(QStringLiteral("pgon"), QStringLiteral("Planaria gonocephala")) && ok;
 
     // Where each paper comes from, and which numbers are the paper's: docs/datasets.md.
     struct Paper { const char* key; const char* title; int year; const char* url; };
@@ -297,8 +358,11 @@ QList<int> writeExperiments(DB* db)
                        "homeostasis", 2008, "https://doi.org/10.1126/science.1150029"},
         {"petersen2008", "Smed-betacatenin-1 is required for anteroposterior blastema polarity in planarian "
                          "regeneration", 2008, "https://doi.org/10.1126/science.1149943"},
-        {"guedelhoefer2012", "Amputation induces stem cell mobilization to sites of injury during planarian "
-                             "regeneration", 2012, "https://doi.org/10.1242/dev.082099"},
+    };
+    // Publications of the validation experiments only (no DOI or stable URL
+    // of this one was seen).
+    const Paper validationPapers[] = {
+        {"sivickis1931", "A quantitative study of regeneration along the main axis of the triclad body", 1931, ""},
     };
     for (const Paper& paper : papers)
         ok = catalogue.addPublication(QString::fromLatin1(paper.key), QString::fromLatin1(paper.title),
@@ -317,33 +381,37 @@ QList<int> writeExperiments(DB* db)
 
     // Every experiment changes the worm or its treatment in a way no other
     // does, and a network that does nothing leaves each one unreproduced.
+    // Num 0 and RegenPeriod 0 stand for "not reported": no source seen gives
+    // them for these set-ups, except the 14 days at which Gurley et al. 2008
+    // show trunk fragments. Each experiment has the one outcome its source
+    // reports (frequency 1; penetrance not verified).
     const QList<PublishedExperiment> published = {
-        {"B-catenin RNAi, intact worm", Cut::None, "gurley2008", "smed", "", "B-catenin", 20, 14.0,
+        {"B-catenin RNAi, intact worm", Cut::None, "gurley2008", "smed", "", "B-catenin", 0, 0.0,
          {{"Two-headed", 1.0}}},
-        {"Decapitation", Cut::Decapitation, "morgan1901", "pmac", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Tail amputation", Cut::TailAmputation, "gurley2008", "smed", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "", 30, 14.0, {{"Wild type", 1.0}}},
-        {"Head fragment", Cut::HeadFragment, "gurley2008", "smed", "", "", 20, 14.0, {{"Wild type", 1.0}}},
-        {"Tail fragment", Cut::TailFragment, "morgan1901", "pmac", "", "", 20, 21.0, {{"Wild type", 1.0}}},
-        {"Small prepharyngeal fragment", Cut::SmallFragment, "holmes1911", "pmac", "", "", 15, 21.0,
+        {"Decapitation", Cut::Decapitation, "morgan1901", "pmac", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Tail amputation", Cut::TailAmputation, "gurley2008", "smed", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "", 0, 14.0, {{"Wild type", 1.0}}},
+        {"Head fragment", Cut::HeadFragment, "gurley2008", "smed", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Tail fragment", Cut::TailFragment, "morgan1901", "pmac", "", "", 0, 0.0, {{"Wild type", 1.0}}},
+        {"Front half of the trunk", Cut::SmallFragment, "holmes1911", "pmac", "", "", 0, 0.0,
          {{"Wild type", 1.0}}},
-        {"Head joined to a tail piece", Cut::HeadJoinedToTail, "agata2003", "djap", "", "", 12, 14.0,
+        {"Head joined to a tail piece", Cut::HeadJoinedToTail, "agata2003", "pgon", "", "", 0, 0.0,
          {{"Wild type", 1.0}}},
-        {"B-catenin RNAi, trunk fragment", Cut::TrunkFragment, "petersen2008", "smed", "", "B-catenin", 25,
-         14.0, {{"Two-headed", 1.0}}},
-        {"APC-1 RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "APC-1", 25, 14.0,
-         {{"Two-tailed", 0.7}, {"Wild type", 0.3}}},
-        {"Octanol, trunk fragment", Cut::TrunkFragment, "nogi2005", "smed", "Octanol", "", 40, 14.0,
-         {{"Two-headed", 0.6}, {"Wild type", 0.4}}},
-        {"Shielded irradiation, cut through the trunk", Cut::ShieldedIrradiationTrunkCut, "guedelhoefer2012",
-         "smed", "", "", 10, 28.0, {{"Wild type", 1.0}}},
+        {"B-catenin RNAi, trunk fragment", Cut::TrunkFragment, "petersen2008", "smed", "", "B-catenin", 0, 0.0,
+         {{"Two-headed", 1.0}}},
+        {"APC-1 RNAi, trunk fragment", Cut::TrunkFragment, "gurley2008", "smed", "", "APC-1", 0, 14.0,
+         {{"Two-tailed", 1.0}}},
+        {"Octanol, trunk fragment", Cut::TrunkFragment, "nogi2005", "smed", "Octanol", "", 0, 0.0,
+         {{"Two-headed", 1.0}}},
+        {"Cut through the middle of the trunk, irradiation passed through", Cut::ShieldedIrradiationTrunkCut,
+         "morgan1901", "pmac", "", "", 0, 0.0, {{"Wild type", 1.0}}},
     };
 
-    QList<int> ids;
-    for (const PublishedExperiment& entry : published) {
+    const auto store = [&](const PublishedExperiment& entry) {
         Experiment experiment;
-        experiment.setName(QString::fromUtf8(entry.name));
-        experiment.setManipulation(makeManipulation(catalogue, QString::fromUtf8(entry.name), entry.cut));
+        const QString name = QString::fromUtf8(entry.name);
+        experiment.setName(name);
+        experiment.setManipulation(makeManipulation(catalogue, name, entry.cut, entry.from, entry.to));
         experiment.setPublication(catalogue.publication(QString::fromLatin1(entry.publication)));
         experiment.setSpecies(catalogue.speciesCopy(QString::fromLatin1(entry.species)));
         if (*entry.rnai) {
@@ -365,7 +433,18 @@ QList<int> writeExperiments(DB* db)
         }
         const int id = experiment.submit(db);
         ok = id > 0 && ok;
-        ids.append(id);
+        return id;
+    };
+    QList<int> ids;
+    for (const PublishedExperiment& entry : published)
+        ids.append(store(entry));
+    if (validation) {
+        validation->clear();
+        for (const Paper& paper : validationPapers)
+            ok = catalogue.addPublication(QString::fromLatin1(paper.key), QString::fromLatin1(paper.title),
+                                          paper.year, QString::fromLatin1(paper.url)) && ok;
+        for (const PublishedExperiment& entry : validationExperiments())
+            validation->append(store(entry));
     }
     if (!ok)
         return {};

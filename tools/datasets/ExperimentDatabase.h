@@ -28,5 +28,12 @@ bool writeTypeTables(DB* db);
 // list on failure. Morphology 1 is the intact wild type.
 QList<int> writeExperiments(DB* db);
 
+// As writeExperiments(), and also the validation experiments, whose ids go to
+// validation in scoring order: published outcomes that no search selects on
+// but every tool scores (search 2 of a bundled file). They name the drugs and
+// RNAi in the training experiments' order, so each treatment blocks the same
+// product in both searches.
+QList<int> writeExperiments(DB* db, QList<int>* validation);
+
 } // namespace Datasets
 } // namespace Vermalia

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Vermalia;
@@ -19,9 +20,10 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-// The first Ctrl-C (or SIGTERM, as a batch system sends at its time limit)
-// asks for a stop after the generation in progress; a second one ends the
-// process at once (OUT keeps every committed generation).
+// The first Ctrl-C (or SIGTERM, as a batch system sends at its time limit,
+// or SIGUSR1, which Open MPI's mpirun passes on to every rank) asks for a stop
+// after the generation in progress; a second one ends the process at once
+// (OUT keeps every committed generation).
 extern "C" void requestStop(int signal)
 {
     stopRequested = true;
@@ -32,6 +34,8 @@ extern "C" void requestStop(int signal)
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return std::printf("vermalia-search %s\n", VERMALIA_VERSION) > 0 ? 0 : 1;
     QString error;
     std::unique_ptr<Cluster> cluster = Cluster::forProcess(&argc, &argv, QStringLiteral("vermalia-search"), &error);
     // The rasteriser paints into images; a GUI application gives it fonts
@@ -47,10 +51,11 @@ int main(int argc, char* argv[])
     }
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+    std::signal(SIGUSR1, requestStop);
     QStringList arguments = app.arguments();
     arguments.removeFirst();
     const bool terminal = isatty(fileno(stderr)) != 0;
-    const int status = SearchCommand::run(arguments, cluster.get(), out, err, &stopRequested, terminal);
+    const int status = SearchCommand::run(arguments, cluster.get(), out, err, &stopRequested, terminal, !terminal);
     out.flush();
     err.flush();
     return status;

@@ -27,6 +27,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointF>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -120,6 +121,23 @@ public:
         treated->addRNAi(rnai);
         search.addExperiment(treated);
         return search.submit(&db) == 1;
+    }
+
+    // Adds search 2 to the dataset at path, naming the stored experiments
+    // experimentIds (in that order) as its validation experiments.
+    static bool addValidationSearch(const QString& path, const QList<int>& experimentIds)
+    {
+        DB db;
+        if (db.open(path) != DB::Opened)
+            return false;
+        TypeCatalogue::reload(&db);
+        Search search;
+        search.setName(QStringLiteral("Validation"));
+        Search first(1, &db, false);
+        search.setSimParams(new SimParams(*first.simParams(), false));
+        for (int id : experimentIds)
+            search.addExperiment(new Experiment(id, &db));
+        return search.submit(&db) == 2;
     }
 
     // Runs sql statements on the file with foreign keys off (to damage it).
@@ -220,6 +238,65 @@ inline QProcessEnvironment mpirunEnvironment()
         environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
     }
     return environment;
+}
+
+// What a run under mpirun ended with; finished is false when it was still
+// running at the time limit (and was then killed).
+struct MpirunOutcome
+{
+    bool finished = false;
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs commands under mpirun, one process each (the launcher's "A : B"
+// form, so that the ranks can be given different files), for at most
+// timeoutMs.
+inline MpirunOutcome runMpirun(const QString& mpirun, const QList<QStringList>& commands, int timeoutMs)
+{
+    QStringList arguments = {QStringLiteral("--oversubscribe")};
+    for (const QStringList& command : commands) {
+        if (arguments.size() > 1)
+            arguments << QStringLiteral(":");
+        arguments << QStringLiteral("-np") << QStringLiteral("1") << command;
+    }
+    QProcess process;
+    process.setProcessEnvironment(mpirunEnvironment());
+    process.start(mpirun, arguments);
+    MpirunOutcome outcome;
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    outcome.status = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// Runs command (the program first) alone and under "mpirun --oversubscribe
+// -np 2" with mpirunEnvironment(); their standard outputs, or false with the
+// failing run's standard error in error.
+inline bool runAloneAndUnderMpirun(const QString& mpirun, const QStringList& command, QByteArray* alone,
+                                   QByteArray* spread, QString* error)
+{
+    const QProcessEnvironment environment = mpirunEnvironment();
+    const auto runOne = [&](const QString& program, const QStringList& arguments, QByteArray* output) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+            *error = QString::fromLocal8Bit(process.readAllStandardError());
+            return false;
+        }
+        *output = process.readAllStandardOutput();
+        return true;
+    };
+    return runOne(command.first(), command.mid(1), alone)
+           && runOne(mpirun, QStringList{QStringLiteral("--oversubscribe"), QStringLiteral("-np"), QStringLiteral("2")} + command,
+                     spread);
 }
 
 inline CliOutcome runCli(const QStringList& arguments, bool progress = false)

@@ -66,6 +66,32 @@ void TestDatasetChecker::damaged_data()
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QStringList>("expected"); // one pattern per problem line, in order
 
+    // The fixture's treated experiment names the drug "Octanol" and the RNAi
+    // "B-catenin": products 4 and 5, as in the bundled datasets.
+    QTest::newRow("RNAi moved onto the drug's product when the drug is missing")
+        << QStringList{QStringLiteral("DELETE FROM ExperimentDrug")}
+        << QStringList{QStringLiteral("^Search 1: RNAi \"B-catenin\" blocks product 4, not product 5 as in the "
+                                      "bundled datasets: its experiments name the drugs and RNAi in another order "
+                                      "than \"Octanol\", \"B-catenin\", \"APC-1\", or lack one of them\\.$")};
+    QTest::newRow("RNAi named first moves the others")
+        << QStringList{QStringLiteral("INSERT INTO RNAi (Id, Name) VALUES (7, 'APC-1')"),
+                       QStringLiteral("INSERT INTO ExperimentRNAi (Id, Experiment, RNAi) VALUES (0, 4, 7)")}
+        << QStringList{QStringLiteral("^Search 1: RNAi \"APC-1\" blocks product 5, not product 6 "),
+                       QStringLiteral("^Search 1: RNAi \"B-catenin\" blocks product 6, not product 5 ")};
+    QTest::newRow("validation experiments name the treatments in another order")
+        << QStringList{QStringLiteral("INSERT INTO Search (Id, Name, SearchParams, SimParams) SELECT 2, 'Validation', "
+                                      "SearchParams, SimParams FROM Search WHERE Id = 1"),
+                       QStringLiteral("INSERT INTO RNAi (Id, Name) VALUES (7, 'Notum')"),
+                       QStringLiteral("INSERT INTO Experiment (Id, Name, Manipulation) SELECT 9, 'Other', "
+                                      "Manipulation FROM Experiment WHERE Id = 4"),
+                       QStringLiteral("INSERT INTO ExperimentRNAi (Experiment, RNAi) VALUES (9, 7)"),
+                       QStringLiteral("INSERT INTO SearchExperiment (Search, Experiment) VALUES (2, 9), (2, 4)")}
+        << QStringList{QStringLiteral("^Search 2: RNAi \"Notum\" of the validation experiments blocks product 5; "
+                                      "no experiment of search 1 names it\\.$"),
+                       QStringLiteral("^Search 2: RNAi \"B-catenin\" blocks product 6, not product 5 as in the "
+                                      "bundled datasets"),
+                       QStringLiteral("^Search 2: RNAi \"B-catenin\" blocks product 6 in the validation experiments "
+                                      "but product 5 in search 1's: they name the drugs and RNAi in another order\\.$")};
     QTest::newRow("dangling parent link")
         << QStringList{QStringLiteral("UPDATE Region SET Morphology = 999 WHERE Id = 4")}
         << QStringList{QStringLiteral("^Region 4: its parent Morphology 999 does not exist\\.$")};
@@ -141,6 +167,13 @@ void TestDatasetChecker::damaged_data()
     QTest::newRow("negative step count")
         << QStringList{QStringLiteral("UPDATE SimParams SET PreManNumSteps = -3")}
         << QStringList{QStringLiteral("^SimParams 1: the step count PreManNumSteps \\(-3\\) is negative\\.$")};
+    QTest::newRow("step count far beyond settling")
+        << QStringList{QStringLiteral("UPDATE SimParams SET PostManNumSteps = 2147483000")}
+        << QStringList{QStringLiteral("^SimParams 1: the step count PostManNumSteps \\(2147483000\\) is far beyond any "
+                                      "settling \\(more than 10000000\\)\\.$")};
+    QTest::newRow("no morphogen")
+        << QStringList{QStringLiteral("UPDATE SimParams SET NumMorphogens = 0")}
+        << QStringList{QStringLiteral("^SimParams 1: NumMorphogens is 0, so a result is compared over no field at all\\.$")};
     QTest::newRow("column read by position under another name")
         << QStringList{QStringLiteral("ALTER TABLE SearchParams RENAME COLUMN NumGenerations TO Generations"),
                        QStringLiteral("ALTER TABLE SimParams RENAME COLUMN Dx TO CellSize")}

@@ -79,9 +79,11 @@ private slots:
     void reportOfTheDoNothingModelMatchesItsOwnColumn();
     void reportShowsTheTenMostSensitive();
     void sensitivityIsTheDirectEvaluation();
+    void sensitivityLeavesOutUnusedProducts();
     void sensitivitySharesMergeToTheWhole_data();
     void sensitivitySharesMergeToTheWhole();
     void compareTwoFiles();
+    void compareShowsValidationAndJointRobustness();
     void compareSaysWhenExperimentsDiffer();
     void badInput_data();
     void badInput();
@@ -223,8 +225,9 @@ void TestResearchCommands::sensitivityIsTheDirectEvaluation()
     QVERIFY(opened.open(dataset, &error));
     const Model& model = *opened.individual()->model();
     const QList<ModelParameter> parameters = ModelParameter::of(model);
-    // 5 products x (lim, deg, dif) + 4 links x (dc, hc).
-    QCOMPARE(parameters.size(), 23);
+    // The 4 used products x (lim, deg, dif) + their 3 links x (dc, hc);
+    // product 4 reaches no anchor.
+    QCOMPARE(parameters.size(), 18);
     QCOMPARE(rows.size(), parameters.size());
     Evaluator evaluator(opened.search());
     const double base = evaluator.calcError(model, 1000.0);
@@ -332,6 +335,60 @@ void TestResearchCommands::sensitivitySharesMergeToTheWhole()
         QCOMPARE(a.reproducedHigh, b.reproducedHigh);
         QCOMPARE(a.effect, b.effect);
     }
+}
+
+// Products that reach no anchor are never simulated, so neither they nor
+// their links are walked (a model of thousands of products, 4 used, gives
+// 4 products' parameters).
+void TestResearchCommands::sensitivityLeavesOutUnusedProducts()
+{
+    // 7 regulates the anchor 0; 9 regulates only itself.
+    Model model;
+    QVERIFY(model.fromString(QStringLiteral("(0 -1 1 1 0|1 -2 1 1 0|2 -3 1 1 0|3 0 1 1 0|7 0 1 1 0|9 0 1 1 0*"
+                                            "7 0 0.5 2 0|9 9 0.5 2 0)")));
+    QStringList names;
+    for (const ModelParameter& parameter : ModelParameter::of(model))
+        names.append(parameter.name);
+    const QString all = names.join(QLatin1Char(' '));
+    // Products 0 to 3 and 7 x (lim, deg, dif), the link 7->0 x (dc, hc).
+    QCOMPARE(names.size(), 17);
+    QVERIFY2(all.contains(QLatin1String("dc(7->0)")) && !all.contains(QLatin1String("9")), qPrintable(all));
+}
+
+// A file with validation experiments gets their error and count beside the
+// training ones; with no noise every reproduced experiment is kept.
+void TestResearchCommands::compareShowsValidationAndJointRobustness()
+{
+    const QString validated = QDir::current().absoluteFilePath(QStringLiteral("validated.dat"));
+    QFile::remove(validated);
+    QVERIFY(QFile::copy(still, validated));
+    QVERIFY(CliFixture::addValidationSearch(validated, {1, 2, 3}));
+    const QJsonObject evaluated = jsonOf(runCli({QStringLiteral("evaluate"), validated, QStringLiteral("--json"),
+                                                        QStringLiteral("--validation")}).out);
+    const QJsonObject validation = evaluated.value(QStringLiteral("validation")).toObject();
+    QCOMPARE(validation.value(QStringLiteral("experiments")).toInt(), 3);
+
+    const CliOutcome markdown = runCli({QStringLiteral("compare"), still, validated, QStringLiteral("--markdown"),
+                                        QStringLiteral("--robustness"), QStringLiteral("2"), QStringLiteral("--sigma"),
+                                        QStringLiteral("0")});
+    QCOMPARE(markdown.status, 0);
+    const QStringList table = markdown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(table.size(), 5);
+    QVERIFY2(table.first().endsWith(QStringLiteral(" | Validation error | Validation reproduced | Kept under joint 0 % "
+                                                    "noise (mean of 2 draws) |")),
+             qPrintable(table.first()));
+    const QJsonObject trained = jsonOf(runCli({QStringLiteral("evaluate"), still, QStringLiteral("--json")}).out);
+    int reproduced = 0;
+    for (const QJsonValue& term : trained.value(QStringLiteral("terms")).toArray())
+        reproduced += term.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("experiment")
+                          && term.toObject().value(QStringLiteral("reproduced")).toBool();
+    // The file without validation experiments reads "-" there.
+    QVERIFY2(table.at(3).endsWith(QStringLiteral(" | - | - | %1.00/%1 |").arg(reproduced)), qPrintable(table.at(3)));
+    QVERIFY2(table.at(4).endsWith(QStringLiteral(" | %1 | %2/3 | %3.00/%3 |")
+                                      .arg(QString::number(validation.value(QStringLiteral("error")).toDouble(), 'g', 6))
+                                      .arg(validation.value(QStringLiteral("reproduced")).toInt())
+                                      .arg(reproduced)),
+             qPrintable(table.at(4)));
 }
 
 void TestResearchCommands::compareTwoFiles()

@@ -1,0 +1,201 @@
+// vermalia-cli robustness: every parameter of Individual 1's model moved
+// together by log-normal noise, draw after draw.
+
+#include "cluster/Cluster.h"
+#include "model/Model.h"
+#include "records/Individual.h"
+#include "tools/cli/CliDataset.h"
+#include "tools/cli/EvaluationReport.h"
+#include "tools/cli/JointRobustness.h"
+#include "tools/cli/ResearchCommands.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vermalia {
+
+namespace {
+
+QString number17(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QJsonValue finite(double value)
+{
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+} // namespace
+
+QString robustnessUsage()
+{
+    return QStringLiteral(
+        "Usage: vermalia-cli robustness FILE [--sigma S] [--draws N] [--seed N] [--weakest N]\n"
+        "                               [--threads N] [--fast] [--json]\n"
+        "\n"
+        "Evaluates Individual 1's model on the experiments of search 1, then once per\n"
+        "draw with every parameter (lim, deg and dif of each product, dc and hc of\n"
+        "each link) multiplied at once by its own log-normal factor exp(S z), z\n"
+        "standard normal. The factors depend only on the seed and the draw number.\n"
+        "Prints the model's error and reproduced experiments (term at most 0.1), one\n"
+        "tab-separated row per draw (draw, kept: the experiments the model\n"
+        "reproduces that the changed model reproduces too, reproduced, error), the\n"
+        "mean kept, and the weakest products: in the draw that kept fewest, each\n"
+        "product alone gets that draw's factors on its own lim, deg and dif and on\n"
+        "the dc and hc of the links into it; the products whose change alone keeps\n"
+        "fewest (then raises the error most) are listed, those that lose nothing\n"
+        "are not.\n"
+        "\n"
+        "  --sigma S     the standard deviation of the factors' logarithm, 0 or more\n"
+        "                and below 1 (default 0.05)\n"
+        "  --draws N     draws, 1 to 10000 (default 20)\n"
+        "  --seed N      the random seed, a whole number 0 or more (default 1)\n"
+        "  --weakest N   weakest products to list, 0 to skip their evaluations\n"
+        "                (default 5)\n"
+        "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores);\n"
+        "                under mpirun -np P every process takes its share of the draws\n"
+        "                and of the products with N threads and the first alone prints\n"
+        "  --fast        vectorised Hill terms (as \"evaluate --fast\")\n"
+        "  --json        one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
+        "                \"sigma\", \"seed\", \"draws\", \"meanKept\", \"worstDraw\" and\n"
+        "                \"weakest\" instead\n");
+}
+
+int robustnessCommand(const QStringList& arguments, CommandIO& io)
+{
+    const ResearchCommand& command = *findResearchCommand(QStringLiteral("robustness"));
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("sigma"), QString(), QStringLiteral("S")});
+    parser.addOption({QStringLiteral("draws"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("seed"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("weakest"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("fast"), QString()});
+    parser.addOption({QStringLiteral("json"), QString()});
+    QStringList files;
+    int status = 0;
+    if (!parseCommandLine(command, arguments, parser, 1, 1, io, &files, &status))
+        return status;
+    double sigma = 0.05;
+    int draws = 20;
+    int weakest = 5;
+    int threads = 1;
+    if (!sigmaOption(parser, io, &sigma) || !wholeOption(parser, io, QStringLiteral("draws"), 1, 10000, &draws)
+        || !wholeOption(parser, io, QStringLiteral("weakest"), 0, 10000, &weakest)
+        || !threadsOption(parser, io, &threads))
+        return 2;
+    qulonglong seed = 1;
+    if (parser.isSet(QStringLiteral("seed"))) {
+        bool ok = false;
+        seed = parser.value(QStringLiteral("seed")).toULongLong(&ok);
+        if (!ok)
+            return io.fail(QStringLiteral("--seed needs a whole number 0 or more, not \"%1\".")
+                               .arg(parser.value(QStringLiteral("seed"))));
+    }
+
+    CliDataset dataset;
+    const Model* model = nullptr;
+    if (!openIndividual(files.first(), io, &dataset, &model))
+        return 2;
+    QString error;
+
+    JointRobustness robustness(dataset.search(), *model, sigma, draws, seed, threads);
+    robustness.setCancelFlag(io.cancel);
+    robustness.setFastMode(parser.isSet(QStringLiteral("fast")));
+    robustness.setWeakestCount(weakest);
+    Cluster* cluster = io.cluster && io.cluster->size() > 1 ? io.cluster : nullptr;
+    if (cluster)
+        robustness.setShare(cluster->rank(), cluster->size());
+    const auto label = [&]() {
+        return QStringLiteral("robustness: %1 of %2 evaluations on %3 threads")
+            .arg(robustness.progressDone())
+            .arg(robustness.progressTotal())
+            .arg(threads);
+    };
+    const QString exchangeFailure = QStringLiteral("The processes of mpirun could not exchange their results.");
+    bool done = false;
+    io.runWithProgress([&]() { done = robustness.runDraws(&error); }, label);
+    QVector<double> all;
+    bool allDone = false;
+    // The processes of mpirun exchange their shares on this (the main) thread.
+    if (!exchangeShares(cluster, done, robustness.drawShare(),
+                        [&](int rank) { return robustness.drawShareValues(rank); }, &all, &allDone))
+        return io.fail(exchangeFailure);
+    if (io.cancelled())
+        return 130;
+    if (!done)
+        return io.fail(EvaluationReport::refusedModel(true, error));
+    if (!allDone)
+        return io.fail(QStringLiteral("Another process of mpirun did not finish its share of the evaluations."));
+    if (!robustness.mergeDraws(all))
+        return io.fail(exchangeFailure);
+    io.runWithProgress([&]() { done = robustness.runWeakest(); }, label);
+    if (!exchangeShares(cluster, done, robustness.weakestShare(),
+                        [&](int rank) { return robustness.weakestShareValues(rank); }, &all, &allDone))
+        return io.fail(exchangeFailure);
+    if (io.cancelled())
+        return 130;
+    if (!allDone)
+        return io.fail(QStringLiteral("Another process of mpirun did not finish its share of the evaluations."));
+    if (!robustness.mergeWeakest(all))
+        return io.fail(exchangeFailure);
+
+    const int experiments = robustness.experimentTerms();
+    if (parser.isSet(QStringLiteral("json"))) {
+        QJsonArray rows;
+        for (const JointRobustness::Draw& draw : robustness.draws()) {
+            QJsonObject object;
+            object.insert(QStringLiteral("kept"), draw.kept);
+            object.insert(QStringLiteral("reproduced"), draw.reproduced);
+            object.insert(QStringLiteral("error"), finite(draw.error));
+            rows.append(object);
+        }
+        QJsonArray products;
+        for (const JointRobustness::Product& product : robustness.weakest()) {
+            QJsonObject object;
+            object.insert(QStringLiteral("product"), product.id);
+            object.insert(QStringLiteral("kept"), product.kept);
+            object.insert(QStringLiteral("error"), finite(product.error));
+            products.append(object);
+        }
+        QJsonObject object;
+        object.insert(QStringLiteral("error"), robustness.baseError());
+        object.insert(QStringLiteral("reproduced"), robustness.baseReproduced());
+        object.insert(QStringLiteral("experiments"), experiments);
+        object.insert(QStringLiteral("sigma"), sigma);
+        object.insert(QStringLiteral("seed"), QString::number(seed));
+        object.insert(QStringLiteral("draws"), rows);
+        object.insert(QStringLiteral("meanKept"), robustness.meanKept());
+        object.insert(QStringLiteral("worstDraw"), robustness.worstDraw() + 1);
+        object.insert(QStringLiteral("weakest"), products);
+        io.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+    } else {
+        io.out << "error: " << number17(robustness.baseError()) << '\n';
+        io.out << "reproduced: " << robustness.baseReproduced() << " of " << experiments << '\n';
+        io.out << "sigma: " << QString::number(sigma) << ", seed: " << seed << '\n';
+        io.out << "draw\tkept\treproduced\terror\n";
+        for (int d = 0; d < robustness.draws().size(); ++d) {
+            const JointRobustness::Draw& draw = robustness.draws().at(d);
+            io.out << d + 1 << '\t' << draw.kept << '\t' << draw.reproduced << '\t' << number17(draw.error) << '\n';
+        }
+        io.out << "mean kept: " << QString::number(robustness.meanKept(), 'f', 2) << " of "
+               << robustness.baseReproduced() << '\n';
+        io.out << "weakest products (draw " << robustness.worstDraw() + 1 << " on one product at a time):";
+        if (robustness.weakest().isEmpty())
+            io.out << " none\n";
+        else
+            io.out << "\nproduct\tkept\terror\n";
+        for (const JointRobustness::Product& product : robustness.weakest())
+            io.out << product.id << '\t' << product.kept << '\t' << number17(product.error) << '\n';
+    }
+    io.out.flush();
+    return 0;
+}
+
+} // namespace Vermalia
