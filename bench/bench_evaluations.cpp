@@ -1,8 +1,9 @@
 // Evaluations per second of a batch of children, the way a search evaluates
-// one generation: one Evaluator per thread, each taking the next child, first
-// as before (each evaluator on its own thread, the search's bound of 1000),
-// then with the evaluators sharing one ThreadBudget, then both with a lower
-// bound that stops hopeless children early. The errors of every child that
+// one generation: one Evaluator per thread, each taking the next child in the
+// search's order (longest expected first). First as before (each evaluator on
+// its own thread, the search's old bound of 1000), then with the evaluators
+// sharing one ThreadBudget, then both with a lower bound that stops hopeless
+// children early. The errors of every child that
 // runs through are checked bit for bit against the first pass.
 //   bench_evaluations IN CHILDREN [--threads 8] [--first ID] [--bound B] [--fast] [--repeat R]
 // IN holds the search (experiments, SimParams); CHILDREN is a dataset whose
@@ -135,9 +136,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot open %s\n", qPrintable(files[1]));
             return 1;
         }
-        auto query = children.exec(QStringLiteral("SELECT Model FROM Individual WHERE Id >= %1 ORDER BY Id").arg(first));
-        while (query && query->next())
-            models.append(query->value(0).toString());
+        // Handed out as the search does: longest expected first, by the
+        // first parent's time (1 s when unknown).
+        auto query = children.exec(QStringLiteral("SELECT c.Model, p.SimTime FROM Individual c LEFT JOIN Individual p "
+                                                  "ON p.Id = c.Parent1 WHERE c.Id >= %1 ORDER BY c.Id")
+                                       .arg(first));
+        std::vector<std::pair<double, QString>> expected;
+        while (query && query->next()) {
+            const QVariant time = query->value(1);
+            expected.emplace_back(std::max(1e-3, time.isNull() ? 1.0 : time.toDouble()), query->value(0).toString());
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& child : expected)
+            models.append(child.second);
     }
     if (models.isEmpty()) {
         std::fprintf(stderr, "no children from id %d\n", first);
