@@ -15,6 +15,7 @@
 #include "records/TypeCatalogue.h"
 #include "sim/Evaluator.h"
 #include "sim/SimulationLimits.h"
+#include "sim/ThreadBudget.h"
 #include "tools/search/DemeSelection.h"
 #include "tools/search/ModelBreeding.h"
 
@@ -296,10 +297,12 @@ IslandSearch::Status IslandSearch::prepare()
     if (!refusal.isEmpty())
         return refuse(QStringLiteral("The file \"%1\" cannot be simulated: %2").arg(nativePath(options.in), refusal));
 
+    threadBudget = std::make_unique<ThreadBudget>(options.threads);
     for (int t = 0; t < options.threads; ++t) {
         evaluatorSearches.push_back(std::make_unique<Search>(1, inDb.get(), false));
         evaluators.push_back(std::make_unique<Evaluator>(evaluatorSearches.back().get()));
         evaluators.back()->setFastMode(options.fast);
+        evaluators.back()->setThreadBudget(threadBudget.get());
     }
     if (evaluators.front()->termCount() == 0 || evaluators.front()->experimentCount() == 0)
         return refuse(QStringLiteral("The file \"%1\" has no experiments to fit a model to.").arg(nativePath(options.in)));

@@ -29,6 +29,7 @@ class Deme;
 class Individual;
 class ModelBreeding;
 class Search;
+class ThreadBudget;
 
 struct SearchOptions
 {
@@ -175,6 +176,8 @@ private:
 
     std::unique_ptr<DB> inDb;
     std::vector<std::unique_ptr<Search>> evaluatorSearches;
+    // The evaluators' threads: those whose child is done join the others'.
+    std::unique_ptr<ThreadBudget> threadBudget;
     std::vector<std::unique_ptr<Evaluator>> evaluators;
 
     // The population: the members of each deme in rank order.
