@@ -40,10 +40,13 @@
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 #include "tools/cli/CliDataset.h"
+#include "tools/cli/CliText.h"
 #include "tools/cli/EvaluationReport.h"
 
 #include <QGuiApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -271,6 +274,15 @@ py::dict linkDict(const ModelLink& link)
     return dict;
 }
 
+template <typename T>
+py::list dictList(const QList<T*>& items, py::dict (*dict)(const T&))
+{
+    py::list list;
+    for (const T* item : items)
+        list.append(dict(*item));
+    return list;
+}
+
 // The state of a pickled model: its products and links as tuples, exact
 // (the text form keeps only 6 significant digits).
 py::tuple modelState(const PyModel& self)
@@ -454,24 +466,26 @@ std::shared_ptr<PyDataset> datasetOf(py::handle self)
     throw py::error_already_set();
 }
 
-// str, bytes or os.PathLike as the file system's text (os.fspath, then
-// os.fsdecode for bytes); TypeError for anything else.
-std::string pathArgument(const py::object& value)
+// str, bytes or os.PathLike as Qt's file name: the bytes os.fsencode gives,
+// decoded as Qt decodes file names; TypeError for anything else.
+QString pathArgument(const py::object& value)
 {
     if (!PyUnicode_Check(value.ptr()) && !PyBytes_Check(value.ptr()) && !py::hasattr(value, "__fspath__"))
         throw py::type_error("path must be a str or an os.PathLike, not " + typeName(value) + ".");
-    const py::module_ os = py::module_::import("os");
-    return os.attr("fsdecode")(os.attr("fspath")(value)).cast<std::string>();
+    const py::bytes encoded = py::module_::import("os").attr("fsencode")(value);
+    const std::string bytes = encoded;
+    return QFile::decodeName(QByteArray(bytes.data(), int(bytes.size())));
 }
 
-std::shared_ptr<PyDataset> openDataset(const std::string& path)
+std::shared_ptr<PyDataset> openDataset(const QString& path)
 {
-    auto dataset = std::make_shared<PyDataset>(qtext(path));
+    auto dataset = std::make_shared<PyDataset>(path);
     const QString& qpath = dataset->path;
     const QFileInfo info(qpath);
     // The reader calls everything that exists and is not a file a folder.
     if (info.exists() && !info.isFile() && !info.isDir())
-        throw py::value_error(text(QStringLiteral("\"%1\" is not a dataset file: it is not a regular file.").arg(qpath)));
+        throw py::value_error(text(QStringLiteral("\"%1\" is not a dataset file: it is not a regular file.")
+                                       .arg(oneLine(QDir::toNativeSeparators(qpath)))));
     QString error;
     bool opened = false;
     {
@@ -487,9 +501,9 @@ std::shared_ptr<PyDataset> openDataset(const std::string& path)
     }
     if (!opened) {
         if (!info.exists())
-            raiseOsError(PyExc_FileNotFoundError, ENOENT, text(error), path);
+            raiseOsError(PyExc_FileNotFoundError, ENOENT, text(error), text(path));
         if (info.isDir())
-            raiseOsError(PyExc_IsADirectoryError, EISDIR, text(error), path);
+            raiseOsError(PyExc_IsADirectoryError, EISDIR, text(error), text(path));
         throw py::value_error(text(error));
     }
     return dataset;
@@ -1252,30 +1266,15 @@ PYBIND11_MODULE(_vermalia, module)
     modelClass.attr("__hash__") = py::none();
     readonly<PyModel>(
         modelClass, "products",
-        [](const PyModel& self) {
-            py::list list;
-            for (const ModelProd* product : self.model->products)
-                list.append(productDict(*product));
-            return list;
-        },
+        [](const PyModel& self) { return dictList(self.model->products, &productDict); },
         "The products in text order: dicts with id, ini, lim, deg, dif.");
     readonly<PyModel>(
         modelClass, "links",
-        [](const PyModel& self) {
-            py::list list;
-            for (const ModelLink* link : self.model->links)
-                list.append(linkDict(*link));
-            return list;
-        },
+        [](const PyModel& self) { return dictList(self.model->links, &linkDict); },
         "The links in text order: dicts with regulator, target, dc, hc, and.");
     readonly<PyModel>(
         modelClass, "used_links",
-        [](const PyModel& self) {
-            py::list list;
-            for (const ModelLink* link : self.model->linksWithin(anchorProductCount))
-                list.append(linkDict(*link));
-            return list;
-        },
+        [](const PyModel& self) { return dictList(self.model->linksWithin(anchorProductCount), &linkDict); },
         "The links between used products, in text order.");
     readonly<PyModel>(
         modelClass, "complexity", [](const PyModel& self) { return self.model->complexity(); },

@@ -560,6 +560,15 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual(shown, parameters)
                 self.assertGreater(len(inspect.getdoc(target) or ""), 20)
 
+    def test_stubs_name_every_public_attribute_of_every_class(self):
+        for node in self.stubs.body:
+            if isinstance(node, ast.ClassDef):
+                with self.subTest(node.name):
+                    stubbed = {item.name for item in node.body
+                               if isinstance(item, ast.FunctionDef) and not item.name.startswith("_")}
+                    runtime = {name for name in dir(getattr(vermalia, node.name)) if not name.startswith("_")}
+                    self.assertEqual(stubbed, runtime)
+
     def test_classes_show_as_members_of_the_package(self):
         for name in vermalia.__all__:
             value = getattr(vermalia, name)
