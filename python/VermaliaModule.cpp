@@ -114,9 +114,10 @@ QString qtext(const std::string& value)
 // ---------------------------------------------------------------------------
 // Arguments and receivers
 
+// The type's own name ("NoneType", "Model"), as Python's messages show it.
 std::string typeName(py::handle object)
 {
-    return Py_TYPE(object.ptr())->tp_name;
+    return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
 }
 
 // The C++ object behind self, or TypeError when self was made without
@@ -1259,10 +1260,12 @@ PYBIND11_MODULE(_vermalia, module)
         .def(
             "with_parameter", &withParameter, py::arg("item"), py::arg("name"), py::arg("value"),
             "with_parameter(self, item, name, value)\n--\n\n"
-            "A copy of the model with one parameter changed, exact (no text round trip). item is a product id "
-            "(name one of \"ini\", \"lim\", \"deg\", \"dif\") or a link as (regulator, target) (name \"dc\", "
-            "\"hc\" or \"and\"). KeyError when the model has no such product or link, ValueError for another "
-            "name, a value that is not finite or a model the network refuses.");
+            "A copy of the model with one parameter changed, exactly (no text round trip).\n\n"
+            "item: a product id, or a link as (regulator, target).\n"
+            "name: a product's \"ini\", \"lim\", \"deg\" or \"dif\"; a link's \"dc\", \"hc\" or \"and\".\n"
+            "value: a finite number (True or False for \"and\").\n\n"
+            "Raises KeyError when the model has no such product or link, ValueError for another name, a "
+            "value that is not finite or a model the network refuses, TypeError for a wrong type.");
     modelClass.attr("__hash__") = py::none();
     readonly<PyModel>(
         modelClass, "products",
@@ -1523,14 +1526,26 @@ PYBIND11_MODULE(_vermalia, module)
     module.def("evaluate", &evaluate, py::arg("dataset"), py::arg("model") = py::none(), py::arg("threads") = 0,
                py::arg("fast") = false, py::arg("max_error") = Evaluator::defaultMaxError,
                "evaluate(dataset, model=None, threads=0, fast=False, max_error=1000.0)\n--\n\n"
-               "The error of the model (default: Individual 1's) over search 1's experiments, as an Evaluation "
-               "(error, terms, reproduced, ...). threads=0 uses every core; every thread count gives the same "
-               "error. max_error: the evaluation stops once the error passes it and reports 100 (any number but "
-               "NaN). fast=True uses the engine's fast mode.");
+               "The error of a model over search 1's experiments, as an Evaluation.\n\n"
+               "dataset: a Dataset.\n"
+               "model: a Model, or None for Individual 1's.\n"
+               "threads: 0 for every core, or 1 to 64; every count gives the same error.\n"
+               "fast: True for the engine's fast mode (as vermalia-cli evaluate --fast).\n"
+               "max_error: past it the evaluation stops and reports 100; any number but NaN.\n\n"
+               "Raises TypeError for an argument of the wrong type, ValueError for a value or a model the "
+               "engine refuses, MemoryError when the worms do not fit in memory.");
     module.def("run", &run, py::arg("dataset"), py::arg("experiment"), py::arg("model") = py::none(),
                py::arg("fast") = false,
                "run(dataset, experiment, model=None, fast=False)\n--\n\n"
-               "Runs one experiment (index from 0, negative from the end, or its name) through its phases, as "
-               "\"Run Exper.\" does, with the model (default: Individual 1's). Returns a Run whose phases hold "
-               "the fields (products, DimY, DimX) and living cells (DimY, DimX) as NumPy arrays.");
+               "Runs one experiment through its phases, as \"Run Exper.\" does, and returns a Run.\n\n"
+               "dataset: a Dataset.\n"
+               "experiment: its index in the search (from 0, negative from the end) or its name.\n"
+               "model: a Model, or None for Individual 1's.\n"
+               "fast: True for the engine's fast mode (as vermalia-cli run --fast).\n\n"
+               "Each phase end holds the fields (products, DimY, DimX) and the living cells (DimY, DimX) as "
+               "NumPy arrays. Raises TypeError, IndexError or KeyError for an experiment that is not there, "
+               "ValueError for what the engine refuses.");
+    // The functions show as members of the package, which re-exports them.
+    for (const char* name : {"evaluate", "run"})
+        module.attr(name).attr("__module__") = "vermalia";
 }
