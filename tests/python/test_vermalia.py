@@ -294,6 +294,13 @@ class MisuseTest(unittest.TestCase):
             with self.subTest(name), self.assertRaises(error):
                 call()
 
+    def test_numpy_scalars_are_taken_where_python_numbers_are(self):
+        dataset = vermalia.Dataset(SMALL)
+        expected = vermalia.evaluate(dataset, threads=2, fast=True, max_error=50.0).error
+        given = vermalia.evaluate(dataset, threads=numpy.int64(2), fast=numpy.bool_(True), max_error=numpy.float32(50))
+        self.assertEqual(given.error, expected)
+        self.assertEqual(vermalia.run(dataset, numpy.int32(1), fast=True).index, 1)
+
     def test_max_error_is_checked_as_the_command_line_checks_it(self):
         dataset = vermalia.Dataset(SMALL)
         for text in ("nan", "inf", "-1", "0.5"):
