@@ -37,8 +37,10 @@ DB::OpenResult DB::open(const QString& path, bool bulkMode)
     const QString name = QUuid::createUuid().toString();
     database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     database.setDatabaseName(path);
-    if (readOnly)
-        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // A reader waits out a writer's commit (the search writes a generation while
+    // others read the same file) instead of failing at once.
+    database.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000")
+                                        : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!database.open())
         return DriverFailed;
 

@@ -83,8 +83,10 @@ struct MovieEncoder::Private
 {
     ~Private() { close(); }
 
-    void close()
+    // False when the file's last flush failed.
+    bool close()
     {
+        bool flushed = true;
         sws_freeContext(scaler);
         scaler = nullptr;
         av_freep(&source[0]);
@@ -92,11 +94,12 @@ struct MovieEncoder::Private
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         if (output) {
-            if (output->pb)
-                avio_closep(&output->pb);
+            if (output->pb && avio_closep(&output->pb) < 0)
+                flushed = false;
             avformat_free_context(output);
             output = nullptr;
         }
+        return flushed;
     }
 
     // Sends frame (null: flush) and writes every packet that comes out.
@@ -124,10 +127,16 @@ struct MovieEncoder::Private
             code = av_interleaved_write_frame(output, packet);
             av_packet_unref(packet);
             if (code < 0) {
-                *error = QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path));
+                writeFailed = true;
+                *error = cannotWrite();
                 return false;
             }
         }
+    }
+
+    QString cannotWrite() const
+    {
+        return QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path));
     }
 
     QString path;
@@ -137,6 +146,10 @@ struct MovieEncoder::Private
     bool finished = false;
     bool gif = false;
     bool headerWritten = false;
+    // A muxer whose writes failed, or whose trailer was tried, is never
+    // handed to av_write_trailer again: FFmpeg's muxers do not survive it.
+    bool writeFailed = false;
+    bool trailerTried = false;
     AVFormatContext* output = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
@@ -177,7 +190,7 @@ MovieEncoder::~MovieEncoder()
     const QString path = d->path;
     // The trailer also frees what a muxer still holds (GIF keeps the last
     // packet back); the file is removed anyway.
-    if (unfinished && d->headerWritten)
+    if (unfinished && d->headerWritten && !d->writeFailed && !d->trailerTried)
         av_write_trailer(d->output);
     d->close();
     if (unfinished)
@@ -217,6 +230,8 @@ bool MovieEncoder::open(const QString& path, const QSize& frameSize, int framesP
     d->frames = 0;
     d->finished = false;
     d->headerWritten = false;
+    d->writeFailed = false;
+    d->trailerTried = false;
     d->imageSize = frameSize;
     const bool gif = format == Format::Gif;
     // VP9 and H.264 store 4:2:0 colour: both sides must be even.
@@ -266,9 +281,9 @@ bool MovieEncoder::open(const QString& path, const QSize& frameSize, int framesP
         return fail(QStringLiteral("The %1 encoder cannot start.").arg(QLatin1String(encoderName(format))));
     d->stream->time_base = c->time_base;
     if (!(d->output->oformat->flags & AVFMT_NOFILE) && avio_open(&d->output->pb, file.constData(), AVIO_FLAG_WRITE) < 0)
-        return fail(QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path)));
+        return fail(d->cannotWrite());
     if (avformat_write_header(d->output, nullptr) < 0)
-        return fail(QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path)));
+        return fail(d->cannotWrite());
     d->headerWritten = true;
     d->frame->format = c->pix_fmt;
     d->frame->width = c->width;
@@ -332,14 +347,23 @@ bool MovieEncoder::finish(QString* error)
         *error = QStringLiteral("The movie is not open.");
         return false;
     }
+    if (d->writeFailed) {
+        *error = d->cannotWrite();
+        return false;
+    }
     if (!d->encode(nullptr, error))
         return false;
-    if (av_write_trailer(d->output) < 0) {
-        *error = QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(d->path));
+    d->trailerTried = true;
+    if (av_write_trailer(d->output) < 0 || (d->output->pb && d->output->pb->error < 0)) {
+        *error = d->cannotWrite();
         return false;
     }
     d->finished = true;
-    d->close();
+    if (!d->close()) {
+        *error = d->cannotWrite();
+        QFile::remove(d->path);
+        return false;
+    }
     return true;
 }
 

@@ -38,12 +38,8 @@ QString modelDotText(const Model& model, const QStringList& drugNames, const QSt
     for (QString& name : names)
         name = abbreviatedProductName(name);
     for (int i = names.size(), letter = 0; i < ids.size(); ++i) {
-        // Past "z" the letters run on into "{", "|", "}" and beyond, which
-        // dot reads only inside quotes.
-        if (used.contains(ids.at(i))) {
-            const QChar name(97 + letter++);
-            names.append(name <= QLatin1Char('z') ? QString(name) : quoted(name));
-        }
+        if (used.contains(ids.at(i)))
+            names.append(productLetters(letter++));
         else
             names.append(QString::number(ids.at(i)));
     }

@@ -47,6 +47,15 @@ QString abbreviatedProductName(const QString& name)
     return result;
 }
 
+QString productLetters(int k)
+{
+    QString name;
+    // Bijective base 26: 0 is "a", 25 "z", 26 "aa", 701 "zz", 702 "aaa".
+    for (qint64 n = qint64(std::max(0, k)) + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(char16_t(u'a' + (n - 1) % 26)));
+    return name;
+}
+
 QString modelMathML(const Model& model, const QStringList& drugNames, const QStringList& rnaiNames)
 {
     const QSet<int> used = model.usedProducts(anchorProductCount);
@@ -60,7 +69,7 @@ QString modelMathML(const Model& model, const QStringList& drugNames, const QStr
     for (QString& name : names)
         name = abbreviatedProductName(name);
     for (int k = 0; names.size() < ids.size(); ++k)
-        names.append(QChar(97 + k));
+        names.append(productLetters(k));
 
     auto nameOf = [&](int id) {
         const int position = ids.indexOf(id);

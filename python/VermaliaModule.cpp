@@ -594,12 +594,18 @@ std::shared_ptr<PyModel> optionalModel(const py::object& value)
     return argument<PyModel>(value, "model", PyModel::makeIt);
 }
 
-// The command line's refusal of the search's parameters (negative step
-// counts, a grid too large to allocate), before any worm is built.
+// The command line's refusal of what cannot be simulated (the search's
+// parameters, a starting morphology without living cells), before the
+// evaluator builds its worms. It rasterises the morphologies: without the
+// GIL, and under the engine lock as a simulation.
 void refuseParameters(const PyDataset& dataset)
 {
-    const SimParams* params = dataset.data.search()->simParams();
-    const QString refusal = params ? simulationRefusal(*params) : QString();
+    QString refusal;
+    {
+        py::gil_scoped_release release;
+        std::shared_lock<std::shared_mutex> lock(engineLock());
+        refusal = simulationRefusal(dataset.data.search());
+    }
     if (!refusal.isEmpty())
         throw py::value_error(text(refusal));
 }

@@ -235,6 +235,14 @@ void DBElementData::addPendingErase(DBElement* record)
         pendingErase.append(record);
 }
 
+void DBElementData::takePendingErases(DBElementData& other)
+{
+    if (&other == this)
+        return;
+    pendingErase += other.pendingErase;
+    other.pendingErase.clear();
+}
+
 bool DBElementData::erasePending()
 {
     bool ok = true;

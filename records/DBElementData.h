@@ -103,6 +103,8 @@ public:
     // Erasing.
     // The storage takes ownership of record; its row goes at the next submit or erase.
     void addPendingErase(DBElement* record);
+    // Moves other's pending erases (records of the same rows) to this one.
+    void takePendingErases(DBElementData& other);
     bool erasePending();
     bool eraseRow();
 

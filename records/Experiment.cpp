@@ -7,6 +7,8 @@
 #include "records/ResultSet.h"
 #include "records/Species.h"
 
+#include <utility>
+
 namespace Vermalia {
 
 Experiment::Experiment() : storage("Experiment") {}
@@ -28,6 +30,23 @@ Experiment::Experiment(int id, DB* db) : storage("Experiment", id, db)
     while (storage.nextChild())
         resultSets_.append(new ResultSet(this, storage));
     storage.releaseQueries();
+}
+
+Experiment::Experiment(const Experiment& other, bool keepId)
+    : DBElement(), name_(other.name_), storage(other.storage, keepId)
+{
+    if (other.manipulation_)
+        manipulation_ = new Manipulation(*other.manipulation_, keepId);
+    if (other.publication_)
+        publication_ = new Publication(*other.publication_, keepId);
+    if (other.species_)
+        species_ = new Species(*other.species_, keepId);
+    for (const ExperimentRNAi* treatment : other.rnaiTreatments_)
+        rnaiTreatments_.append(new ExperimentRNAi(*treatment, this, keepId));
+    for (const ExperimentDrug* treatment : other.drugTreatments_)
+        drugTreatments_.append(new ExperimentDrug(*treatment, this, keepId));
+    for (const ResultSet* set : other.resultSets_)
+        resultSets_.append(new ResultSet(*set, this, keepId));
 }
 
 Experiment::~Experiment()
@@ -141,6 +160,29 @@ bool Experiment::removeResultSet(ResultSet* set)
     set->detach();
     storage.addPendingErase(set);
     return true;
+}
+
+void Experiment::takeEditsFrom(Experiment& edited)
+{
+    if (&edited == this)
+        return;
+    name_ = edited.name_;
+    setManipulation(std::exchange(edited.manipulation_, nullptr));
+    setPublication(std::exchange(edited.publication_, nullptr));
+    setSpecies(std::exchange(edited.species_, nullptr));
+    qDeleteAll(rnaiTreatments_);
+    qDeleteAll(drugTreatments_);
+    qDeleteAll(resultSets_);
+    rnaiTreatments_ = std::exchange(edited.rnaiTreatments_, {});
+    drugTreatments_ = std::exchange(edited.drugTreatments_, {});
+    resultSets_ = std::exchange(edited.resultSets_, {});
+    for (ExperimentRNAi* treatment : qAsConst(rnaiTreatments_))
+        treatment->setExperiment(this);
+    for (ExperimentDrug* treatment : qAsConst(drugTreatments_))
+        treatment->setExperiment(this);
+    for (ResultSet* set : qAsConst(resultSets_))
+        set->setExperiment(this);
+    storage.takePendingErases(edited.storage);
 }
 
 } // namespace Vermalia

@@ -29,6 +29,9 @@ public:
     // Loads the row, the manipulation tree, publication, species, treatments
     // and result sets.
     Experiment(int id, DB* db);
+    // Deep copy of every part; keepId true makes the copy name the same rows,
+    // so that its submit updates them. The copy starts with no pending erase.
+    Experiment(const Experiment& other, bool keepId);
     ~Experiment() override;
     Experiment(const Experiment&) = delete;
     Experiment& operator=(const Experiment&) = delete;
@@ -63,6 +66,12 @@ public:
     bool removeRNAi(ExperimentRNAi* treatment);
     bool removeDrug(ExperimentDrug* treatment);
     bool removeResultSet(ResultSet* set);
+
+    // Takes over every part of edited (a keepId copy of this experiment that
+    // a form changed) and the rows its edits removed, which this experiment's
+    // next submit then erases; edited is left empty. The previous parts are
+    // deleted.
+    void takeEditsFrom(Experiment& edited);
 
 private:
     QString name_;

@@ -28,6 +28,8 @@ public:
     bool erase() override { return storage.erase(); }
 
     Experiment* experiment() const { return experiment_; }
+    // The owner, after the experiment took this over from its edited copy.
+    void setExperiment(Experiment* experiment) { experiment_ = experiment; }
     Drug* drug() const { return drug_; }
     // Deletes the previous drug and takes drug.
     void setDrug(Drug* drug);

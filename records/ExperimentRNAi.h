@@ -28,6 +28,8 @@ public:
     bool erase() override { return storage.erase(); }
 
     Experiment* experiment() const { return experiment_; }
+    // The owner, after the experiment took this over from its edited copy.
+    void setExperiment(Experiment* experiment) { experiment_ = experiment; }
     RNAi* rnai() const { return rnai_; }
     // Deletes the previous RNAi and takes rnai.
     void setRNAi(RNAi* rnai);

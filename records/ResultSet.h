@@ -33,6 +33,8 @@ public:
     bool erase() override;
 
     Experiment* experiment() const { return experiment_; }
+    // The owner, after the experiment took this over from its edited copy.
+    void setExperiment(Experiment* experiment) { experiment_ = experiment; }
     int num() const { return num_; }
     void setNum(int num) { num_ = num; }
     double regenPeriod() const { return regenPeriod_; }

@@ -1,5 +1,6 @@
 #include "sim/PredictionReport.h"
 
+#include "db/FileWriting.h"
 #include "drawing/MorphologyDrawing.h"
 #include "model/DotLayout.h"
 #include "model/Model.h"
@@ -15,10 +16,10 @@
 #include "sim/Worm.h"
 #include "sim/WormImages.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +102,7 @@ QString img(const QString& file, const QString& alt)
 
 bool saveBytes(const QString& path, const QByteArray& data, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!writeWholeFile(path, data)) {
         *error = QStringLiteral("The file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path));
         return false;
     }
@@ -113,12 +113,14 @@ bool saveImage(const QImage& image, const QString& path, QString* error)
 {
     if (image.isNull())
         return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
         *error = QStringLiteral("The file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    return true;
+    return saveBytes(path, png, error);
 }
 
 const EvaluationTerm* findTerm(const QList<EvaluationTerm>& terms, bool isExperiment, int index)
@@ -286,6 +288,16 @@ bool PredictionReport::writeImages(const QString& dir, QString* error) const
 bool PredictionReport::write(const QString& dir, QString* error) const
 {
     error->clear();
+    // A folder made here is removed again when the report cannot be completed.
+    const bool existed = QFileInfo(dir).isDir();
+    const bool written = writeInto(dir, error);
+    if (!written && !existed)
+        QDir(dir).removeRecursively();
+    return written;
+}
+
+bool PredictionReport::writeInto(const QString& dir, QString* error) const
+{
     if (!QDir().mkpath(dir)) {
         *error = QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(dir));
         return false;

@@ -62,10 +62,12 @@ public:
     // with doubles in 17 significant digits.
     QString csv() const;
     // Writes dir/index.html, dir/terms.csv and the images beside them
-    // (dir is made when missing). False with one sentence in error.
+    // (dir is made when missing). False with one sentence in error; a dir
+    // made by this call is removed again then.
     bool write(const QString& dir, QString* error) const;
 
 private:
+    bool writeInto(const QString& dir, QString* error) const;
     QString html() const;
     bool writeImages(const QString& dir, QString* error) const;
 

@@ -34,9 +34,14 @@ double* field(Model& model, const ModelParameter& parameter)
 
 QList<ModelParameter> ModelParameter::of(const Model& model)
 {
+    // Products that reach no anchor are never simulated: their parameters
+    // cannot change the error.
+    const QSet<int> used = model.usedProducts(anchorProductCount);
     QList<ModelParameter> parameters;
     for (int p = 0; p < model.products.size(); ++p) {
         const ModelProd* prod = model.products.at(p);
+        if (!used.contains(prod->id))
+            continue;
         const QString id = QString::number(prod->id);
         parameters.append({Lim, p, QStringLiteral("lim(%1)").arg(id), prod->lim});
         parameters.append({Deg, p, QStringLiteral("deg(%1)").arg(id), prod->deg});
@@ -44,6 +49,8 @@ QList<ModelParameter> ModelParameter::of(const Model& model)
     }
     for (int l = 0; l < model.links.size(); ++l) {
         const ModelLink* link = model.links.at(l);
+        if (!used.contains(link->regulator) || !used.contains(link->target))
+            continue;
         const QString ends = QStringLiteral("%1->%2").arg(link->regulator).arg(link->target);
         parameters.append({Dc, l, QStringLiteral("dc(%1)").arg(ends), link->dc});
         parameters.append({Hc, l, QStringLiteral("hc(%1)").arg(ends), link->hc});

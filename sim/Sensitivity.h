@@ -31,6 +31,8 @@ struct ModelParameter
     QString name;
     double value = 0.0;
 
+    // The parameters of the products the simulation uses (those that reach
+    // an anchor product) and of the links between them.
     static QList<ModelParameter> of(const Model& model);
     void set(Model& model, double to) const;
 };

@@ -1,7 +1,16 @@
 #include "sim/SimulationLimits.h"
 
 #include "model/SimNetwork.h"
+#include "records/Experiment.h"
+#include "records/Morphology.h"
+#include "records/Search.h"
+#include "records/SearchExperiment.h"
 #include "records/SimParams.h"
+#include "sim/Evaluator.h"
+#include "sim/Simulator.h"
+#include "sim/Worm.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -9,10 +18,48 @@ namespace Vermalia {
 
 QString simulationRefusal(const SimParams& params)
 {
+    if (params.dimX < 1 || params.dimY < 1)
+        return QStringLiteral("The simulation parameters of search 1 give a grid of %1 x %2 cells; both sides need "
+                              "at least one cell.")
+            .arg(params.dimX)
+            .arg(params.dimY);
+    if (params.numMorphogens < 1)
+        return QStringLiteral("The simulation parameters of search 1 have %1 morphogens; a simulation needs at least one.")
+            .arg(params.numMorphogens);
     if (params.frozenNumSteps < 0 || params.preManNumSteps < 0 || params.postManNumSteps < 0
         || params.finalGrowthNumSteps < 0)
         return QStringLiteral("The simulation parameters of search 1 have a negative step count.");
     return gridRefusal(params);
+}
+
+QString simulationRefusal(const Search* search)
+{
+    static const SimParams none;
+    const SimParams& params = search && search->simParams() ? *search->simParams() : none;
+    const QString refusal = simulationRefusal(params);
+    if (!refusal.isEmpty() || !search)
+        return refusal;
+    QSet<int> seen;
+    for (const SearchExperiment* searchExperiment : search->experiments()) {
+        const Experiment* experiment = searchExperiment ? searchExperiment->experiment() : nullptr;
+        if (!experiment)
+            continue;
+        QList<Morphology*> morphologies = Simulator::startingMorphologies(experiment->manipulation());
+        if (Morphology* target = Evaluator::targetMorphology(experiment))
+            morphologies.append(target);
+        for (const Morphology* morphology : qAsConst(morphologies)) {
+            if (seen.contains(morphology->id()))
+                continue;
+            seen.insert(morphology->id());
+            if (Worm(params.dimX, params.dimY, params.numMorphogens, *morphology).livingCellCount() == 0)
+                return QStringLiteral("The morphology \"%1\" has no living cell on the grid of %2 x %3 cells, "
+                                      "so there is nothing to simulate.")
+                    .arg(morphology->name())
+                    .arg(params.dimX)
+                    .arg(params.dimY);
+        }
+    }
+    return QString();
 }
 
 QString gridRefusal(const SimParams& params)

@@ -313,7 +313,20 @@ void SimulatorWindow::deleteSimulation()
 
 void SimulatorWindow::loadWorms()
 {
+    if (!mayStopBackgroundTask())
+        return;
     load(true);
+}
+
+bool SimulatorWindow::mayStopBackgroundTask()
+{
+    if (!task || !task->isRunning())
+        return true;
+    return QMessageBox::question(this, tr("Stop the computation"),
+                                 tr("%1 is still running. Stop it?").arg(report ? tr("\"Save all predictions\"")
+                                                                                : tr("\"Error\"")),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void SimulatorWindow::load(bool reportRefusal)
@@ -331,6 +344,8 @@ void SimulatorWindow::load(bool reportRefusal)
     if (!simParams)
         return;
     // Worms that cannot be allocated: no simulation, and the status says why.
+    // (What cannot be scored, such as a grid without living cells, is
+    // refused by "Error"; the worms may still be looked at.)
     const QString refusal = gridRefusal(*simParams);
     if (!refusal.isEmpty()) {
         status = refusal;
@@ -403,6 +418,8 @@ void SimulatorWindow::startThread()
 
 void SimulatorWindow::startStopSim()
 {
+    if (!mayStopBackgroundTask())
+        return;
     cancelBackgroundTask();
     if (!simulator || !thread)
         return;
@@ -438,6 +455,8 @@ void SimulatorWindow::startStopSim()
 
 void SimulatorWindow::manipulateWorms()
 {
+    if (!mayStopBackgroundTask())
+        return;
     cancelBackgroundTask();
     if (!simulator)
         return;
@@ -462,6 +481,8 @@ void SimulatorWindow::manipulateWorms()
 
 void SimulatorWindow::testModel()
 {
+    if (!mayStopBackgroundTask())
+        return;
     loadWorms();
     if (!simulator || !simulator->isLoaded())
         return;
@@ -574,12 +595,14 @@ void SimulatorWindow::simNextCycle()
 
 void SimulatorWindow::experimentComboChanged(int index)
 {
+    // A new experiment ends the work on the old one without a question.
+    cancelBackgroundTask();
     if (running)
         startStopSim();
     if (!search || index < 0 || index >= search->experiments().size())
         return;
     experiment = search->experiments().at(index)->experiment();
-    loadWorms();
+    load(true);
 }
 
 void SimulatorWindow::calcError()
@@ -587,8 +610,9 @@ void SimulatorWindow::calcError()
     loadWorms();
     if (!search)
         return;
-    if (simParams && !gridRefusal(*simParams).isEmpty()) {
-        QMessageBox::critical(this, tr("Evaluator"), gridRefusal(*simParams), QMessageBox::Ok);
+    const QString refusal = simulationRefusal(search);
+    if (!refusal.isEmpty()) {
+        QMessageBox::critical(this, tr("Evaluator"), refusal, QMessageBox::Ok);
         return;
     }
     // The evaluation runs beside the window on a copy of the model, so that
@@ -648,6 +672,22 @@ void SimulatorWindow::cancelBackgroundTask()
 
 void SimulatorWindow::done(int result)
 {
+    // Escape and the close button end everything at once; work that would
+    // be lost is asked about first.
+    QStringList work;
+    if (experimentRun && !experimentRun->isOver())
+        work << tr("\"Run Exper.\" has not reached its end.");
+    if (recordingMovie)
+        work << tr("A movie is being recorded; it is offered for saving before the window closes.");
+    if (task && task->isRunning())
+        work << (report ? tr("\"Save all predictions\" is still running.") : tr("\"Error\" is still running."));
+    if (!work.isEmpty()
+        && QMessageBox::question(this, tr("Close the simulator"), work.join(QLatin1Char(' ')) + tr(" Close the window?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    if (recordingMovie)
+        recordMovieAction->setChecked(false); // offers the recorded frames for saving
     cancelBackgroundTask();
     QDialog::done(result);
 }
@@ -729,10 +769,28 @@ void SimulatorWindow::editModel()
     if (!modelForm) {
         modelForm = new ModelForm(model, drugs, rnais, db, this, false, tr("Edit model"));
         connect(modelForm, &ModelForm::modelEdited, this, &SimulatorWindow::modelEdited);
+        connect(modelForm, &QDialog::rejected, this, &SimulatorWindow::modelEditCancelled);
+    }
+    if (!modelForm->isVisible()) {
+        modelBeforeEdit = std::make_unique<Model>();
+        modelBeforeEdit->copyFrom(*model);
     }
     modelForm->show();
     modelForm->raise();
     modelForm->activateWindow();
+}
+
+void SimulatorWindow::modelEditCancelled()
+{
+    if (!modelBeforeEdit || !model)
+        return;
+    model->copyFrom(*modelBeforeEdit);
+    modelBeforeEdit.reset();
+    // The form shows the edits that were thrown away: the next "Edit
+    // model..." builds it again from the model as it is now.
+    modelForm->deleteLater();
+    modelForm = nullptr;
+    modelEdited();
 }
 
 void SimulatorWindow::editExperiment()
@@ -745,13 +803,18 @@ void SimulatorWindow::editExperiment()
         startStopSim();
     // The name as stored, shown again when the edits cannot be stored.
     const QString storedName = experiment->name();
-    auto* form = new ExperimentForm(experiment, db, this);
+    // The form edits a copy, which replaces the experiment's parts only on
+    // OK: Cancel leaves the experiment as it was.
+    Experiment edited(*experiment, true);
+    auto* form = new ExperimentForm(&edited, db, this);
     const int result = form->exec();
     delete form;
-    // The form edits the experiment in place; the combo box follows its name.
-    experimentCombo->setItemText(experimentCombo->currentIndex(), experiment->name());
     if (result != QDialog::Accepted)
         return;
+    experiment->takeEditsFrom(edited);
+    experimentCombo->setItemText(experimentCombo->currentIndex(), experiment->name());
+    // The worms were made from the parts just replaced.
+    load(false);
     if (QMessageBox::question(this, tr("Store experiment"),
                               tr("Do you want to store the changes of this experiment in the database?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

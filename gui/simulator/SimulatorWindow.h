@@ -145,8 +145,12 @@ public slots:
     // The model form changed the model: a model that did not compile is
     // loaded again, so that the window comes back once it does.
     void modelEdited();
-    // Opens the model form (created on first use, kept, not modal).
+    // Opens the model form (created on first use, kept, not modal). The form
+    // edits the window's model in place, so that the window follows every
+    // edit; the model as it was when the form opened is kept aside and put
+    // back when the form is cancelled (modelEditCancelled).
     void editModel();
+    void modelEditCancelled();
     // Runs the experiment form on the current experiment (pausing a running
     // simulation first); once it is accepted, asks whether to store it.
     void editExperiment();
@@ -181,7 +185,11 @@ private:
     void updateCommandStates();
     void startThread();
     void deleteSimulation();
+    // Closing: asks first while a "Run Exper.", a recording or a background
+    // computation is in progress.
     void done(int result) override;
+    // True when no background computation runs, or the user agreed to stop it.
+    bool mayStopBackgroundTask();
     void evaluationFinished();
     void reportFinished();
 
@@ -197,6 +205,8 @@ private:
     QList<Drug*> drugs;
     QList<RNAi*> rnais;
     ModelForm* modelForm = nullptr;
+    // The model as it was when the model form was last opened.
+    std::unique_ptr<Model> modelBeforeEdit;
     bool running = false;
     QElapsedTimer cycleTimer;
     // Delays the next cycle at speeds below one step per frame.

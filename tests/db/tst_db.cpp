@@ -135,6 +135,12 @@ void TestDB::openSetsPragmas()
     QCOMPARE(other.open(QString::fromLatin1(datasetFile), bulkMode), 0);
     QCOMPARE(other.statementTrace(), pragmas);
     QCOMPARE(column(other, QStringLiteral("PRAGMA foreign_keys")), QStringList{bulkMode ? "0" : "1"});
+    // A read during another connection's commit waits for it.
+    QCOMPARE(column(other, QStringLiteral("PRAGMA busy_timeout")), QStringList{"10000"});
+    DB reader;
+    reader.setReadOnly(true);
+    QCOMPARE(reader.open(QString::fromLatin1(datasetFile)), 0);
+    QCOMPARE(column(reader, QStringLiteral("PRAGMA busy_timeout")), QStringList{"10000"});
 }
 
 void TestDB::reopenSwitchesConnection()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Vermalia;
@@ -33,6 +34,8 @@ private slots:
     void roundTrip();
     void refusesOtherSuffixes();
     void unfinishedMovieIsRemoved();
+    void fullDiskFailsAndRemovesTheMovie_data();
+    void fullDiskFailsAndRemovesTheMovie();
     void composedFrameHasBothImagesAndTheStatus();
 };
 
@@ -108,6 +111,44 @@ void TestMovieEncoder::unfinishedMovieIsRemoved()
         QVERIFY(QFileInfo::exists(path));
     }
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestMovieEncoder::fullDiskFailsAndRemovesTheMovie_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("GIF") << QStringLiteral("full.gif");
+    QTest::newRow("WebM") << QStringLiteral("full.webm");
+    QTest::newRow("MP4") << QStringLiteral("full.mp4");
+}
+
+// A movie file on a full disk: /dev/full takes the file but fails every
+// write. Each failure is reported (never a finished movie), the encoder is
+// destroyed without a crash and the file is gone.
+void TestMovieEncoder::fullDiskFailsAndRemovesTheMovie()
+{
+    QFETCH(QString, file);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    MovieEncoder::Format format = MovieEncoder::Format::Gif;
+    QString error;
+    QVERIFY(MovieEncoder::formatOf(file, &format, &error));
+    if (!MovieEncoder::canEncode(format))
+        QSKIP("this FFmpeg lacks the encoder");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    const QString expected = QStringLiteral("The movie file \"%1\" cannot be written.").arg(QDir::toNativeSeparators(path));
+    {
+        MovieEncoder encoder;
+        bool written = encoder.open(path, QSize(64, 48), 10, &error);
+        for (int k = 0; written && k < 40; ++k)
+            written = encoder.addFrame(movingSquare(QSize(64, 48), k % 4), &error);
+        if (written)
+            written = encoder.finish(&error);
+        QVERIFY(!written);
+        QCOMPARE(error, expected);
+    }
+    QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
 }
 
 void TestMovieEncoder::composedFrameHasBothImagesAndTheStatus()

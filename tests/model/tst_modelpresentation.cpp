@@ -56,6 +56,9 @@ private slots:
     void dotWholeText();
     void dotNames_data();
     void dotNames();
+    void productLetters_data();
+    void productLetters();
+    void productLettersNeverRepeat();
     void colourTables_data();
     void colourTables();
 };
@@ -277,10 +280,9 @@ void TestModelPresentation::dotNames_data()
         << usedUpTo(23) << QStringList() << QStringList()
         << QStringList{QStringLiteral("18 [label=o,fillcolor=\"#868A3580\",style=\"filled\"];"),
                        QStringLiteral("19 [label=p,fillcolor=\"#F6300A80\",style=\"filled\"];")};
-    QTest::newRow("letters past z quoted, so dot can read them")
+    QTest::newRow("past z two letters, in the formula's order")
         << usedUpTo(31) << QStringList() << QStringList()
-        << QStringList{QStringLiteral("29 [label=z,"), QStringLiteral("30 [label=\"{\","),
-                       QStringLiteral("31 [label=\"|\",")};
+        << QStringList{QStringLiteral("29 [label=z,"), QStringLiteral("30 [label=aa,"), QStringLiteral("31 [label=ab,")};
 }
 
 void TestModelPresentation::dotNames()
@@ -296,6 +298,39 @@ void TestModelPresentation::dotNames()
     const QString text = modelDotText(model, drugs, rnais, false);
     for (const QString& statement : statements)
         QVERIFY2(text.contains(statement), qPrintable(statement + QStringLiteral("\n not in \n") + text));
+}
+
+void TestModelPresentation::productLetters_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first") << 0 << QStringLiteral("a");
+    QTest::newRow("t stays t") << 19 << QStringLiteral("t");
+    QTest::newRow("last single letter") << 25 << QStringLiteral("z");
+    QTest::newRow("first of two") << 26 << QStringLiteral("aa");
+    QTest::newRow("after az") << 52 << QStringLiteral("ba");
+    QTest::newRow("last of two") << 701 << QStringLiteral("zz");
+    QTest::newRow("first of three") << 702 << QStringLiteral("aaa");
+}
+
+void TestModelPresentation::productLetters()
+{
+    QFETCH(int, k);
+    QFETCH(QString, name);
+    QCOMPARE(Vermalia::productLetters(k), name);
+}
+
+// Every name is letters a to z only, and no two products share one.
+void TestModelPresentation::productLettersNeverRepeat()
+{
+    QSet<QString> seen;
+    for (int k = 0; k < 20000; ++k) {
+        const QString name = Vermalia::productLetters(k);
+        for (const QChar c : name)
+            QVERIFY2(c >= QLatin1Char('a') && c <= QLatin1Char('z'), qPrintable(name));
+        QVERIFY2(!seen.contains(name), qPrintable(name));
+        seen.insert(name);
+    }
 }
 
 void TestModelPresentation::colourTables_data()

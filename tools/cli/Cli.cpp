@@ -1,6 +1,7 @@
 #include "tools/cli/Cli.h"
 
 #include "db/DB.h"
+#include "db/FileWriting.h"
 #include "model/DotLayout.h"
 #include "model/Model.h"
 #include "model/ModelDot.h"
@@ -48,7 +49,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -498,8 +498,7 @@ bool Cli::writeFile(const QString& path, const QByteArray& data, const CliDatase
         *error = QStringLiteral("\"%1\" is the dataset file, which is never written.").arg(shown);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!writeWholeFile(path, data)) {
         *error = QStringLiteral("The file \"%1\" cannot be written.").arg(shown);
         return false;
     }
@@ -648,7 +647,7 @@ int Cli::evaluate(const Arguments& arguments)
     if (!openDataset(dataset, arguments.file))
         return Failure;
     // Refused before the evaluator builds its worms.
-    const QString refusal = dataset.search()->simParams() ? simulationRefusal(*dataset.search()->simParams()) : QString();
+    const QString refusal = simulationRefusal(dataset.search());
     if (!refusal.isEmpty())
         return fail(refusal);
     Model given;
@@ -763,11 +762,13 @@ int Cli::runExperiment(const Arguments& arguments)
 
     const QString outDir = arguments.has(QStringLiteral("--out")) ? arguments.value(QStringLiteral("--out"))
                                                                   : QStringLiteral(".");
+    // A folder this run makes is removed again when the run cannot complete it.
+    const bool outDirExisted = QFileInfo(outDir).isDir();
     if (!QDir().mkpath(outDir))
         return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(outDir)));
 
     const SimParams* params = search->simParams();
-    const QString refusal = params ? simulationRefusal(*params) : QString();
+    const QString refusal = simulationRefusal(search);
     if (!refusal.isEmpty())
         return fail(refusal);
     const Model* model = dataset.individual()->model();
@@ -852,8 +853,11 @@ int Cli::runExperiment(const Arguments& arguments)
                 showProgress(QStringLiteral("run: step %1 of %2").arg(done).arg(total));
         });
     showProgress(QString(), true);
-    if (!writeError.isEmpty())
+    if (!writeError.isEmpty()) {
+        if (!outDirExisted)
+            QDir(outDir).removeRecursively();
         return fail(writeError);
+    }
     if (!stepped)
         return fail(ExperimentRun::refusedStepMessage());
     if (recording) {

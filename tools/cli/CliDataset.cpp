@@ -4,6 +4,7 @@
 #include "records/Individual.h"
 #include "records/Search.h"
 #include "records/TypeCatalogue.h"
+#include "sim/SimulationLimits.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/DatasetChecker.h"
 
@@ -43,6 +44,14 @@ bool CliDataset::openFile(const QString& path, QString* error)
     }
     TypeCatalogue::reload(db_.get());
     return true;
+}
+
+bool CliDataset::openToSimulate(const QString& path, QString* error)
+{
+    if (!open(path, error))
+        return false;
+    *error = simulationRefusal(search_.get());
+    return error->isEmpty();
 }
 
 bool CliDataset::open(const QString& path, QString* error)

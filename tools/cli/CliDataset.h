@@ -31,6 +31,10 @@ public:
     // the tables and columns the loading code reads (DatasetChecker::
     // schemaProblems) and rows Search 1 and Individual 1, and loads both.
     bool open(const QString& path, QString* error);
+    // open, then refuses what cannot be simulated (simulationRefusal: the
+    // parameters, a starting morphology without living cells), before the
+    // caller allocates a single worm.
+    bool openToSimulate(const QString& path, QString* error);
 
     // What check reports about the file, for the commands that simulate to
     // print as warnings (DatasetChecker::check).

@@ -89,7 +89,7 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
     for (const QString& file : files) {
         CliDataset dataset;
         QString error;
-        if (!dataset.open(file, &error))
+        if (!dataset.openToSimulate(file, &error))
             return io.fail(error);
         const Model* model = dataset.individual()->model();
         if (!model->checkInvariants(&error))

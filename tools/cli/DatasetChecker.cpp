@@ -3,6 +3,7 @@
 #include "db/DB.h"
 #include "db/Schema.h"
 #include "model/Model.h"
+#include "model/ModelTextCheck.h"
 #include "model/SimNetwork.h"
 #include "records/SimParams.h"
 #include "records/TypeCatalogue.h"
@@ -633,12 +634,19 @@ void DatasetChecker::checkSearch()
                            .arg(maxDt));
     const char* steps[] = {"FrozenNumSteps", "PreManNumSteps", "PostManNumSteps", "FinalGrowthNumSteps"};
     for (int k = 0; k < 4; ++k) {
-        if (params->value(4 + k).toLongLong() < 0)
+        const qint64 count = params->value(4 + k).toLongLong();
+        if (count < 0)
             add(table, id, QStringLiteral("the step count %1 (%2) is negative.")
                                .arg(QString::fromLatin1(steps[k]), params->value(4 + k).toString()));
+        else if (count > suspiciousStepCount)
+            add(table, id, QStringLiteral("the step count %1 (%2) is far beyond any settling (more than %3).")
+                               .arg(QString::fromLatin1(steps[k]), params->value(4 + k).toString())
+                               .arg(suspiciousStepCount));
     }
     if (read.numMorphogens < 0)
         add(table, id, QStringLiteral("NumMorphogens (%1) is negative.").arg(params->value(8).toString()));
+    else if (read.numMorphogens == 0)
+        add(table, id, QStringLiteral("NumMorphogens is 0, so a result is compared over no field at all."));
     else if (read.numMorphogens > maxUsualMorphogens)
         add(table, id, QStringLiteral("NumMorphogens (%1) is more than the %2 a simulation is meant for.")
                            .arg(read.numMorphogens)
@@ -665,10 +673,16 @@ void DatasetChecker::checkIndividual()
     }
     Model model;
     QString message;
-    if (!model.fromString(query->value(0).toString())) {
+    const QString text = query->value(0).toString();
+    if (!model.fromString(text)) {
         add(QStringLiteral("Individual"), 1, QStringLiteral("the model text ends before its closing parenthesis."));
         return;
     }
+    // The reader takes what it cannot convert as 0; the program then
+    // simulates another model than the text shows.
+    const QString problem = modelTextProblem(text);
+    if (!problem.isEmpty())
+        add(QStringLiteral("Individual"), 1, problem);
     if (!model.checkInvariants(&message)) {
         add(QStringLiteral("Individual"), 1, message);
         return;

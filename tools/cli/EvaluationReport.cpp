@@ -1,6 +1,7 @@
 #include "tools/cli/EvaluationReport.h"
 
 #include "model/Model.h"
+#include "model/ModelTextCheck.h"
 
 #include <QJsonArray>
 
@@ -69,6 +70,11 @@ bool readModel(const QString& text, Model* model, QString* error)
     if (!model->fromString(text) || model->products.isEmpty()) {
         *error = QStringLiteral("The model text \"%1\" cannot be read: it is not a complete \"(products*links)\" text.")
                      .arg(text.left(60));
+        return false;
+    }
+    const QString problem = modelTextProblem(text);
+    if (!problem.isEmpty()) {
+        *error = QStringLiteral("The model text \"%1\" cannot be read: %2").arg(text.left(60), problem);
         return false;
     }
     QString invariants;

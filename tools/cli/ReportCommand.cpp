@@ -97,7 +97,7 @@ int reportCommand(const QStringList& arguments, CommandIO& io)
         return io.fail(error);
 
     CliDataset dataset;
-    if (!dataset.open(files.first(), &error))
+    if (!dataset.openToSimulate(files.first(), &error))
         return io.fail(error);
     const Model* model = dataset.individual()->model();
     if (!model->checkInvariants(&error))

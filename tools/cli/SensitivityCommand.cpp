@@ -94,7 +94,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
 
     CliDataset dataset;
     QString error;
-    if (!dataset.open(files.first(), &error))
+    if (!dataset.openToSimulate(files.first(), &error))
         return io.fail(error);
     const Model* model = dataset.individual()->model();
     if (!model->checkInvariants(&error))

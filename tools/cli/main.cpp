@@ -68,8 +68,9 @@ int main(int argc, char* argv[])
     Vermalia::Cli cli(out, err, speaker && isatty(STDERR_FILENO) != 0);
     cli.setCancelFlag(&Vermalia::Cli::interruptFlag());
     cli.setCluster(cluster.get());
+    int status = Vermalia::Cli::Failure;
     try {
-        return cli.run(arguments);
+        status = cli.run(arguments);
     } catch (const std::bad_alloc&) {
         // A grid far too large for the machine: a sentence, not an abort.
         out.flush();
@@ -77,4 +78,14 @@ int main(int argc, char* argv[])
         err.flush();
         return Vermalia::Cli::Failure;
     }
+    // A result that never reached its reader (a full disk, /dev/full) is a
+    // failure, down to the last flush.
+    out.flush();
+    const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written && speaker) {
+        err << "vermalia-cli: The output could not be written.\n";
+        err.flush();
+        return Vermalia::Cli::Failure;
+    }
+    return status;
 }

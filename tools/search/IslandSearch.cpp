@@ -3,6 +3,7 @@
 #include "cluster/Cluster.h"
 #include "db/DB.h"
 #include "model/Model.h"
+#include "model/ModelTextCheck.h"
 #include "records/Deme.h"
 #include "records/Drug.h"
 #include "records/Generation.h"
@@ -13,8 +14,11 @@
 #include "records/SearchParams.h"
 #include "records/TypeCatalogue.h"
 #include "sim/Evaluator.h"
+#include "sim/SimulationLimits.h"
+#include "tools/search/DemeSelection.h"
 #include "tools/search/ModelBreeding.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 #include <algorithm>
@@ -44,6 +49,15 @@ const QString searchName = QStringLiteral("Island-model search");
 constexpr double crossoverRate = 0.3;
 // Tries before a child slot stays empty (a child must compile and differ from its parents).
 constexpr int breedingTries = 20;
+// Every polishPeriod-th generation, a quarter of each deme's children are
+// steps around its first front.
+constexpr int polishPeriod = 5;
+constexpr int polishedElite = 3;
+// Limits of the population: the sorting of a deme is quadratic in its size,
+// and every process holds every deme.
+constexpr int maxDemes = 10000;
+constexpr int maxDemeSize = 1000;
+constexpr qint64 maxModels = 100000;
 // Outcomes rank 0 sends with the state and after each generation.
 enum Outcome { Continue = 0, Stop = 1, Refuse = 2, Fail = 3 };
 
@@ -52,46 +66,24 @@ using Member = IslandSearch::Member;
 void writeMember(QDataStream& stream, const Member& m)
 {
     stream << qint32(m.id) << m.error << qint32(m.complexity) << m.simTime << qint32(m.parent1)
-                  << qint32(m.parent2) << m.model;
+                  << qint32(m.parent2) << m.model << qint32(m.rank) << m.crowding;
 }
 
 void readMember(QDataStream& stream, Member& m)
 {
-    qint32 id = 0, complexity = 0, parent1 = 0, parent2 = 0;
-    stream >> id >> m.error >> complexity >> m.simTime >> parent1 >> parent2 >> m.model;
+    qint32 id = 0, complexity = 0, parent1 = 0, parent2 = 0, rank = 0;
+    stream >> id >> m.error >> complexity >> m.simTime >> parent1 >> parent2 >> m.model >> rank >> m.crowding;
+    m.rank = rank;
     m.id = id;
     m.complexity = complexity;
     m.parent1 = parent1;
     m.parent2 = parent2;
 }
 
-// Lower error first, then lower complexity, then the older individual.
-bool better(const Member& a, const Member& b)
-{
-    if (a.error != b.error)
-        return a.error < b.error;
-    if (a.complexity != b.complexity)
-        return a.complexity < b.complexity;
-    return a.id < b.id;
-}
+constexpr double stoppedError = DemeSelection::stoppedError;
 
-// The pool in selection order: its error/complexity front first (rising
-// error), then the others by error and complexity; each individual once.
-QVector<Member> selectionOrder(QVector<Member> pool)
-{
-    std::sort(pool.begin(), pool.end(), better);
-    pool.erase(std::unique(pool.begin(), pool.end(), [](const Member& a, const Member& b) { return a.id == b.id; }),
-               pool.end());
-    QVector<Member> front;
-    QVector<Member> rest;
-    for (const Member& member : pool) {
-        const bool onFront = front.isEmpty() || member.complexity < front.last().complexity
-                             || (member.complexity == front.last().complexity && member.error == front.last().error);
-        (onFront ? front : rest).append(member);
-    }
-    return front + rest;
-}
-
+// A child stepped around the elite's continuous parameters; the child starts
+// as a copy of the first of the elite.
 int tournament(const QVector<Member>& deme, std::mt19937_64& random)
 {
     std::uniform_int_distribution<int> pick(0, deme.size() - 1);
@@ -112,6 +104,58 @@ QString nativePath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// A file that starts as an SQLite database does (even when it cannot be read further).
+bool isSqliteFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+bool integrityOk(DB* db, const QString& pragma)
+{
+    const std::unique_ptr<QSqlQuery> query(db->exec(QStringLiteral("PRAGMA ") + pragma));
+    return query && query->next() && query->value(0).toString() == QLatin1String("ok") && !query->next();
+}
+
+// What the errors depend on, as rows: every table but the search's own, the
+// experiments without their publication and species (rewritten, as empty
+// rows, when OUT's search is submitted). Equal for IN and the OUT made from it.
+QByteArray evaluationDigest(DB* db)
+{
+    static const QSet<QString> skipped = {QStringLiteral("Search"), QStringLiteral("SearchParams"), QStringLiteral("Deme"),
+                                          QStringLiteral("Generation"), QStringLiteral("GenerationIndividual"),
+                                          QStringLiteral("Individual"), QStringLiteral("Publication"),
+                                          QStringLiteral("Species"), QStringLiteral("Experiment")};
+    QStringList tables;
+    {
+        const std::unique_ptr<QSqlQuery> query(db->exec(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")));
+        while (query->next()) {
+            if (!skipped.contains(query->value(0).toString()))
+                tables.append(query->value(0).toString());
+        }
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&](const QString& select) {
+        const std::unique_ptr<QSqlQuery> query(db->exec(select));
+        hash.addData(select.toUtf8());
+        while (query->next()) {
+            for (int c = 0; c < query->record().count(); ++c) {
+                const QVariant value = query->value(c);
+                hash.addData(value.isNull() ? QByteArray("\x01null")
+                                            : value.type() == QVariant::Double ? QByteArray::number(value.toDouble(), 'g', 17)
+                                                                               : value.toString().toUtf8());
+                hash.addData("\x02", 1);
+            }
+        }
+    };
+    for (const QString& table : tables)
+        add(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table));
+    add(QStringLiteral("SELECT Id, Name, Manipulation FROM Experiment ORDER BY Id"));
+    add(QStringLiteral("SELECT SimParams FROM Search WHERE Id = 1"));
+    return hash.result();
+}
+
 bool samePath(const QString& a, const QString& b)
 {
     const QFileInfo first(a);
@@ -121,7 +165,7 @@ bool samePath(const QString& a, const QString& b)
     return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
-void fillStatistics(Generation& generation, const QVector<Member>& members)
+void fillStatistics(Generation& generation, const QVector<Member>& members, const DemeSelection& ranking)
 {
     if (members.isEmpty())
         return;
@@ -139,7 +183,9 @@ void fillStatistics(Generation& generation, const QVector<Member>& members)
     }
     generation.meanError = errorSum / members.size();
     generation.meanComp = compSum / members.size();
-    generation.bestComp = std::min_element(members.begin(), members.end(), better)->complexity;
+    generation.bestComp = std::min_element(members.begin(), members.end(), [&](const Member& a, const Member& b) {
+                              return ranking.better(a, b);
+                          })->complexity;
 }
 
 // Test seam: the process kills itself while writing this generation, after
@@ -203,7 +249,11 @@ IslandSearch::Status IslandSearch::prepare()
         return refuse(QStringLiteral("The file \"%1\" does not exist.").arg(nativePath(options.in)));
     inDb = std::make_unique<DB>();
     inDb->setReadOnly(true);
-    if (inDb->open(options.in) != DB::Opened || !inDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
+    const bool opened = inDb->open(options.in) == DB::Opened;
+    if (opened ? !integrityOk(inDb.get(), QStringLiteral("quick_check")) : isSqliteFile(options.in))
+        return refuse(QStringLiteral("The file \"%1\" is damaged (it fails SQLite's integrity check); the search only reads it, repair or replace it.")
+                          .arg(nativePath(options.in)));
+    if (!opened || !inDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
         return refuse(QStringLiteral("The file \"%1\" is not a dataset with a search.").arg(nativePath(options.in)));
     TypeCatalogue::reload(inDb.get());
 
@@ -212,10 +262,21 @@ IslandSearch::Status IslandSearch::prepare()
     demeCount_ = options.demes >= 0 ? options.demes : search.searchParams()->numDemes;
     demeSize_ = options.demeSize >= 0 ? options.demeSize : search.searchParams()->demesSize;
     migrationPeriod_ = options.migrationPeriod >= 0 ? options.migrationPeriod : search.searchParams()->migrationPeriod;
-    if (demeCount_ < 1)
-        return refuse(QStringLiteral("The number of demes is %1; give --demes 1 or more.").arg(demeCount_));
+    if (demeCount_ < 1 || demeCount_ > maxDemes)
+        return refuse(QStringLiteral("The number of demes is %1; give --demes from 1 to %2.").arg(demeCount_).arg(maxDemes));
     if (demeSize_ < 1)
-        return refuse(QStringLiteral("A deme size of %1 leaves nothing to breed; give --deme-size 1 or more.").arg(demeSize_));
+        return refuse(QStringLiteral("A deme size of %1 leaves nothing to breed; give --deme-size from 1 to %2.")
+                          .arg(demeSize_)
+                          .arg(maxDemeSize));
+    if (demeSize_ > maxDemeSize)
+        return refuse(QStringLiteral("A deme size of %1 is more than selection can sort; give --deme-size from 1 to %2.")
+                          .arg(demeSize_)
+                          .arg(maxDemeSize));
+    if (qint64(demeCount_) * demeSize_ > maxModels)
+        return refuse(QStringLiteral("%1 demes of %2 models are more than %3 models; give fewer or smaller demes.")
+                          .arg(demeCount_)
+                          .arg(demeSize_)
+                          .arg(maxModels));
     if (migrationPeriod_ < 0)
         return refuse(QStringLiteral("The migration period must be 0 (never) or more."));
     if (options.generations < 1)
@@ -225,9 +286,15 @@ IslandSearch::Status IslandSearch::prepare()
 
     const QList<Drug*> drugs = search.drugs();
     const QList<RNAi*> rnais = search.rnais();
-    breeding = std::make_unique<ModelBreeding>(anchorProductCount + drugs.size() + rnais.size());
+    breeding = std::make_unique<ModelBreeding>(anchorProductCount + drugs.size() + rnais.size(), drugs.size());
     qDeleteAll(drugs);
     qDeleteAll(rnais);
+
+    // A dataset that cannot be simulated (no living cell, no morphogen, ...)
+    // would let every model score as perfect; refused before a worm is built.
+    const QString refusal = simulationRefusal(&search);
+    if (!refusal.isEmpty())
+        return refuse(QStringLiteral("The file \"%1\" cannot be simulated: %2").arg(nativePath(options.in), refusal));
 
     for (int t = 0; t < options.threads; ++t) {
         evaluatorSearches.push_back(std::make_unique<Search>(1, inDb.get(), false));
@@ -249,6 +316,10 @@ IslandSearch::Status IslandSearch::prepare()
         QString why;
         if (!model.fromString(text))
             return refuse(QStringLiteral("The start model cannot be read: its text ends before the closing parenthesis."));
+        // A number the reader would take as 0 (nan, 1e999, an empty field).
+        const QString problem = options.startText.isEmpty() ? QString() : modelTextProblem(text.trimmed());
+        if (!problem.isEmpty())
+            return refuse(QStringLiteral("The start model cannot be read: %1").arg(problem));
         if (!ModelBreeding::compiles(model, &why))
             return refuse(QStringLiteral("The start model does not compile: %1.").arg(withoutStop(why)));
         startText = ModelBreeding::canonicalText(model);
@@ -267,6 +338,11 @@ QByteArray IslandSearch::stateBytes(int status) const
         stream << qint32(deme.size());
         for (const Member& member : deme)
             writeMember(stream, member);
+    }
+    stream << qint32(demeBests.size());
+    for (int d = 0; d < demeBests.size(); ++d) {
+        writeMember(stream, demeBests[d]);
+        stream << qint32(stagnant.value(d));
     }
     return bytes;
 }
@@ -287,6 +363,16 @@ int IslandSearch::readStateBytes(const QByteArray& bytes)
         for (Member& member : deme)
             readMember(stream, member);
     }
+    qint32 recordTotal = 0;
+    stream >> recordTotal;
+    demeBests = QVector<Member>(std::max(0, int(recordTotal)));
+    stagnant = QVector<int>(demeBests.size(), 0);
+    for (int d = 0; d < demeBests.size(); ++d) {
+        qint32 count = 0;
+        readMember(stream, demeBests[d]);
+        stream >> count;
+        stagnant[d] = count;
+    }
     completed = done;
     nextId = id;
     timeOffset = offset;
@@ -300,7 +386,14 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
     // Rank 0 reads OUT (when it exists) and hands the population to every rank.
     int outcome = Continue;
     if (writer) {
-        const Status opened = QFileInfo::exists(options.out) ? resume() : Finished;
+        Status opened = lockOut();
+        if (opened == Finished && QFileInfo::exists(options.out) && outIsLeftover()) {
+            // What a kill before generation 0 left: start afresh.
+            QFile::remove(options.out);
+            QFile::remove(options.out + QStringLiteral("-journal"));
+        }
+        if (opened == Finished && QFileInfo::exists(options.out))
+            opened = resume();
         outcome = opened == Finished ? Continue : opened == Refused ? Refuse : Fail;
     }
     QByteArray bytes = writer ? stateBytes(outcome) : QByteArray();
@@ -317,11 +410,20 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
         QElapsedTimer generationClock;
         generationClock.start();
         const int generation = completed;
+        restarting = QVector<bool>(demeCount_, false);
+        for (int d = 0; d < demeCount_ && generation > 0; ++d)
+            restarting[d] = stagnant.value(d) >= options.restartAfter;
         QVector<Member> born = generation == 0 ? breedStart() : breed(generation);
+        if (generation > 0)
+            setBounds(born);
         if (!evaluate(born))
             return fail(QStringLiteral("The processes of the search lost each other."));
+        markStopped(born);
         select(generation, born);
+        noteProgress(generation, demes);
         const bool bestChanged = takeBest() || generation == 0;
+        if (writer && bestChanged)
+            measureBest();
 
         outcome = Continue;
         if (writer) {
@@ -348,6 +450,22 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
             report.bestComplexity = best.complexity;
             report.evaluations = born.size();
             report.seconds = generationClock.nsecsElapsed() / 1e9;
+            report.bestId = best.id;
+            report.reproduced = bestReproduced;
+            report.experiments = experimentCount;
+            report.stopped = int(std::count_if(born.begin(), born.end(), [](const Member& m) { return m.stopped; }));
+            for (int d = 0; d < demeCount_; ++d) {
+                if (!restarting[d])
+                    continue;
+                report.restarted.append(d);
+                notes.append(QStringLiteral("Deme %1 had not improved for %2 generations: generation %3 restarted it from its best model (individual %4).")
+                                 .arg(d + 1)
+                                 .arg(options.restartAfter)
+                                 .arg(generation)
+                                 .arg(demeBest(d).id));
+            }
+            report.notes = notes;
+            notes.clear();
             progress(report);
         }
         if (outcome == Stop)
@@ -407,9 +525,43 @@ QVector<Member> IslandSearch::breed(int generation)
     QVector<Member> born;
     for (int d = 0; d < demeCount_; ++d) {
         const QVector<Member>& parents = demes[d];
+        if (parents.isEmpty())
+            continue;
+        const Member top = demeBest(d);
+        // A restarting deme breeds mutants of its best only; every few
+        // generations some children are steps around the first front.
+        const bool restart = restarting.value(d);
+        const int polished = restart || generation % polishPeriod != 0 ? 0 : std::max(1, demeSize_ / 4);
+        std::vector<std::unique_ptr<Model>> eliteModels;
+        QVector<const Model*> elite;
+        for (int k = 0; k < parents.size() && k < polishedElite && polished > 0 && parents[k].rank <= 1; ++k) {
+            eliteModels.push_back(std::make_unique<Model>());
+            eliteModels.back()->fromString(parents[k].model);
+            elite.append(eliteModels.back().get());
+        }
         for (int c = 0; c < demeSize_; ++c) {
             std::mt19937_64 random = ModelBreeding::stream(seed_, d, generation, c);
             for (int attempt = 0; attempt < breedingTries; ++attempt) {
+                if (restart || (c < polished && !elite.isEmpty())) {
+                    const Member& first = restart ? top : parents.first();
+                    Model child;
+                    child.fromString(first.model);
+                    if (restart) {
+                        const int changes = 1 + std::uniform_int_distribution<int>(0, 3)(random);
+                        for (int k = 0; k < changes; ++k)
+                            breeding->mutate(child, random);
+                    } else {
+                        breeding->polish(elite, child, random);
+                    }
+                    Member member;
+                    if (!acceptChild(child, {first.model}, &member))
+                        continue;
+                    member.id = nextId++;
+                    member.parent1 = first.id;
+                    member.deme = d;
+                    born.append(member);
+                    break;
+                }
                 const Member& first = parents[tournament(parents, random)];
                 Model child;
                 int parent2 = 0;
@@ -490,7 +642,7 @@ bool IslandSearch::evaluate(QVector<Member>& members)
             model.fromString(members[mine[k]].model);
             QElapsedTimer timer;
             timer.start();
-            local[2 * k] = evaluator->calcError(model, Evaluator::defaultMaxError);
+            local[2 * k] = evaluator->calcError(model, members[mine[k]].maxError);
             local[2 * k + 1] = timer.nsecsElapsed() / 1e9;
         }
     };
@@ -522,48 +674,90 @@ bool IslandSearch::evaluate(QVector<Member>& members)
 
 void IslandSearch::select(int generation, const QVector<Member>& born)
 {
+    const DemeSelection ranking(options.fast);
     QHash<int, Member> evaluated;
     for (const Member& member : born)
         evaluated.insert(member.id, member);
     for (int d = 0; d < demeCount_; ++d) {
-        QVector<Member>& deme = demes[d];
-        for (Member& member : deme) {
+        // A restarting deme keeps its best only, beside the best's mutants.
+        QVector<Member> pool = restarting.value(d) ? QVector<Member>{demeBest(d)} : demes[d];
+        for (Member& member : pool) {
             if (evaluated.contains(member.id))
                 member = evaluated.value(member.id);
         }
         if (generation > 0) {
             for (const Member& child : born) {
-                if (child.deme == d)
-                    deme.append(child);
+                // A child stopped at its bound is dominated by enough parents to be left out.
+                if (child.deme == d && !child.stopped)
+                    pool.append(child);
             }
         }
+        demes[d] = ranking.select(pool, demeSize_);
     }
-    for (QVector<Member>& deme : demes)
-        deme = selectionOrder(deme).mid(0, demeSize_);
     if (generation > 0 && migrationPeriod_ > 0 && demeCount_ > 1 && generation % migrationPeriod_ == 0) {
-        // The best of each deme replaces the last of the next one in the ring.
+        // The best of each deme replaces the last of the next one in the ring,
+        // unless that deme holds the same model already.
         QVector<Member> migrants;
         for (const QVector<Member>& deme : demes)
-            migrants.append(deme.first());
+            migrants.append(*std::min_element(deme.begin(), deme.end(),
+                                              [&](const Member& a, const Member& b) { return ranking.better(a, b); }));
         for (int d = 0; d < demeCount_; ++d) {
             QVector<Member>& target = demes[(d + 1) % demeCount_];
             const Member& migrant = migrants[d];
-            if (std::any_of(target.begin(), target.end(), [&](const Member& m) { return m.id == migrant.id; }))
+            if (std::any_of(target.begin(), target.end(),
+                            [&](const Member& m) { return m.id == migrant.id || m.model == migrant.model; }))
                 continue;
             if (target.size() >= demeSize_)
                 target.removeLast();
             target.append(migrant);
-            target = selectionOrder(target);
+            ranking.order(target);
         }
+    }
+}
+
+IslandSearch::Member IslandSearch::demeBest(int deme) const
+{
+    const DemeSelection ranking(options.fast);
+    const QVector<Member>& members = demes.value(deme);
+    if (members.isEmpty())
+        return Member();
+    return *std::min_element(members.begin(), members.end(),
+                             [&](const Member& a, const Member& b) { return ranking.better(a, b); });
+}
+
+// After a generation's selection (and on resume, for every stored one): a
+// deme whose best improved starts counting again; a restarted deme too.
+void IslandSearch::noteProgress(int generation, const QVector<QVector<Member>>& population)
+{
+    const DemeSelection ranking(options.fast);
+    if (demeBests.size() != demeCount_) {
+        demeBests = QVector<Member>(demeCount_);
+        stagnant = QVector<int>(demeCount_, 0);
+    }
+    for (int d = 0; d < demeCount_ && d < population.size(); ++d) {
+        const QVector<Member>& members = population[d];
+        if (members.isEmpty())
+            continue;
+        const Member top = *std::min_element(members.begin(), members.end(),
+                                             [&](const Member& a, const Member& b) { return ranking.better(a, b); });
+        if (generation == 0 || demeBests[d].id == 0 || ranking.better(top, demeBests[d])) {
+            demeBests[d] = top;
+            stagnant[d] = 0;
+        } else {
+            ++stagnant[d];
+        }
+        if (restarting.value(d))
+            stagnant[d] = 0;
     }
 }
 
 bool IslandSearch::takeBest()
 {
+    const DemeSelection ranking(options.fast);
     bool changed = false;
     for (const QVector<Member>& deme : demes) {
         for (const Member& member : deme) {
-            if (best.id == 0 || better(member, best)) {
+            if (best.id == 0 || ranking.better(member, best)) {
                 best = member;
                 changed = true;
             }
@@ -572,11 +766,141 @@ bool IslandSearch::takeBest()
     return changed;
 }
 
+void IslandSearch::countReproduced(const QList<EvaluationTerm>& terms, int* reproduced, int* experiments)
+{
+    *reproduced = 0;
+    *experiments = 0;
+    for (const EvaluationTerm& term : terms) {
+        if (!term.isExperiment)
+            continue;
+        ++*experiments;
+        *reproduced += term.isReproduced() ? 1 : 0;
+    }
+}
+
+// The reproduced experiments of the best model, for the progress report
+// (rank 0, once per new best).
+void IslandSearch::measureBest()
+{
+    Model model;
+    model.fromString(best.model);
+    QList<EvaluationTerm> terms;
+    evaluators.front()->calcError(model, Evaluator::defaultMaxError, &terms);
+    countReproduced(terms, &bestReproduced, &experimentCount);
+}
+
+bool IslandSearch::readStatus(const QString& out, SearchStatus* status, QString* message)
+{
+    const QString shown = nativePath(out);
+    if (!QFileInfo(out).isFile()) {
+        *message = QStringLiteral("The file \"%1\" does not exist.").arg(shown);
+        return false;
+    }
+    DB db;
+    db.setReadOnly(true);
+    if (db.open(out) != DB::Opened || !db.exists(QStringLiteral("Search"), QStringLiteral("Id"), 1)
+        || !db.exists(QStringLiteral("Individual"), QStringLiteral("Id"), 1)) {
+        *message = QStringLiteral("The file \"%1\" is not a dataset written by a search.").arg(shown);
+        return false;
+    }
+    TypeCatalogue::reload(&db);
+    {
+        const std::unique_ptr<QSqlQuery> query(db.exec(QStringLiteral(
+            "SELECT (SELECT MAX(Ind) FROM Generation), (SELECT COUNT(*) FROM Individual WHERE Id > 1)")));
+        if (!query->next() || query->value(0).isNull()) {
+            *message = QStringLiteral("The file \"%1\" holds no generation yet.").arg(shown);
+            return false;
+        }
+        status->generation = query->value(0).toInt();
+        status->evaluations = query->value(1).toInt();
+    }
+    Search search(1, &db, true);
+    status->seed = search.randSeed();
+    status->demes = search.searchParams()->numDemes;
+    status->demeSize = search.searchParams()->demesSize;
+    status->fast = search.searchParams()->name == paramsName(true);
+    for (const Individual* individual : search.front())
+        status->front.append({individual->error(), individual->complexity(), individual->id()});
+    Individual shown1(1, &db);
+    status->bestError = shown1.error();
+    status->bestComplexity = shown1.complexity();
+    status->bestId = shown1.parent1();
+    Evaluator evaluator(&search);
+    evaluator.setFastMode(status->fast);
+    QList<EvaluationTerm> terms;
+    evaluator.calcError(*shown1.model(), Evaluator::defaultMaxError, &terms);
+    countReproduced(terms, &status->reproduced, &status->experiments);
+    return true;
+}
+
+// Each child's bound, from the parents of its deme (see DemeSelection::bound).
+void IslandSearch::setBounds(QVector<Member>& born) const
+{
+    const DemeSelection ranking(options.fast);
+    for (Member& child : born) {
+        child.maxError = Evaluator::defaultMaxError;
+        if (options.earlyStop && child.deme >= 0 && child.deme < demes.size() && !restarting.value(child.deme))
+            child.maxError = ranking.bound(demes[child.deme], child, demeSize_);
+    }
+}
+
+// A child whose evaluation stopped at its bound returned the bound error;
+// it is stored with stoppedError, above the error it would have had.
+void IslandSearch::markStopped(QVector<Member>& born)
+{
+    for (Member& child : born) {
+        child.stopped = child.maxError < Evaluator::boundError && child.error == Evaluator::boundError;
+        if (child.stopped)
+            child.error = stoppedError;
+    }
+}
+
+// One search at a time writes OUT: the lock file beside it names the
+// process holding it and goes when that process ends (or dies).
+IslandSearch::Status IslandSearch::lockOut()
+{
+    outLock = std::make_unique<QLockFile>(options.out + QStringLiteral(".lock"));
+    outLock->setStaleLockTime(0);
+    if (outLock->tryLock(0))
+        return Finished;
+    if (outLock->error() != QLockFile::LockFailedError) {
+        outLock.reset();
+        return fail(QStringLiteral("Cannot write \"%1\" beside OUT (the lock that keeps a second search off it).")
+                        .arg(nativePath(options.out + QStringLiteral(".lock"))));
+    }
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    outLock->getLockInfo(&pid, &host, &application);
+    outLock.reset();
+    return refuse(QStringLiteral("The file \"%1\" is being written by another search (process %2); wait for it to end or choose another --out.")
+                      .arg(nativePath(options.out))
+                      .arg(pid));
+}
+
+// An empty file, or a dataset of this program's search that holds no
+// generation: left by a kill before generation 0 was written.
+bool IslandSearch::outIsLeftover() const
+{
+    if (QFileInfo(options.out).size() == 0)
+        return true;
+    DB db;
+    db.setReadOnly(true);
+    if (db.open(options.out) != DB::Opened || !integrityOk(&db, QStringLiteral("quick_check")))
+        return false;
+    const std::unique_ptr<QSqlQuery> query(db.exec(QStringLiteral(
+        "SELECT (SELECT Name FROM Search WHERE Id = 1), (SELECT COUNT(*) FROM Generation)")));
+    return query && query->next() && query->value(0).toString() == searchName && query->value(1).toInt() == 0;
+}
+
 IslandSearch::Status IslandSearch::resume()
 {
     const QString shown = nativePath(options.out);
     outDb = std::make_unique<DB>();
-    if (outDb->open(options.out) != DB::Opened || !outDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
+    const bool opened = outDb->open(options.out) == DB::Opened;
+    if (opened ? !integrityOk(outDb.get(), QStringLiteral("integrity_check")) : isSqliteFile(options.out))
+        return refuse(QStringLiteral("The file \"%1\" is damaged (it fails SQLite's integrity check); remove it or choose another --out.").arg(shown));
+    if (!opened || !outDb->exists(QStringLiteral("Search"), QStringLiteral("Id"), 1))
         return refuse(QStringLiteral("The file \"%1\" exists and is not a dataset of this search; remove it or choose another --out.").arg(shown));
     {
         Search stored(1, outDb.get(), false);
@@ -585,6 +909,9 @@ IslandSearch::Status IslandSearch::resume()
             || params->demesSize != demeSize_ || params->migrationPeriod != migrationPeriod_)
             return refuse(QStringLiteral("The file \"%1\" holds another search (other seed, demes, deme size, migration period or evaluation mode); remove it or choose another --out.").arg(shown));
     }
+    if (evaluationDigest(inDb.get()) != evaluationDigest(outDb.get()))
+        return refuse(QStringLiteral("The dataset \"%1\" has other experiments or simulation parameters than the one \"%2\" was started from; give that dataset as IN, or choose another --out.")
+                          .arg(nativePath(options.in), shown));
     outSearch = std::make_unique<Search>(1, outDb.get(), true);
     demeRecords = outSearch->demes();
     if (demeRecords.size() != demeCount_)
@@ -594,46 +921,110 @@ IslandSearch::Status IslandSearch::resume()
         storedIndividuals.insert(individual->id(), individual);
 
     // Every committed generation holds all demes: the last one is the population.
+    const QString damaged = QStringLiteral("The file \"%1\" is damaged (%2); remove it or choose another --out.");
     demes = QVector<QVector<Member>>(demeCount_);
     completed = -1;
+    const DemeSelection ranking(options.fast);
     for (int d = 0; d < demeCount_; ++d) {
         const QList<Generation*>& generations = demeRecords[d]->generations();
         if (generations.isEmpty())
-            return fail(QStringLiteral("The file \"%1\" holds a deme without generations.").arg(shown));
+            return refuse(damaged.arg(shown, QStringLiteral("deme %1 has no generation").arg(d + 1)));
         const Generation* last = *std::max_element(generations.begin(), generations.end(),
                                                    [](const Generation* a, const Generation* b) { return a->ind < b->ind; });
         if (completed != -1 && completed != last->ind + 1)
-            return fail(QStringLiteral("The demes of \"%1\" hold different numbers of generations.").arg(shown));
+            return refuse(damaged.arg(shown, QStringLiteral("its demes hold different numbers of generations")));
         completed = last->ind + 1;
         timeOffset = std::max(timeOffset, last->time);
-        QVector<QPair<int, Member>> ranked;
+        if (last->individuals().isEmpty() || last->individuals().size() > demeSize_)
+            return refuse(damaged.arg(shown, QStringLiteral("generation %1 of deme %2 holds %3 members")
+                                                 .arg(last->ind)
+                                                 .arg(d + 1)
+                                                 .arg(last->individuals().size())));
         for (Individual* individual : last->individuals()) {
-            int rank = 0;
-            for (const GenerationIndividual* membership : individual->memberships()) {
-                if (membership->generation() == last)
-                    rank = membership->rank();
-            }
             Member member;
             member.id = individual->id();
             member.error = individual->error();
-            member.complexity = individual->complexity();
             member.simTime = individual->simTime();
             member.parent1 = individual->parent1();
             member.parent2 = individual->parent2();
-            member.model = individual->model()->toString();
-            ranked.append({rank, member});
+            Model model;
+            const std::unique_ptr<QSqlQuery> text(outDb->exec(
+                QStringLiteral("SELECT Model FROM Individual WHERE Id = %1").arg(individual->id())));
+            if (!text->next() || !model.fromString(text->value(0).toString()) || !ModelBreeding::compiles(model)
+                || !std::isfinite(member.error) || member.error < 0)
+                return refuse(damaged.arg(shown, QStringLiteral("individual %1 holds no model a search makes").arg(member.id)));
+            member.model = model.toString();
+            member.complexity = model.complexity();
+            demes[d].append(member);
         }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const QPair<int, Member>& a, const QPair<int, Member>& b) { return a.first < b.first; });
-        for (const auto& entry : ranked)
-            demes[d].append(entry.second);
+        // The deme order is a function of its members: ranked again, as selection left it.
+        ranking.order(demes[d]);
+        // The statistics written with the generation are those of the members read.
+        Generation expected(demeRecords[d]);
+        fillStatistics(expected, demes[d], ranking);
+        const std::unique_ptr<QSqlQuery> stored(outDb->exec(
+            QStringLiteral("SELECT MinError, MeanError, MaxError, MinComp, MeanComp, MaxComp, BestComp FROM Generation WHERE Id = %1")
+                .arg(last->id())));
+        const double values[] = {expected.minError, expected.meanError, expected.maxError, expected.minComp,
+                                 expected.meanComp, expected.maxComp, expected.bestComp};
+        bool same = stored->next();
+        for (int c = 0; c < 7 && same; ++c)
+            same = std::abs(stored->value(c).toDouble() - values[c]) <= 1e-12 * std::max(1.0, std::abs(values[c]));
+        if (!same)
+            return refuse(damaged.arg(shown, QStringLiteral("the members of generation %1 of deme %2 are not those it was written with")
+                                                 .arg(last->ind)
+                                                 .arg(d + 1)));
     }
+    if (!outDb->exists(QStringLiteral("Individual"), QStringLiteral("Id"), 1))
+        return refuse(damaged.arg(shown, QStringLiteral("it has no Individual 1")));
+    // The demes' bests and stagnation, as the stored generations made them.
+    for (int g = 0; g < completed; ++g) {
+        QVector<QVector<Member>> members(demeCount_);
+        for (int d = 0; d < demeCount_; ++d) {
+            for (const Generation* stored : demeRecords[d]->generations()) {
+                if (stored->ind != g)
+                    continue;
+                for (const Individual* individual : stored->individuals()) {
+                    Member member;
+                    member.id = individual->id();
+                    member.error = individual->error();
+                    member.complexity = individual->complexity();
+                    members[d].append(member);
+                }
+            }
+        }
+        restarting = QVector<bool>(demeCount_, false);
+        for (int d = 0; d < demeCount_ && g > 0; ++d)
+            restarting[d] = stagnant.value(d) >= options.restartAfter;
+        noteProgress(g, members);
+    }
+    restarting.clear();
     Individual shown1(1, outDb.get());
     best.id = shown1.parent1();
     best.error = shown1.error();
-    best.complexity = shown1.complexity();
     best.simTime = shown1.simTime();
-    best.model = shown1.model()->toString();
+    {
+        Model model;
+        const std::unique_ptr<QSqlQuery> text(outDb->exec(QStringLiteral("SELECT Model FROM Individual WHERE Id = 1")));
+        if (!text->next() || !model.fromString(text->value(0).toString()) || !ModelBreeding::compiles(model))
+            return refuse(damaged.arg(shown, QStringLiteral("its Individual 1 holds no model a search makes")));
+        best.model = model.toString();
+        best.complexity = model.complexity();
+        // The stored best error, checked against an evaluation of the stored model.
+        QList<EvaluationTerm> terms;
+        const double error = evaluators.front()->calcError(model, Evaluator::defaultMaxError, &terms);
+        countReproduced(terms, &bestReproduced, &experimentCount);
+        if (!ranking.tie(error, best.error))
+            return refuse(QStringLiteral("The file \"%1\" gives its best model the error %2, which evaluates to %3; remove it or choose another --out.")
+                              .arg(shown)
+                              .arg(best.error, 0, 'g', 9)
+                              .arg(error, 0, 'g', 9));
+    }
+    if (!options.startText.isEmpty() || options.random)
+        notes.append(QStringLiteral("Resuming \"%1\" after generation %2: %3 is ignored, the run goes on from the population stored there.")
+                         .arg(shown)
+                         .arg(completed - 1)
+                         .arg(options.random ? QStringLiteral("--random") : QStringLiteral("--start")));
     const std::unique_ptr<QSqlQuery> query(outDb->exec(QStringLiteral("SELECT MAX(Id) FROM Individual")));
     nextId = query->next() ? query->value(0).toInt() + 1 : 2;
     return Finished;
@@ -741,12 +1132,13 @@ bool IslandSearch::writeGeneration(int generation, const QVector<Member>& born, 
         Generation record(demeRecords[d]);
         record.ind = generation;
         record.time = time;
-        fillStatistics(record, demes[d]);
+        fillStatistics(record, demes[d], DemeSelection(options.fast));
         ok = record.submit(db) > 0;
         for (int k = 0; k < demes[d].size() && ok; ++k) {
             Individual* individual = storedIndividuals.value(demes[d][k].id);
             GenerationIndividual membership(&record, individual);
-            membership.setRank(k);
+            membership.setRank(demes[d][k].rank);
+            membership.setCrowdDist(demes[d][k].crowding);
             ok = individual && membership.submit(db) > 0;
         }
     }

@@ -6,9 +6,13 @@
 // evaluations of a generation run on worker threads that end before the
 // generation is written. The cluster is not owned and must outlive the search.
 
+#include "sim/Evaluator.h"
+
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <atomic>
@@ -22,7 +26,6 @@ namespace Vermalia {
 class Cluster;
 class DB;
 class Deme;
-class Evaluator;
 class Individual;
 class ModelBreeding;
 class Search;
@@ -41,6 +44,8 @@ struct SearchOptions
     int generations = 20;      // generations OUT holds at the end, counting generation 0
     int threads = 1;           // evaluation threads of each process
     bool fast = false;         // the evaluators' fast mode (vectorised Hill terms)
+    bool earlyStop = true;     // stop a child's evaluation once selection cannot keep it
+    int restartAfter = 15;     // generations without a better deme best before the deme restarts
 };
 
 // What rank 0 reports after writing a generation.
@@ -52,6 +57,35 @@ struct GenerationReport
     int bestComplexity = 0;
     int evaluations = 0;       // models evaluated for this generation
     double seconds = 0.0;      // time this generation took
+    int bestId = 0;            // the individual Individual 1 copies
+    int reproduced = 0;        // experiments the best model reproduces
+    int experiments = 0;       // experiments with a target
+    int stopped = 0;           // children of this generation stopped at their bound
+    QVector<int> restarted;    // demes restarted in this generation (0-based)
+    QStringList notes;         // one-line notices (a resume that ignores --start, restarts)
+};
+
+// What a written OUT holds, read without changing it.
+struct SearchStatus
+{
+    struct Point
+    {
+        double error = 0.0;
+        int complexity = 0;
+        int id = 0;
+    };
+    int generation = -1;       // the last written generation
+    int evaluations = 0;       // individuals evaluated (every stored one)
+    double bestError = 0.0;
+    int bestComplexity = 0;
+    int bestId = 0;
+    int reproduced = 0;
+    int experiments = 0;
+    int demes = 0;
+    int demeSize = 0;
+    quint32 seed = 0;
+    bool fast = false;
+    QVector<Point> front;      // the error/complexity front of the stored population, rising error
 };
 
 class IslandSearch
@@ -73,6 +107,11 @@ public:
     Status run(const std::function<void(const GenerationReport&)>& progress, const std::atomic<bool>* stop);
 
     const QString& message() const { return message_; }
+    // Reads OUT (and evaluates its Individual 1 for the reproduced
+    // experiments); false with one sentence in message when it cannot.
+    static bool readStatus(const QString& out, SearchStatus* status, QString* message);
+    // The experiments with a target, and those of them that terms reproduce.
+    static void countReproduced(const QList<EvaluationTerm>& terms, int* reproduced, int* experiments);
     // The values the run uses (and OUT stores).
     quint32 seed() const { return seed_; }
     int demeCount() const { return demeCount_; }
@@ -89,6 +128,14 @@ public:
         int parent2 = 0;
         QString model;
         int deme = 0; // the deme that bred it; not part of the state
+        // Selection's view of the member in its deme: front number (1 = not
+        // dominated) and crowding distance within that front.
+        int rank = 0;
+        double crowding = 0.0;
+        // The error above which selection certainly drops this child; its
+        // evaluation may stop there. Not part of the state.
+        double maxError = Evaluator::defaultMaxError;
+        bool stopped = false; // its evaluation stopped at maxError
     };
 
 private:
@@ -96,8 +143,10 @@ private:
     Status fail(const QString& text);
     QByteArray stateBytes(int status) const;
     int readStateBytes(const QByteArray& bytes);
-    Status openOut();
+    Status lockOut();
+    bool outIsLeftover() const;
     Status resume();
+    Status checkOut(const QString& shown);
     Status createOut();
     bool writeGeneration(int generation, const QVector<Member>& born, bool bestChanged);
     bool finishOut();
@@ -105,9 +154,14 @@ private:
     QVector<Member> breedStart();
     QVector<Member> breed(int generation);
     QVector<QVector<int>> shares(const QVector<Member>& members) const;
+    void setBounds(QVector<Member>& born) const;
     bool evaluate(QVector<Member>& members);
+    static void markStopped(QVector<Member>& born);
     void select(int generation, const QVector<Member>& born);
     bool takeBest();
+    void measureBest();
+    Member demeBest(int deme) const;
+    void noteProgress(int generation, const QVector<QVector<Member>>& population);
 
     SearchOptions options;
     Cluster* cluster;
@@ -126,6 +180,14 @@ private:
     // The population: the members of each deme in rank order.
     QVector<QVector<Member>> demes;
     Member best;
+    QStringList notes;         // one-line notices for the next report (rank 0)
+    // Restarts: the best each deme has had, the generations since it last
+    // improved, and the demes that restart in the generation in progress.
+    QVector<Member> demeBests;
+    QVector<int> stagnant;
+    QVector<bool> restarting;
+    int bestReproduced = 0;
+    int experimentCount = 0;
     int completed = 0;
     int nextId = 2;
     int timeOffset = 0;
@@ -133,6 +195,7 @@ private:
 
     // Rank 0 only: OUT, its search, deme records and the stored individuals
     // of the population (those loaded on resume belong to outSearch).
+    std::unique_ptr<QLockFile> outLock;
     std::unique_ptr<DB> outDb;
     std::unique_ptr<Search> outSearch;
     QList<Deme*> demeRecords;

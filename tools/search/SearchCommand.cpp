@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -21,15 +23,19 @@ struct Parsed
     SearchOptions options;
     bool help = false;
     bool json = false;
+    QString status;            // --status OUT: report on OUT and end
     QString error;
 };
 
-bool readCount(const QString& option, const QString& value, int* result, QString* error)
+// range: the values the option takes, as its messages name them; the
+// search refuses what lies outside with the same words.
+bool readCount(const QString& option, const QString& value, int* result, QString* error,
+               const QString& range = QStringLiteral("of 0 or more"))
 {
     bool ok = false;
     const int number = value.toInt(&ok);
     if (!ok || number < 0) {
-        *error = QStringLiteral("%1 needs a whole number of 0 or more, not \"%2\".").arg(option, value);
+        *error = QStringLiteral("%1 needs a whole number %2, not \"%3\".").arg(option, range, value);
         return false;
     }
     *result = number;
@@ -59,7 +65,7 @@ Parsed parse(const QStringList& arguments)
     const QStringList valued = {QStringLiteral("--out"), QStringLiteral("--start"), QStringLiteral("--seed"),
                                 QStringLiteral("--demes"), QStringLiteral("--deme-size"),
                                 QStringLiteral("--migration-period"), QStringLiteral("--generations"),
-                                QStringLiteral("--threads")};
+                                QStringLiteral("--threads"), QStringLiteral("--status")};
     QStringList positional;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -96,6 +102,8 @@ Parsed parse(const QStringList& arguments)
         bool ok = true;
         if (argument == QLatin1String("--out")) {
             o.out = value;
+        } else if (argument == QLatin1String("--status")) {
+            parsed.status = value;
         } else if (argument == QLatin1String("--start")) {
             ok = readStart(value, &o.startText, &parsed.error);
         } else if (argument == QLatin1String("--seed")) {
@@ -104,9 +112,9 @@ Parsed parse(const QStringList& arguments)
             if (!ok)
                 parsed.error = QStringLiteral("--seed needs a whole number from 0 to 4294967295, not \"%1\".").arg(value);
         } else if (argument == QLatin1String("--demes")) {
-            ok = readCount(argument, value, &o.demes, &parsed.error);
+            ok = readCount(argument, value, &o.demes, &parsed.error, QStringLiteral("from 1 to 10000"));
         } else if (argument == QLatin1String("--deme-size")) {
-            ok = readCount(argument, value, &o.demeSize, &parsed.error);
+            ok = readCount(argument, value, &o.demeSize, &parsed.error, QStringLiteral("from 1 to 1000"));
         } else if (argument == QLatin1String("--migration-period")) {
             ok = readCount(argument, value, &o.migrationPeriod, &parsed.error);
         } else if (argument == QLatin1String("--generations")) {
@@ -116,6 +124,11 @@ Parsed parse(const QStringList& arguments)
         }
         if (!ok)
             return parsed;
+    }
+    if (!parsed.status.isEmpty()) {
+        if (!positional.isEmpty())
+            parsed.error = QStringLiteral("--status reads OUT only; \"%1\" is one argument too many.").arg(positional.first());
+        return parsed;
     }
     if (positional.size() != 1) {
         parsed.error = positional.isEmpty()
@@ -148,13 +161,16 @@ QString SearchCommand::usage()
     return QStringLiteral(
                "Usage: vermalia-search IN --out OUT [OPTIONS]\n"
                "       mpirun -np N vermalia-search IN --out OUT [OPTIONS]\n"
+               "       vermalia-search --status OUT\n"
                "\n"
                "Searches network models for the experiments of Search 1 of the dataset IN with\n"
-               "an island model (demes that breed by mutation and crossover, select by error,\n"
-               "then complexity, and pass their best models on in a ring). OUT is a copy of IN\n"
+               "an island model (demes that breed by mutation and crossover, select by\n"
+               "non-dominated sorting on error and complexity, and pass their best models on\n"
+               "in a ring; a deme that stalls restarts from its best). OUT is a copy of IN\n"
                "holding this run's search and population, one transaction per generation;\n"
                "its Individual 1 is the best model found. IN is never written. When OUT\n"
-               "exists, the run resumes from its last generation.\n"
+               "exists, the run checks it and resumes from its last generation; one search\n"
+               "at a time writes OUT (OUT.lock).\n"
                "\n"
                "  --out OUT              the dataset to write (required)\n"
                "  --start TEXT|FILE      start model text, or a file holding it (default:\n"
@@ -171,6 +187,8 @@ QString SearchCommand::usage()
                "  --fast                 the evaluator's fast mode (vectorised Hill terms;\n"
                "                         errors within 1e-9 of the exact ones); OUT records it\n"
                "  --json                 one JSON line per generation on stdout\n"
+               "  --status OUT           print what OUT holds so far (generation, evaluations,\n"
+               "                         best error, reproduced experiments, the front) and end\n"
                "\n"
                "The same IN, seed and options give the same OUT whatever the number of threads\n"
                "or processes. Ctrl-C stops after the generation in progress is written.\n"
@@ -181,8 +199,40 @@ QString SearchCommand::usage()
                                  : QStringLiteral("off (built without MPI)"));
 }
 
+namespace {
+
+int printStatus(const QString& path, QTextStream& out, QTextStream& err)
+{
+    SearchStatus status;
+    QString message;
+    if (!IslandSearch::readStatus(path, &status, &message)) {
+        err << message << '\n';
+        return SearchCommand::BadUsage;
+    }
+    out << QStringLiteral("%1: generation %2 of a search of %3 demes x %4 (seed %5, %6 evaluation)\n")
+               .arg(QDir::toNativeSeparators(path))
+               .arg(status.generation)
+               .arg(status.demes)
+               .arg(status.demeSize)
+               .arg(status.seed)
+               .arg(status.fast ? QStringLiteral("fast") : QStringLiteral("exact"));
+    out << QStringLiteral("evaluations: %1\n").arg(status.evaluations);
+    out << QStringLiteral("best error: %1 (complexity %2, individual %3)\n")
+               .arg(status.bestError, 0, 'g', 9)
+               .arg(status.bestComplexity)
+               .arg(status.bestId);
+    out << QStringLiteral("reproduced: %1 of %2 experiments\n").arg(status.reproduced).arg(status.experiments);
+    out << QStringLiteral("front (error, complexity, id):\n");
+    for (const SearchStatus::Point& point : status.front)
+        out << QStringLiteral("  %1  %2  %3\n").arg(point.error, 0, 'g', 9).arg(point.complexity).arg(point.id);
+    out.flush();
+    return out.status() == QTextStream::Ok ? int(SearchCommand::Done) : int(SearchCommand::WriteFailed);
+}
+
+} // namespace
+
 int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStream& out, QTextStream& err,
-                       const std::atomic<bool>* stop, bool progressLine)
+                       const std::atomic<bool>* stop, bool progressLine, bool plainProgress)
 {
     const bool speaker = cluster->rank() == 0;
     const Parsed parsed = parse(arguments);
@@ -198,6 +248,8 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
     };
     if (!parsed.error.isEmpty())
         return refuse(parsed.error);
+    if (!parsed.status.isEmpty())
+        return speaker ? printStatus(parsed.status, out, err) : int(Done);
 
     IslandSearch search(parsed.options, cluster);
     if (search.prepare() != IslandSearch::Finished)
@@ -206,6 +258,11 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
     double secondsSoFar = 0.0;
     int generationsSoFar = 0;
     auto progress = [&](const GenerationReport& report) {
+        for (const QString& note : report.notes) {
+            if (progressLine)
+                err << QLatin1Char('\r') << QString().leftJustified(100) << QLatin1Char('\r');
+            err << note << '\n';
+        }
         secondsSoFar += report.seconds;
         ++generationsSoFar;
         const double rate = report.seconds > 0 ? report.evaluations / report.seconds : 0.0;
@@ -219,8 +276,35 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
             line[QStringLiteral("seconds")] = report.seconds;
             line[QStringLiteral("evaluationsPerSecond")] = rate;
             line[QStringLiteral("processes")] = cluster->size();
+            line[QStringLiteral("time")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+            line[QStringLiteral("reproduced")] = report.reproduced;
+            line[QStringLiteral("experiments")] = report.experiments;
+            line[QStringLiteral("bestId")] = report.bestId;
+            line[QStringLiteral("stopped")] = report.stopped;
+            QJsonArray restarted;
+            for (const int d : report.restarted)
+                restarted.append(d + 1);
+            line[QStringLiteral("restartedDemes")] = restarted;
             out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n';
             out.flush();
+        }
+        if (plainProgress) {
+            QString line = QStringLiteral("%1 generation %2/%3: best error %4, complexity %5, individual %6, %7 of %8 "
+                                          "experiments reproduced; %9 evaluations in %10 s")
+                               .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))
+                               .arg(report.generation)
+                               .arg(report.generations - 1)
+                               .arg(report.bestError, 0, 'g', 9)
+                               .arg(report.bestComplexity)
+                               .arg(report.bestId)
+                               .arg(report.reproduced)
+                               .arg(report.experiments)
+                               .arg(report.evaluations)
+                               .arg(report.seconds, 0, 'f', 1);
+            for (const int d : report.restarted)
+                line += QStringLiteral("; deme %1 restarted").arg(d + 1);
+            err << line << '\n';
+            err.flush();
         }
         if (progressLine) {
             const int left = report.generations - report.generation - 1;

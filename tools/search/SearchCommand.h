@@ -22,9 +22,10 @@ public:
 
     static QString usage();
     // arguments without the program name. progressLine: rewrite one status
-    // line on err after each generation (err is a terminal).
+    // line on err after each generation (err is a terminal); plainProgress:
+    // one plain line on err per generation instead (err is a log).
     static int run(const QStringList& arguments, Cluster* cluster, QTextStream& out, QTextStream& err,
-                   const std::atomic<bool>* stop, bool progressLine);
+                   const std::atomic<bool>* stop, bool progressLine, bool plainProgress = false);
 };
 
 } // namespace Vermalia

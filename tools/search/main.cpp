@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
     QStringList arguments = app.arguments();
     arguments.removeFirst();
     const bool terminal = isatty(fileno(stderr)) != 0;
-    const int status = SearchCommand::run(arguments, cluster.get(), out, err, &stopRequested, terminal);
+    const int status = SearchCommand::run(arguments, cluster.get(), out, err, &stopRequested, terminal, !terminal);
     out.flush();
     err.flush();
     return status;

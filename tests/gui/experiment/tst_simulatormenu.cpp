@@ -122,6 +122,51 @@ private slots:
         QCOMPARE(seen, QStringList{QStringLiteral("Vermalia::ExperimentForm")});
     }
 
+    // A rename, an RNAi, a manipulation and a blank result set, then Cancel:
+    // the experiment is as it was, and so is the next form.
+    void cancelledEditsAreThrownAway()
+    {
+        OpenedModel opened(datasetPath);
+        SimulatorWindow window(QStringLiteral("T"), opened.individual, opened.search, opened.db);
+        window.show();
+        QVERIFY(QTest::qWaitFor([&window] { return window.currentSimulator() != nullptr; }));
+        Experiment* experiment = window.currentExperiment();
+        const QString manipulation = experiment->manipulation()->name();
+        const int rnais = experiment->rnaiTreatments().size();
+        const int sets = experiment->resultSets().size();
+        const int firstSet = experiment->resultSets().first()->id();
+        int forms = 0;
+        ModalDialogWatcher watcher([&](QDialog* dialog) {
+            if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+                input->setTextValue(QStringLiteral("smed-apc-1"));
+                input->accept();
+                return;
+            }
+            auto* form = qobject_cast<ExperimentForm*>(dialog);
+            if (!form) {
+                dialog->reject();
+                return;
+            }
+            ++forms;
+            QTimer::singleShot(0, form, [form] {
+                form->nameEdit->setText(QStringLiteral("Renamed"));
+                form->manipulationCombo->setCurrentIndex(form->manipulationCombo->findText(QStringLiteral("None")));
+                form->rnaiWidget->newButton->click();
+                form->resultSetsWidget->resultSetWidgets().first()->newButton->click();
+                form->reject();
+            });
+        });
+        window.editExperimentAction->trigger();
+        QCOMPARE(forms, 1);
+        QCOMPARE(window.currentExperiment(), experiment);
+        QCOMPARE(experiment->name(), QStringLiteral("Cut"));
+        QCOMPARE(window.experimentCombo->currentText(), QStringLiteral("Cut"));
+        QCOMPARE(experiment->manipulation()->name(), manipulation);
+        QCOMPARE(experiment->rnaiTreatments().size(), rnais);
+        QCOMPARE(experiment->resultSets().size(), sets);
+        QCOMPARE(experiment->resultSets().first()->id(), firstSet);
+    }
+
     void editStoreAndRunTheEditedExperiment()
     {
         OpenedModel opened(datasetPath);

@@ -13,6 +13,7 @@
 #include "gui/simulator/SimulatorWindow.h"
 #include "media/MovieEncoder.h"
 #include "model/Model.h"
+#include "model/ModelProd.h"
 #include "records/Experiment.h"
 #include "records/Individual.h"
 #include "records/Search.h"
@@ -121,8 +122,8 @@ private slots:
     void errorShowsTheEvaluatorBox();
     void fastModeEntryReachesTheNextLoad();
     void errorShowsProgressAndKeepsTheWindowUsable();
-    void workBesideTheWindowStopsWithoutABox_data();
-    void workBesideTheWindowStopsWithoutABox();
+    void workBesideTheWindowStopsOnlyWhenAsked_data();
+    void workBesideTheWindowStopsOnlyWhenAsked();
     void saveAllPredictionsWritesTheReport();
     void recordedMovieHoldsEveryShownFrame_data();
     void recordedMovieHoldsEveryShownFrame();
@@ -133,6 +134,7 @@ private slots:
     void refusedModelIsReportedAndNotStarted();
     void gridTooLargeIsReportedAndNotBuilt();
     void modelEditedOutOfAndBackIntoCompiling();
+    void cancelledModelEditsAreUndone();
     void escapeFromTheNetworkViewCloses();
     void statusRowKeepsItsPlaces();
     void wheelScalesTheConcentrationImage();
@@ -481,27 +483,54 @@ void TestSimulatorWindow::errorShowsProgressAndKeepsTheWindowUsable()
     QVERIFY(catcher.boxes().first().text.startsWith(QStringLiteral("Evaluator error (time=")));
 }
 
-void TestSimulatorWindow::workBesideTheWindowStopsWithoutABox_data()
+void TestSimulatorWindow::workBesideTheWindowStopsOnlyWhenAsked_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("report");
+    QTest::addColumn<QString>("question"); // the title of the question asked first, if any
+    QTest::addColumn<bool>("yes");         // the answer to it
     for (const bool report : {false, true}) {
-        const char* prefix = report ? "report, " : "error, ";
-        for (const char* how : {"Cancel", "Start", "close", "other experiment"})
-            QTest::newRow(qPrintable(QString::fromLatin1(prefix) + QString::fromLatin1(how)))
-                << QString::fromLatin1(how) << report;
+        const QString prefix = QLatin1String(report ? "report, " : "error, ");
+        const QString stop = QStringLiteral("Stop the computation");
+        const QString close = QStringLiteral("Close the simulator");
+        QTest::newRow(qPrintable(prefix + QLatin1String("Cancel"))) << QStringLiteral("Cancel") << report << QString() << true;
+        QTest::newRow(qPrintable(prefix + QLatin1String("Start, stop it"))) << QStringLiteral("Start") << report << stop << true;
+        QTest::newRow(qPrintable(prefix + QLatin1String("Start, go on"))) << QStringLiteral("Start") << report << stop << false;
+        QTest::newRow(qPrintable(prefix + QLatin1String("Load, stop it"))) << QStringLiteral("Load") << report << stop << true;
+        QTest::newRow(qPrintable(prefix + QLatin1String("close, close"))) << QStringLiteral("close") << report << close << true;
+        QTest::newRow(qPrintable(prefix + QLatin1String("close, stay"))) << QStringLiteral("close") << report << close << false;
+        QTest::newRow(qPrintable(prefix + QLatin1String("other experiment")))
+            << QStringLiteral("other experiment") << report << QString() << true;
     }
 }
 
-void TestSimulatorWindow::workBesideTheWindowStopsWithoutABox()
+// The work beside the window (Error, Save all predictions) stops silently
+// on its own Cancel and on a change of experiment; Start, Load and closing
+// ask first and leave it running on No.
+void TestSimulatorWindow::workBesideTheWindowStopsOnlyWhenAsked()
 {
     QFETCH(QString, how);
     QFETCH(bool, report);
+    QFETCH(QString, question);
+    QFETCH(bool, yes);
     test::OpenedModel opened(datasetPath);
     auto window = openWindow(opened);
     QTemporaryDir folder;
     test::FileChoices choices({folder.path()});
-    test::MessageBoxCatcher catcher;
+    QStringList asked;
+    test::ModalDialogWatcher watcher([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box) {
+            dialog->reject();
+            return;
+        }
+        if (watcher.attempt() == 1)
+            asked << box->windowTitle();
+        box->button(box->icon() == QMessageBox::Question && yes ? QMessageBox::Yes
+                    : box->icon() == QMessageBox::Question       ? QMessageBox::No
+                                                                 : QMessageBox::Ok)
+            ->click();
+    });
     if (report)
         window->saveAllPredictions();
     else
@@ -515,19 +544,27 @@ void TestSimulatorWindow::workBesideTheWindowStopsWithoutABox()
         QTest::mouseClick(buttons.first(), Qt::LeftButton);
     } else if (how == QLatin1String("Start")) {
         QTest::mouseClick(window->startButton, Qt::LeftButton);
-        QVERIFY(window->isRunning());
+        QCOMPARE(window->isRunning(), yes);
+    } else if (how == QLatin1String("Load")) {
+        QTest::mouseClick(window->loadButton, Qt::LeftButton);
     } else if (how == QLatin1String("close")) {
         window->close();
+        QCOMPARE(window->isVisible(), !yes);
     } else {
         window->experimentCombo->setCurrentIndex(1);
     }
-    // The work has ended within a step, before the call returned.
-    QVERIFY(!window->backgroundTask() || !window->backgroundTask()->isRunning());
-    // Whatever the worker had finished is dropped: no box, no page.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    QCOMPARE(catcher.boxes().size(), 0);
-    QVERIFY(!QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("index.html"))));
+    QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
+    const bool stopped = !window->backgroundTask() || !window->backgroundTask()->isRunning();
+    QCOMPARE(stopped, yes);
+    if (stopped) {
+        // Whatever the worker had finished is dropped: no box, no page.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(asked.size(), question.isEmpty() ? 0 : 1);
+        QVERIFY(!QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("index.html"))));
+    } else {
+        window->cancelBackgroundTask();
+    }
     if (window->isRunning())
         window->startStopSim();
 }
@@ -750,6 +787,40 @@ void TestSimulatorWindow::modelEditedOutOfAndBackIntoCompiling()
     QCOMPARE(catcher.boxes().size(), 1);
 }
 
+// "Clear", then Cancel: the model is as it was, Load simulates it, and the
+// form opens again on that model.
+void TestSimulatorWindow::cancelledModelEditsAreUndone()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    test::MessageBoxCatcher catcher;
+    const QString original = window->currentModel()->toString();
+    window->editModel();
+    auto* form = window->findChild<ModelForm*>();
+    QVERIFY(form);
+    form->clearModel();
+    QVERIFY(window->currentModel()->toString() != original);
+    form->reject();
+    QCOMPARE(window->currentModel()->toString(), original);
+    QTest::mouseClick(window->loadButton, Qt::LeftButton);
+    QVERIFY(window->compileProblem().isEmpty());
+    QVERIFY(window->currentSimulator()->isLoaded());
+    QVERIFY(window->startButton->isEnabled() && window->errorButton->isEnabled());
+    QCOMPARE(catcher.boxes().size(), 0);
+    window->editModel();
+    QTRY_VERIFY(window->findChildren<ModelForm*>().size() == 1);
+    QCOMPARE(window->findChild<ModelForm*>()->textEdit->toPlainText(), original);
+
+    // After OK the edits stay.
+    auto* again = window->findChild<ModelForm*>();
+    Model changed;
+    QVERIFY(changed.fromString(original));
+    changed.products.first()->lim = 0.25;
+    again->textEdit->setPlainText(changed.toString());
+    again->formAccepted();
+    QCOMPARE(window->currentModel()->toString(), changed.toString());
+}
+
 void TestSimulatorWindow::escapeFromTheNetworkViewCloses()
 {
     test::OpenedModel opened(datasetPath);
@@ -961,8 +1032,16 @@ void TestSimulatorWindow::closingDuringACycle()
         window->speedSlider->setValue(speed);
         QTest::mouseClick(window->testButton, Qt::LeftButton);
         QTRY_VERIFY(parse(window->statusLabel->text()).steps > 30);
-        // Closing ends the run from wherever the worker is.
+        // Closing ends the run from wherever the worker is (once a question
+        // whether to end an unfinished run is answered with Yes).
+        test::ModalDialogWatcher watcher([](QDialog* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                box->button(QMessageBox::Yes)->click();
+            else
+                dialog->reject();
+        });
         window->close();
+        QVERIFY(!window->isVisible());
         delete window;
     }
 }

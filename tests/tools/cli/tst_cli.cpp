@@ -42,6 +42,17 @@ QString withoutSeconds(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The environment of a started vermalia-cli whose stderr a test compares:
+// under the leak checker, its summary of used suppressions would land there.
+QProcessEnvironment quietEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
+    return environment;
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -80,6 +91,10 @@ private slots:
     void graphIsTheDotText();
     void graphSvg();
     void executableRunsWithoutDisplay();
+    void unwritableOutputFails_data();
+    void fullDiskLeavesNoOutput_data();
+    void fullDiskLeavesNoOutput();
+    void unwritableOutputFails();
     void outOfMemoryIsOneSentence_data();
     void outOfMemoryIsOneSentence();
     void datasetIsNeverWritten();
@@ -158,6 +173,16 @@ void TestCli::failures_data()
         << QStringLiteral("The model text \",\\n--1\\x01\" cannot be read: it is not a complete \"(products*links)\" text.");
     QTest::newRow("file name with a newline") << QStringList{QStringLiteral("info"), QStringLiteral("two\nlines.dat")}
                                               << QStringLiteral("The file \"two\\nlines.dat\" does not exist.");
+    QTest::newRow("model text with nan")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"),
+                       QStringLiteral("(0 -1 nan 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)")}
+        << QStringLiteral("The model text \"(0 -1 nan 0 0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)\" cannot be read: "
+                          "product 1's lim is \"nan\", which is not a finite number.");
+    QTest::newRow("model text with a doubled space")
+        << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"),
+                       QStringLiteral("(0 -1 1  0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)")}
+        << QStringLiteral("The model text \"(0 -1 1  0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)\" cannot be read: "
+                          "product 1's deg is empty (two separators in a row).");
     QTest::newRow("model breaking the invariants")
         << QStringList{QStringLiteral("evaluate"), file, QStringLiteral("--model"), QStringLiteral("(0 -1 1 1 0*)")}
         << QStringLiteral("The given model cannot be simulated: The model has no product 1.");
@@ -596,6 +621,10 @@ void TestCli::simulatingCommandsWarnOrRefuse_data()
         << QStringLiteral("vermalia-cli: warning: SimParams 1: the time step Dt (0) is not positive.\n");
     QTest::newRow("text step count, run") << QStringLiteral("UPDATE SimParams SET FinalGrowthNumSteps = 'x'") << QStringLiteral("run") << 0
         << QStringLiteral("vermalia-cli: warning: SimParams 1: the column FinalGrowthNumSteps holds the text \"x\", which the program reads as 0.\n");
+    QTest::newRow("stored model with a doubled space, evaluate")
+        << QStringLiteral("UPDATE Individual SET Model = '(0 -1 1  0|1 -2 0 0 0|2 -3 0 0 0|3 0 0 0 0*)' WHERE Id = 1")
+        << QStringLiteral("evaluate") << 0
+        << QStringLiteral("vermalia-cli: warning: Individual 1: product 1's deg is empty (two separators in a row).\n");
     QTest::newRow("region linked to itself, evaluate")
         << QStringLiteral("UPDATE RegionsLink SET ToRegion = FromRegion WHERE Id = 1") << QStringLiteral("evaluate") << 0
         << QStringLiteral("vermalia-cli: warning: RegionsLink 1: it joins region 1 to itself, so the morphology is loaded without it.\n");
@@ -610,6 +639,32 @@ void TestCli::simulatingCommandsWarnOrRefuse_data()
     QTest::newRow("negative step count, evaluate") << QStringLiteral("UPDATE SimParams SET PostManNumSteps = -1")
         << QStringLiteral("evaluate") << 2
         << QStringLiteral("vermalia-cli: The simulation parameters of search 1 have a negative step count.\n");
+    const QString negativeSteps =
+        QStringLiteral("vermalia-cli: The simulation parameters of search 1 have a negative step count.\n");
+    for (const char* other : {"report", "sensitivity", "compare"}) {
+        const QString name = QString::fromLatin1(other);
+        QTest::newRow(qPrintable(QStringLiteral("huge grid, ") + name))
+            << QStringLiteral("UPDATE SimParams SET DimX = 20000, DimY = 20000") << name << 2 << refusedGrid;
+        QTest::newRow(qPrintable(QStringLiteral("negative step count, ") + name))
+            << QStringLiteral("UPDATE SimParams SET PreManNumSteps = -5") << name << 2 << negativeSteps;
+    }
+    QTest::newRow("no morphogen, evaluate") << QStringLiteral("UPDATE SimParams SET NumMorphogens = 0")
+        << QStringLiteral("evaluate") << 2
+        << QStringLiteral("vermalia-cli: The simulation parameters of search 1 have 0 morphogens; a simulation needs "
+                          "at least one.\n");
+    QTest::newRow("negative morphogens, report") << QStringLiteral("UPDATE SimParams SET NumMorphogens = -1")
+        << QStringLiteral("report") << 2
+        << QStringLiteral("vermalia-cli: The simulation parameters of search 1 have -1 morphogens; a simulation needs "
+                          "at least one.\n");
+    QTest::newRow("grid without rows, run") << QStringLiteral("UPDATE SimParams SET DimY = 0") << QStringLiteral("run") << 2
+        << QStringLiteral("vermalia-cli: The simulation parameters of search 1 give a grid of 30 x 0 cells; both "
+                          "sides need at least one cell.\n");
+    // Without regions every morphology is empty: nothing compared with
+    // nothing once scored 0, every experiment reproduced.
+    QTest::newRow("no living cell, evaluate") << QStringLiteral("DELETE FROM Region") << QStringLiteral("evaluate") << 2
+                                              << QString();
+    QTest::newRow("no living cell, sensitivity") << QStringLiteral("DELETE FROM Region") << QStringLiteral("sensitivity")
+                                                 << 2 << QString();
     QTest::newRow("model beyond the product limit, evaluate")
         << QStringLiteral("UPDATE Individual SET Model = '%1'").arg(chainModelText(SimNetwork::maxProducts + 1))
         << QStringLiteral("evaluate") << 2
@@ -626,10 +681,20 @@ void TestCli::simulatingCommandsWarnOrRefuse()
     const QString path = QStringLiteral("warned.dat");
     QVERIFY(CliFixture::damagedCopy(dataset, path, {damage}));
     QStringList arguments{command, path};
-    arguments.append(command == QLatin1String("run") ? QStringLiteral("--out=run-out/warned") : QStringLiteral("--threads=2"));
+    if (command == QLatin1String("compare"))
+        arguments.append(path);
+    else if (command == QLatin1String("run") || command == QLatin1String("report"))
+        arguments.append(QStringLiteral("--out=run-out/warned"));
+    else
+        arguments.append(QStringLiteral("--threads=2"));
     const CliOutcome outcome = runCli(arguments);
     QCOMPARE(outcome.status, status);
-    QCOMPARE(outcome.err, err);
+    if (err.isEmpty()) // after the checker's warnings, the sentence names the empty morphology
+        QVERIFY2(outcome.err.contains(QLatin1String("\" has no living cell on the grid of 30 x 40 cells, so there is "
+                                                    "nothing to simulate.\n")),
+                 qPrintable(outcome.err));
+    else
+        QCOMPARE(outcome.err, err);
     // check reports every line the commands warn of.
     const CliOutcome checked = runCli({QStringLiteral("check"), path});
     QCOMPARE(checked.status, 1);
@@ -767,14 +832,10 @@ void TestCli::graphSvg()
 
 void TestCli::executableRunsWithoutDisplay()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = quietEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // Under the leak checker, its summary of used suppressions would land on stderr.
-    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
-    environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), {QStringLiteral("run"), dataset, QStringLiteral("--out"),
@@ -795,6 +856,69 @@ void TestCli::executableRunsWithoutDisplay()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), Cli::programUsage());
+}
+
+void TestCli::unwritableOutputFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("info") << QStringList{QStringLiteral("info"), dataset};
+    QTest::newRow("check") << QStringList{QStringLiteral("check"), dataset};
+    QTest::newRow("evaluate --json") << QStringList{QStringLiteral("evaluate"), dataset, QStringLiteral("--json")};
+    QTest::newRow("formula") << QStringList{QStringLiteral("formula"), dataset};
+}
+
+// Every command whose result goes to stdout fails with one sentence when
+// stdout cannot take it (here /dev/full, as on a full disk).
+void TestCli::unwritableOutputFails()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    QProcess process;
+    process.setProcessEnvironment(quietEnvironment());
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(VERMALIA_CLI_EXECUTABLE), arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("vermalia-cli: The output could not be written.\n"));
+}
+
+void TestCli::fullDiskLeavesNoOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("report --out") << QStringList{QStringLiteral("report"), dataset, QStringLiteral("--out"),
+                                                 QStringLiteral("full/report")}
+                                  << QStringLiteral("full/report");
+    QTest::newRow("run --out") << QStringList{QStringLiteral("run"), dataset, QStringLiteral("--out"), QStringLiteral("full/run")}
+                               << QStringLiteral("full/run");
+}
+
+// A disk that fills while files are written (a file size limit of 512 bytes makes
+// every larger write fail as a full disk does): one sentence, status 2, and
+// no partial output left behind.
+void TestCli::fullDiskLeavesNoOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QVERIFY(QDir().mkpath(QStringLiteral("full")));
+    QProcess process;
+    process.setProcessEnvironment(quietEnvironment());
+    // The signal a write past the limit raises is ignored, so the write fails
+    // with an error instead of ending the process.
+    process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
+                                                         QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
+                                                         QStringLiteral(VERMALIA_CLI_EXECUTABLE)}
+                                                 + arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.startsWith(QLatin1String("vermalia-cli: The file \"")) && err.endsWith(QLatin1String("\" cannot be written.\n")),
+             qPrintable(err));
+    QVERIFY2(!QFileInfo::exists(output), qPrintable(output));
 }
 
 void TestCli::outOfMemoryIsOneSentence_data()

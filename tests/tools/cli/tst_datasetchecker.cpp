@@ -141,6 +141,13 @@ void TestDatasetChecker::damaged_data()
     QTest::newRow("negative step count")
         << QStringList{QStringLiteral("UPDATE SimParams SET PreManNumSteps = -3")}
         << QStringList{QStringLiteral("^SimParams 1: the step count PreManNumSteps \\(-3\\) is negative\\.$")};
+    QTest::newRow("step count far beyond settling")
+        << QStringList{QStringLiteral("UPDATE SimParams SET PostManNumSteps = 2147483000")}
+        << QStringList{QStringLiteral("^SimParams 1: the step count PostManNumSteps \\(2147483000\\) is far beyond any "
+                                      "settling \\(more than 10000000\\)\\.$")};
+    QTest::newRow("no morphogen")
+        << QStringList{QStringLiteral("UPDATE SimParams SET NumMorphogens = 0")}
+        << QStringList{QStringLiteral("^SimParams 1: NumMorphogens is 0, so a result is compared over no field at all\\.$")};
     QTest::newRow("column read by position under another name")
         << QStringList{QStringLiteral("ALTER TABLE SearchParams RENAME COLUMN NumGenerations TO Generations"),
                        QStringLiteral("ALTER TABLE SimParams RENAME COLUMN Dx TO CellSize")}

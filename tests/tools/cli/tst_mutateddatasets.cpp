@@ -1,6 +1,7 @@
-// Randomly damaged copies of a small dataset through the commands: every
-// command ends with status 0, 1 or 2, every message is one line, the file is
-// never written, and a file that check finds unreadable is never scored.
+// Randomly damaged copies of a small dataset through every command: each
+// ends with status 0, 1 or 2, every message is one line, the file is never
+// written, a file that check finds unreadable is never scored, and no
+// damage gives a perfect score.
 // The seed is printed; VERMALIA_TEST_SEED=N replays a run, VERMALIA_MUTATIONS=N
 // sets the number of files (default 300).
 
@@ -147,20 +148,31 @@ void TestMutatedDatasets::mutatedFilesAreHandled()
         const CliOutcome checked = runCli({QStringLiteral("check"), path});
         QVERIFY2(checked.status >= 0 && checked.status <= 2, qPrintable(what));
         const bool unreadable = checked.out.startsWith(QLatin1String("SQLite: "));
-        QStringList commands = {QStringLiteral("evaluate"), QStringLiteral("info")};
-        if (file % 10 == 0)
-            commands.append(QStringLiteral("run"));
+        // evaluate and info on every file, each other command on a share of them.
+        QList<QStringList> commands = {{QStringLiteral("evaluate"), path, QStringLiteral("--threads=2")},
+                                       {QStringLiteral("info"), path}};
+        const QList<QStringList> shared = {
+            {QStringLiteral("run"), path, QStringLiteral("--out=mutated-run")},
+            {QStringLiteral("report"), path, QStringLiteral("--out=mutated-report"), QStringLiteral("--threads=2")},
+            {QStringLiteral("sensitivity"), path, QStringLiteral("--rel=0.1"), QStringLiteral("--threads=2"), QStringLiteral("--fast")},
+            {QStringLiteral("compare"), path, pristine, QStringLiteral("--threads=2")},
+            {QStringLiteral("graph"), path},
+            {QStringLiteral("formula"), path},
+            {QStringLiteral("evaluate"), path, QStringLiteral("--json"), QStringLiteral("--fast")}};
+        commands.append(shared.at(file % shared.size()));
         QList<CliOutcome> outcomes{checked};
-        for (const QString& command : commands) {
-            QStringList arguments{command, path};
-            if (command == QLatin1String("evaluate"))
-                arguments.append(QStringLiteral("--threads=2"));
-            if (command == QLatin1String("run"))
-                arguments.append(QStringLiteral("--out=mutated-run"));
+        for (const QStringList& arguments : qAsConst(commands)) {
+            const QString command = arguments.join(QLatin1Char(' '));
             const CliOutcome outcome = runCli(arguments);
             QVERIFY2(outcome.status == 0 || outcome.status == 2, qPrintable(command + QLatin1String(", ") + what));
-            if (command == QLatin1String("evaluate") && unreadable)
+            if (arguments.first() == QLatin1String("evaluate") && unreadable)
                 QVERIFY2(outcome.status == 2, qPrintable(QLatin1String("scored an unreadable file, ") + what));
+            // A success is never a perfect score of nothing: the fixture's
+            // worms differ from every expected result, so no reading of a
+            // damaged copy can give an error of exactly 0.
+            if (arguments.size() == 3 && arguments.first() == QLatin1String("evaluate") && outcome.status == 0)
+                QVERIFY2(!outcome.out.startsWith(QLatin1String("error: 0\n")),
+                         qPrintable(QLatin1String("a perfect score, ") + what));
             outcomes.append(outcome);
         }
         for (const CliOutcome& outcome : outcomes) {

@@ -79,6 +79,7 @@ private slots:
     void reportOfTheDoNothingModelMatchesItsOwnColumn();
     void reportShowsTheTenMostSensitive();
     void sensitivityIsTheDirectEvaluation();
+    void sensitivityLeavesOutUnusedProducts();
     void sensitivitySharesMergeToTheWhole_data();
     void sensitivitySharesMergeToTheWhole();
     void compareTwoFiles();
@@ -223,8 +224,9 @@ void TestResearchCommands::sensitivityIsTheDirectEvaluation()
     QVERIFY(opened.open(dataset, &error));
     const Model& model = *opened.individual()->model();
     const QList<ModelParameter> parameters = ModelParameter::of(model);
-    // 5 products x (lim, deg, dif) + 4 links x (dc, hc).
-    QCOMPARE(parameters.size(), 23);
+    // The 4 used products x (lim, deg, dif) + their 3 links x (dc, hc);
+    // product 4 reaches no anchor.
+    QCOMPARE(parameters.size(), 18);
     QCOMPARE(rows.size(), parameters.size());
     Evaluator evaluator(opened.search());
     const double base = evaluator.calcError(model, 1000.0);
@@ -332,6 +334,24 @@ void TestResearchCommands::sensitivitySharesMergeToTheWhole()
         QCOMPARE(a.reproducedHigh, b.reproducedHigh);
         QCOMPARE(a.effect, b.effect);
     }
+}
+
+// Products that reach no anchor are never simulated, so neither they nor
+// their links are walked (a model of thousands of products, 4 used, gives
+// 4 products' parameters).
+void TestResearchCommands::sensitivityLeavesOutUnusedProducts()
+{
+    // 7 regulates the anchor 0; 9 regulates only itself.
+    Model model;
+    QVERIFY(model.fromString(QStringLiteral("(0 -1 1 1 0|1 -2 1 1 0|2 -3 1 1 0|3 0 1 1 0|7 0 1 1 0|9 0 1 1 0*"
+                                            "7 0 0.5 2 0|9 9 0.5 2 0)")));
+    QStringList names;
+    for (const ModelParameter& parameter : ModelParameter::of(model))
+        names.append(parameter.name);
+    const QString all = names.join(QLatin1Char(' '));
+    // Products 0 to 3 and 7 x (lim, deg, dif), the link 7->0 x (dc, hc).
+    QCOMPARE(names.size(), 17);
+    QVERIFY2(all.contains(QLatin1String("dc(7->0)")) && !all.contains(QLatin1String("9")), qPrintable(all));
 }
 
 void TestResearchCommands::compareTwoFiles()
