@@ -774,6 +774,31 @@ py::object evaluationDict(const PyEvaluation& evaluation)
 }
 
 // Pickled states: plain tuples, so results travel back from process pools.
+// fromState() builds a T from a state of size fields (fill reads them) and
+// turns anything of the wrong shape into one ValueError.
+template <typename T, typename Fill>
+std::shared_ptr<T> fromState(const py::tuple& state, size_t size, Fill fill)
+{
+    auto result = std::make_shared<T>();
+    try {
+        if (state.size() != size)
+            throw py::cast_error();
+        fill(*result);
+    } catch (const py::cast_error&) {
+        throw py::value_error(std::string("The pickled state is not one of a vermalia.") + T::pythonName + ".");
+    }
+    return result;
+}
+
+template <typename T, typename State>
+py::list stateList(const std::vector<std::shared_ptr<T>>& items, State state)
+{
+    py::list list;
+    for (const std::shared_ptr<T>& item : items)
+        list.append(state(*item));
+    return list;
+}
+
 py::tuple termState(const PyTerm& t)
 {
     const EvaluationTerm& term = t.term;
@@ -783,11 +808,8 @@ py::tuple termState(const PyTerm& t)
 
 std::shared_ptr<PyTerm> termFromState(const py::tuple& state)
 {
-    auto result = std::make_shared<PyTerm>();
-    try {
-        if (state.size() != 8)
-            throw py::cast_error();
-        EvaluationTerm& term = result->term;
+    return fromState<PyTerm>(state, 8, [&state](PyTerm& t) {
+        EvaluationTerm& term = t.term;
         term.isExperiment = state[0].cast<bool>();
         term.index = state[1].cast<int>();
         term.name = qtext(state[2].cast<std::string>());
@@ -796,37 +818,25 @@ std::shared_ptr<PyTerm> termFromState(const py::tuple& state)
         term.penalty = state[5].cast<double>();
         term.steps = state[6].cast<int>();
         if (!state[7].is_none())
-            result->baseline = state[7].cast<double>();
-    } catch (const py::cast_error&) {
-        throw py::value_error("The pickled term state is not one of a vermalia.Term.");
-    }
-    return result;
+            t.baseline = state[7].cast<double>();
+    });
 }
 
 py::tuple evaluationState(const PyEvaluation& e)
 {
-    py::list terms;
-    for (const std::shared_ptr<PyTerm>& term : e.terms)
-        terms.append(termState(*term));
-    return py::make_tuple(e.error, terms, e.seconds, e.fast, e.threads);
+    return py::make_tuple(e.error, stateList(e.terms, &termState), e.seconds, e.fast, e.threads);
 }
 
 std::shared_ptr<PyEvaluation> evaluationFromState(const py::tuple& state)
 {
-    auto result = std::make_shared<PyEvaluation>();
-    try {
-        if (state.size() != 5)
-            throw py::cast_error();
-        result->error = state[0].cast<double>();
+    return fromState<PyEvaluation>(state, 5, [&state](PyEvaluation& e) {
+        e.error = state[0].cast<double>();
         for (const py::handle term : state[1].cast<py::list>())
-            result->terms.push_back(termFromState(term.cast<py::tuple>()));
-        result->seconds = state[2].cast<double>();
-        result->fast = state[3].cast<bool>();
-        result->threads = state[4].cast<int>();
-    } catch (const py::cast_error&) {
-        throw py::value_error("The pickled evaluation state is not one of a vermalia.Evaluation.");
-    }
-    return result;
+            e.terms.push_back(termFromState(term.cast<py::tuple>()));
+        e.seconds = state[2].cast<double>();
+        e.fast = state[3].cast<bool>();
+        e.threads = state[4].cast<int>();
+    });
 }
 
 py::object evaluationItem(py::handle self, const std::string& key)
@@ -1059,50 +1069,35 @@ py::tuple phaseState(const PyPhase& p)
 
 std::shared_ptr<PyPhase> phaseFromState(const py::tuple& state)
 {
-    auto result = std::make_shared<PyPhase>();
-    try {
-        if (state.size() != 7)
+    return fromState<PyPhase>(state, 7, [&state](PyPhase& p) {
+        p.name = state[0].cast<std::string>();
+        p.number = state[1].cast<int>();
+        p.steps = state[2].cast<int>();
+        p.change = state[3].cast<double>();
+        p.statusLine = state[4].cast<std::string>();
+        p.fields = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(state[5]);
+        p.alive = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(state[6]);
+        if (!p.fields || !p.alive || p.fields.ndim() != 3 || p.alive.ndim() != 2)
             throw py::cast_error();
-        result->name = state[0].cast<std::string>();
-        result->number = state[1].cast<int>();
-        result->steps = state[2].cast<int>();
-        result->change = state[3].cast<double>();
-        result->statusLine = state[4].cast<std::string>();
-        result->fields = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(state[5]);
-        result->alive = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(state[6]);
-    } catch (const py::cast_error&) {
-        throw py::value_error("The pickled phase state is not one of a vermalia.Phase.");
-    }
-    if (!result->fields || !result->alive || result->fields.ndim() != 3 || result->alive.ndim() != 2)
-        throw py::value_error("The pickled phase state is not one of a vermalia.Phase.");
-    return result;
+    });
 }
 
 py::tuple runState(const PyRun& r)
 {
-    py::list phases;
-    for (const std::shared_ptr<PyPhase>& phase : r.phases)
-        phases.append(phaseState(*phase));
-    return py::make_tuple(r.experiment, r.index, r.products, r.dimY, r.dimX, phases);
+    return py::make_tuple(r.experiment, r.index, r.products, r.dimY, r.dimX, stateList(r.phases, &phaseState));
 }
 
 std::shared_ptr<PyRun> runFromState(const py::tuple& state)
 {
-    auto result = std::make_shared<PyRun>();
-    try {
-        if (state.size() != 6)
-            throw py::cast_error();
-        result->experiment = state[0].cast<std::string>();
-        result->index = state[1].cast<int>();
-        result->products = state[2].cast<std::vector<int>>();
-        result->dimY = state[3].cast<int>();
-        result->dimX = state[4].cast<int>();
+    return fromState<PyRun>(state, 6, [&state](PyRun& r) {
+        r.experiment = state[0].cast<std::string>();
+        r.index = state[1].cast<int>();
+        r.products = state[2].cast<std::vector<int>>();
+        r.dimY = state[3].cast<int>();
+        r.dimX = state[4].cast<int>();
         for (const py::handle phase : state[5].cast<py::list>())
-            result->phases.push_back(phaseFromState(phase.cast<py::tuple>()));
-    } catch (const py::cast_error&) {
-        throw py::value_error("The pickled run state is not one of a vermalia.Run.");
-    }
-    return result;
+            r.phases.push_back(phaseFromState(phase.cast<py::tuple>()));
+    });
 }
 
 // The image (DimY, DimX) of one product at one phase end.
@@ -1364,11 +1359,11 @@ PYBIND11_MODULE(_vermalia, module)
         });
     paramsClass.def(py::pickle([](py::handle self) { return py::make_tuple(simParamsOf(self)->values); },
                                [](const py::tuple& state) {
-                                   if (state.size() != 1 || !py::isinstance<py::dict>(state[0]))
-                                       throw py::value_error("The pickled state is not one of a vermalia.SimParams.");
-                                   auto result = std::make_shared<PySimParams>();
-                                   result->values = state[0].cast<py::dict>();
-                                   return result;
+                                   return fromState<PySimParams>(state, 1, [&state](PySimParams& p) {
+                                       if (!py::isinstance<py::dict>(state[0]))
+                                           throw py::cast_error();
+                                       p.values = state[0].cast<py::dict>();
+                                   });
                                }));
     paramsClass.attr("__hash__") = py::none();
 

@@ -288,6 +288,10 @@ class MisuseTest(unittest.TestCase):
             "fields of a phase never made": (lambda: uninitialised(vermalia.Phase).fields, TypeError),
             "results cannot be built by hand": (lambda: vermalia.Evaluation(), TypeError),
             "model state that is not one": (lambda: uninitialised(vermalia.Model).__setstate__(("x",)), ValueError),
+            "evaluation state that is not one": (lambda: uninitialised(vermalia.Evaluation).__setstate__((1,)), ValueError),
+            "phase state with flat fields":
+                (lambda: uninitialised(vermalia.Phase).__setstate__(("Frozen", 1, 0, 0.0, "", numpy.zeros(4),
+                                                                     numpy.zeros((2, 2), bool))), ValueError),
             "dataset state that is not one": (lambda: uninitialised(vermalia.Dataset).__setstate__((None,)), TypeError),
         }
         for name, (call, error) in cases.items():
