@@ -24,6 +24,25 @@ constexpr int maxThreads = 64;
 // How long the threads of a threaded step watch for the next step or the
 // last chunk before they sleep.
 constexpr std::chrono::microseconds spinTime(50);
+// Chunk numbers fit 16 bits of a lane's range.
+constexpr int maxChunks = 0xffff;
+
+// Tells the core that this thread is waiting on a memory location.
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// A lane's chunks of one step: the step in the high 32 bits, the next chunk
+// its owner takes from the front and the end that other threads take from.
+inline std::uint64_t packRange(std::uint64_t generation, int front, int back)
+{
+    return generation << 32 | std::uint64_t(front) << 16 | std::uint64_t(back);
+}
 
 inline std::uint64_t bitsOf(double v)
 {
@@ -51,21 +70,32 @@ struct SimNetwork::Lane
     internal::FastRowBuffers rowBuffers;
 };
 
+// Each lane owns a contiguous range of row chunks, the same from step to
+// step while the mask stays, so that its rows' fields and cache stay in its
+// core's caches; a thread that has run its own takes chunks from the back
+// of the others' ranges, so a thread that the machine holds back delays
+// only the chunk it runs.
+struct alignas(64) SimNetwork::Slot
+{
+    std::atomic<std::uint64_t> range{0};
+    std::atomic<std::uint64_t> invited{0}; // the last step this lane's worker takes part in
+    double maximum = 0.0; // of the chunks run by this lane's thread in this step
+};
+
 struct SimNetwork::Workers
 {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     std::vector<std::thread> threads;
-    std::uint64_t generation = 0;
-    bool quit = false;
-    // The step in the high half, the next row chunk to take in the low half:
-    // a thread that wakes late for a finished step can never take a chunk of
-    // the next one.
-    std::atomic<std::uint64_t> ticket{0};
-    Chunks chunks;        // of the current step, guarded by mutex
-    int chunksDone = 0;   // guarded by mutex
-    double maximum = 0.0; // guarded by mutex
+    std::unique_ptr<Slot[]> slots;
+    std::uint64_t generation = 0; // the caller's only
+    std::atomic<bool> quit{false};
+    std::atomic<int> sleepers{0};
+    std::atomic<bool> callerSleeps{false};
+    std::atomic<int> remaining{0}; // chunks of the current step not finished
+    std::atomic<int> participants{1};
+    std::atomic<int> chunkRows{1};
 };
 
 SimNetwork::SimNetwork(double dt_, int dimX_, int dimY_)
@@ -98,6 +128,7 @@ void SimNetwork::reset()
     regulatorBegin.clear();
     lastArgument.clear();
     hillValue.clear();
+    partitionMask.clear();
     termRegulator.clear();
     termRepress.clear();
     termViaPow.clear();
@@ -250,7 +281,8 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
 void SimNetwork::buildLanes()
 {
     lanes.clear();
-    for (int t = 0; t < threads; ++t) {
+    const int count = std::max(threads, workers ? int(workers->threads.size()) + 1 : 1);
+    for (int t = 0; t < count; ++t) {
         auto lane = std::make_unique<Lane>();
         lane->conc.assign(productCount, 0.0);
         lane->rate.assign(productCount, 0.0);
@@ -274,6 +306,7 @@ void SimNetwork::buildLanes()
     }
     fieldData.assign(productCount, nullptr);
     snapshotData.assign(productCount, nullptr);
+    partitionMask.clear();
 }
 
 void SimNetwork::buildCache()
@@ -378,54 +411,116 @@ double SimNetwork::step(CellGrid& worm)
     if (threads == 1 || !workers)
         return runRows(*lanes[0], 0, dimY);
 
-    // About four chunks per thread: enough for the others to take over the
-    // rows of a thread that the machine has not scheduled yet.
-    Chunks chunks;
-    chunks.rows = std::max(1, dimY / (4 * threads));
-    chunks.count = (dimY + chunks.rows - 1) / chunks.rows;
-    {
-        std::lock_guard<std::mutex> lock(workers->mutex);
-        workers->chunksDone = 0;
-        workers->maximum = 0.0;
-        chunks.generation = ++workers->generation;
-        workers->chunks = chunks;
-        workers->ticket.store(chunks.generation << 32, std::memory_order_release);
+    Workers& w = *workers;
+    partition();
+    const std::uint64_t generation = ++w.generation;
+    w.remaining.store(chunkCount, std::memory_order_relaxed);
+    w.participants.store(threads, std::memory_order_relaxed);
+    w.chunkRows.store(chunkRows, std::memory_order_relaxed);
+    for (int t = 0; t < threads; ++t) {
+        w.slots[t].maximum = 0.0;
+        w.slots[t].range.store(packRange(generation, laneBegin[size_t(t)], laneBegin[size_t(t) + 1]),
+                               std::memory_order_release);
     }
-    workers->wake.notify_all();
-    runChunks(*lanes[0], chunks);
-    std::unique_lock<std::mutex> lock(workers->mutex);
-    const auto until = std::chrono::steady_clock::now() + spinTime;
-    while (workers->chunksDone != chunks.count && std::chrono::steady_clock::now() < until) {
-        lock.unlock();
-        std::this_thread::yield();
-        lock.lock();
+    for (int t = 1; t < threads; ++t)
+        w.slots[t].invited.store(generation, std::memory_order_seq_cst);
+    if (w.sleepers.load(std::memory_order_seq_cst) > 0) {
+        { std::lock_guard<std::mutex> lock(w.mutex); }
+        w.wake.notify_all();
     }
-    workers->done.wait(lock, [this, &chunks] { return workers->chunksDone == chunks.count; });
-    return workers->maximum;
+    runChunks(0, generation);
+
+    // The other threads finish their last chunks: watch briefly, then sleep.
+    if (w.remaining.load(std::memory_order_acquire) != 0) {
+        const auto until = std::chrono::steady_clock::now() + spinTime;
+        int spins = 0;
+        while (w.remaining.load(std::memory_order_acquire) != 0) {
+            std::this_thread::yield();
+            if (++spins % 4 == 0 && std::chrono::steady_clock::now() >= until) {
+                std::unique_lock<std::mutex> lock(w.mutex);
+                w.callerSleeps.store(true, std::memory_order_seq_cst);
+                w.done.wait(lock, [&w] { return w.remaining.load(std::memory_order_seq_cst) == 0; });
+                w.callerSleeps.store(false, std::memory_order_relaxed);
+                break;
+            }
+        }
+    }
+    double maximum = 0.0;
+    for (int t = 0; t < threads; ++t)
+        maximum = std::max(maximum, w.slots[t].maximum);
+    return maximum;
 }
 
-void SimNetwork::runChunks(Lane& lane, const Chunks& chunks)
+void SimNetwork::partition()
 {
-    const std::uint64_t generation = chunks.generation;
-    const int chunkCount = chunks.count;
-    const int chunkRows = chunks.rows;
-    std::uint64_t ticket = workers->ticket.load(std::memory_order_acquire);
+    // Rows in chunks (one row each unless the grid has more rows than
+    // chunk numbers), the chunks in contiguous ranges of about equal living
+    // cells; kept while the mask and the thread count stay.
+    const size_t cells = size_t(dimX) * size_t(dimY);
+    if (partitionThreads == threads && partitionMask.size() == cells
+        && std::memcmp(partitionMask.data(), maskData, cells) == 0)
+        return;
+    partitionMask.assign(maskData, maskData + cells);
+    partitionThreads = threads;
+    chunkRows = std::max(1, (dimY + maxChunks - 1) / maxChunks);
+    chunkCount = (dimY + chunkRows - 1) / chunkRows;
+    // A chunk weighs its living cells plus one, for its rows' fixed cost.
+    std::vector<qint64> before(size_t(chunkCount) + 1, 0);
+    for (int c = 0; c < chunkCount; ++c) {
+        qint64 weight = 1;
+        const size_t from = size_t(c) * size_t(chunkRows) * size_t(dimX);
+        const size_t to = std::min(cells, from + size_t(chunkRows) * size_t(dimX));
+        for (size_t cell = from; cell < to; ++cell)
+            weight += maskData[cell] != 0;
+        before[size_t(c) + 1] = before[size_t(c)] + weight;
+    }
+    laneBegin.assign(size_t(threads) + 1, chunkCount);
+    laneBegin[0] = 0;
+    int c = 0;
+    for (int t = 1; t < threads; ++t) {
+        const qint64 share = before[size_t(chunkCount)] * t / threads;
+        while (c < chunkCount && before[size_t(c)] < share)
+            ++c;
+        laneBegin[size_t(t)] = c;
+    }
+}
+
+int SimNetwork::takeChunk(Slot& slot, std::uint64_t generation, bool front)
+{
+    std::uint64_t range = slot.range.load(std::memory_order_acquire);
     for (;;) {
-        if (ticket >> 32 != generation || int(ticket & 0xffffffffu) >= chunkCount)
-            return;
-        if (!workers->ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
-                                                   std::memory_order_acquire))
-            continue;
-        const int chunk = int(ticket & 0xffffffffu);
-        const double maximum = runRows(lane, chunk * chunkRows, std::min(dimY, (chunk + 1) * chunkRows));
-        {
-            std::lock_guard<std::mutex> lock(workers->mutex);
-            if (maximum > workers->maximum)
-                workers->maximum = maximum;
-            if (++workers->chunksDone == chunkCount)
-                workers->done.notify_one();
+        const int first = int(range >> 16 & 0xffffu);
+        const int last = int(range & 0xffffu);
+        if (range >> 32 != (generation & 0xffffffffu) || first >= last)
+            return -1;
+        const std::uint64_t next = front ? packRange(generation, first + 1, last) : packRange(generation, first, last - 1);
+        if (slot.range.compare_exchange_weak(range, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            return front ? first : last - 1;
+    }
+}
+
+void SimNetwork::runChunks(int laneIndex, std::uint64_t generation)
+{
+    Workers& w = *workers;
+    Lane& lane = *lanes[size_t(laneIndex)];
+    Slot& own = w.slots[laneIndex];
+    const int rows = w.chunkRows.load(std::memory_order_relaxed);
+    const int participants = w.participants.load(std::memory_order_relaxed);
+    auto run = [&](int chunk) {
+        const double maximum = runRows(lane, chunk * rows, std::min(dimY, (chunk + 1) * rows));
+        if (maximum > own.maximum)
+            own.maximum = maximum;
+        if (w.remaining.fetch_sub(1, std::memory_order_seq_cst) == 1 && w.callerSleeps.load(std::memory_order_seq_cst)) {
+            { std::lock_guard<std::mutex> lock(w.mutex); }
+            w.done.notify_one();
         }
-        ticket = workers->ticket.load(std::memory_order_acquire);
+    };
+    for (int chunk; (chunk = takeChunk(own, generation, true)) >= 0;)
+        run(chunk);
+    for (int k = 1; k < participants; ++k) {
+        Slot& other = w.slots[(laneIndex + k) % participants];
+        for (int chunk; (chunk = takeChunk(other, generation, false)) >= 0;)
+            run(chunk);
     }
 }
 
@@ -602,10 +697,15 @@ void SimNetwork::setThreadCount(int count)
     count = std::clamp(count, 1, maxThreads);
     if (count == threads)
         return;
-    stopWorkers();
+    // Workers stay for a smaller count (those beyond it sleep), so that a
+    // count that changes from run to run does not start threads each time.
     threads = count;
-    buildLanes();
-    startWorkers();
+    partitionMask.clear();
+    if (threads > 1 && (!workers || int(workers->threads.size()) + 1 < threads)) {
+        stopWorkers();
+        buildLanes();
+        startWorkers();
+    }
 }
 
 int SimNetwork::threadCount() const
@@ -618,6 +718,7 @@ void SimNetwork::startWorkers()
     if (threads <= 1)
         return;
     workers = std::make_unique<Workers>();
+    workers->slots = std::make_unique<Slot[]>(size_t(threads));
     for (int t = 1; t < threads; ++t)
         workers->threads.emplace_back([this, t] { workerLoop(t); });
 }
@@ -628,7 +729,7 @@ void SimNetwork::stopWorkers()
         return;
     {
         std::lock_guard<std::mutex> lock(workers->mutex);
-        workers->quit = true;
+        workers->quit.store(true, std::memory_order_seq_cst);
     }
     workers->wake.notify_all();
     for (std::thread& thread : workers->threads)
@@ -638,25 +739,31 @@ void SimNetwork::stopWorkers()
 
 void SimNetwork::workerLoop(int laneIndex)
 {
+    Workers& w = *workers;
+    std::atomic<std::uint64_t>& invited = w.slots[laneIndex].invited;
     std::uint64_t seen = 0;
     for (;;) {
         // The next step of a run usually comes within microseconds: watch
-        // the ticket for a while (yielding the core) before sleeping, so a
-        // short step does not wait for the workers' wake-up.
+        // for it a while before sleeping, so a short step does not wait for
+        // the worker's wake-up.
         const auto until = std::chrono::steady_clock::now() + spinTime;
-        while (workers->ticket.load(std::memory_order_acquire) >> 32 == seen
-               && std::chrono::steady_clock::now() < until)
+        int spins = 0;
+        while (invited.load(std::memory_order_acquire) == seen && !w.quit.load(std::memory_order_relaxed)) {
             std::this_thread::yield();
-        Chunks chunks;
-        {
-            std::unique_lock<std::mutex> lock(workers->mutex);
-            workers->wake.wait(lock, [&] { return workers->quit || workers->generation != seen; });
-            if (workers->quit)
-                return;
-            seen = workers->generation;
-            chunks = workers->chunks;
+            if (++spins % 4 == 0 && std::chrono::steady_clock::now() >= until) {
+                std::unique_lock<std::mutex> lock(w.mutex);
+                w.sleepers.fetch_add(1, std::memory_order_seq_cst);
+                w.wake.wait(lock, [&] {
+                    return w.quit.load(std::memory_order_seq_cst) || invited.load(std::memory_order_seq_cst) != seen;
+                });
+                w.sleepers.fetch_sub(1, std::memory_order_relaxed);
+                break;
+            }
         }
-        runChunks(*lanes[laneIndex], chunks);
+        if (w.quit.load(std::memory_order_acquire))
+            return;
+        seen = invited.load(std::memory_order_acquire);
+        runChunks(laneIndex, seen);
     }
 }
 

@@ -77,8 +77,11 @@ public:
     void blockProduction(int id);
 
     // Threads used by step(), 1 (the default) to 64. The result of a step is
-    // bit-identical whatever the count. Rows are handed out in small chunks,
-    // so a thread that the machine holds back delays only its own chunk.
+    // bit-identical whatever the count. Each thread keeps the same rows from
+    // step to step (ranges of about equal living cells) and takes rows from
+    // the others' ranges once its own are done, so a thread that the machine
+    // holds back delays only the row it runs. Threads started for a larger
+    // count stay, asleep, when the count goes down.
     void setThreadCount(int count);
     int threadCount() const;
 
@@ -100,6 +103,7 @@ public:
 
 private:
     struct Lane;
+    struct Slot;
     struct Workers;
     // One Hill term of the flat program: regulator index, n and k^n.
     struct Term
@@ -123,14 +127,9 @@ private:
     void startWorkers();
     void stopWorkers();
     void workerLoop(int laneIndex);
-    // How one threaded step splits the rows.
-    struct Chunks
-    {
-        std::uint64_t generation = 0;
-        int rows = 1;  // rows per chunk
-        int count = 0; // chunks
-    };
-    void runChunks(Lane& lane, const Chunks& chunks);
+    void partition();
+    static int takeChunk(Slot& slot, std::uint64_t generation, bool front);
+    void runChunks(int laneIndex, std::uint64_t generation);
     double runRows(Lane& lane, int yBegin, int yEnd);
     double runFastRows(Lane& lane, int yBegin, int yEnd);
     void refreshCell(Lane& lane, Eigen::Index cell, int x);
@@ -186,6 +185,13 @@ private:
     int threads = 1;
     bool fast = false;
     std::unique_ptr<Workers> workers;
+    // The threaded step's chunks of rows and each lane's first chunk (the
+    // last entry is chunkCount), for the mask they were made for.
+    int chunkRows = 1;
+    int chunkCount = 0;
+    int partitionThreads = 0;
+    std::vector<int> laneBegin;
+    std::vector<unsigned char> partitionMask;
 
     // Set by step() before the lanes run; read-only while they run.
     std::vector<double*> fieldData;
