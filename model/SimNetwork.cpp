@@ -18,6 +18,14 @@
 
 namespace Vermalia {
 
+struct internal::CacheBlock
+{
+    std::vector<double> lastArgument;
+    std::vector<double> hillValue;
+    std::uint64_t owner = 0; // the compilation whose values it holds
+    std::uint64_t lastUse = 0;
+};
+
 namespace {
 
 constexpr int maxThreads = 64;
@@ -56,6 +64,83 @@ inline double hillOf(double y, bool repress, double kn)
 {
     return repress ? kn / (y + kn) : y / (y + kn);
 }
+
+// The caches of the networks that are not stepping wait here for the next
+// step of their network or, once they have not been used for a while, for
+// any other network: only the networks that step at the same time hold a
+// cache, however many exist. A cache holds for the network (and compilation)
+// that filled it; any other one fills it anew.
+class CachePool
+{
+public:
+    using Block = internal::CacheBlock;
+
+    static CachePool& instance()
+    {
+        static CachePool pool;
+        return pool;
+    }
+
+    // The block that owner left, or one unused for a while, or a new one.
+    // fresh tells whether the caller must fill it.
+    std::unique_ptr<Block> take(std::uint64_t owner, bool* fresh)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t oldest = free.size();
+        for (size_t k = 0; k < free.size(); ++k) {
+            if (free[k]->owner == owner) {
+                *fresh = false;
+                return removeAt(k);
+            }
+            if (oldest == free.size() || free[k]->lastUse < free[oldest]->lastUse)
+                oldest = k;
+        }
+        *fresh = true;
+        // A block given back within the last few steps of all networks
+        // likely belongs to one that steps again at once.
+        if (oldest < free.size() && tick - free[oldest]->lastUse > 4 * std::uint64_t(blocks) + 16)
+            return removeAt(oldest);
+        ++blocks;
+        return std::make_unique<Block>();
+    }
+
+    void give(std::unique_ptr<Block> block)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        block->lastUse = ++tick;
+        free.push_back(std::move(block));
+    }
+
+    // Frees the block of a compilation that no longer exists.
+    void forget(std::uint64_t owner)
+    {
+        std::unique_ptr<Block> gone;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t k = 0; k < free.size(); ++k) {
+            if (free[k]->owner == owner) {
+                gone = removeAt(k);
+                --blocks;
+                return;
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<Block> removeAt(size_t k)
+    {
+        std::unique_ptr<Block> block = std::move(free[k]);
+        free[k] = std::move(free.back());
+        free.pop_back();
+        return block;
+    }
+
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Block>> free;
+    std::uint64_t tick = 0;
+    int blocks = 0;
+};
+
+std::atomic<std::uint64_t> compilations{0};
 
 } // namespace
 
@@ -107,10 +192,15 @@ SimNetwork::SimNetwork(double dt_, int dimX_, int dimY_)
 SimNetwork::~SimNetwork()
 {
     stopWorkers();
+    CachePool::instance().forget(cacheOwner);
 }
 
 void SimNetwork::reset()
 {
+    CachePool::instance().forget(cacheOwner);
+    cacheOwner = ++compilations;
+    cached = false;
+    cachePlaces = 0;
     productIds_.clear();
     indexOf.clear();
     productCount = 0;
@@ -126,8 +216,6 @@ void SimNetwork::reset()
     termEnd.clear();
     byRegulator.clear();
     regulatorBegin.clear();
-    lastArgument.clear();
-    hillValue.clear();
     partitionMask.clear();
     termRegulator.clear();
     termRepress.clear();
@@ -299,8 +387,6 @@ void SimNetwork::buildLanes()
             lane->rowBuffers.masks = lane->rowBuffers.hills + stride * terms.size();
             lane->rowFresh.assign(stride * size_t(productCount), 0);
             lane->rowBuffers.fresh = lane->rowFresh.data();
-            lane->rowBuffers.lastX = cached ? lastArgument.data() : nullptr;
-            lane->rowBuffers.hillCache = cached ? hillValue.data() : nullptr;
         }
         lanes.push_back(std::move(lane));
     }
@@ -311,36 +397,34 @@ void SimNetwork::buildLanes()
 
 void SimNetwork::buildCache()
 {
-    // Every cell starts as if its regulators had been +0 at the last step.
     // A network too large for the cache computes every term at every step.
+    // The cache is taken from the pool for each step (see CachePool).
+    CachePool::instance().forget(cacheOwner);
+    cacheOwner = ++compilations;
     const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
     fastRows = fast && internal::fastRowBufferSize(dimX, productCount, int(terms.size())) <= maxCacheValues;
+    // Fast mode: rows padded to the vectors' stride, products then terms by row.
+    const size_t places = fastRows ? size_t(std::max(dimY, 0)) * size_t(internal::fastRowStride(dimX)) : cells;
+    cached = qint64(places) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
+    cachePlaces = cached ? places : 0;
+}
+
+void SimNetwork::fillCache(internal::CacheBlock& block) const
+{
+    // Every cell starts as if its regulators had been +0 at the last step.
+    const size_t places = cachePlaces;
+    block.lastArgument.assign(places * size_t(productCount), 0.0);
+    block.hillValue.resize(places * terms.size());
     if (fastRows) {
-        // Rows padded to the vectors' stride, products then terms by row.
-        const size_t rows = size_t(std::max(dimY, 0)) * size_t(internal::fastRowStride(dimX));
-        cached = qint64(rows) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
-        lastArgument = std::vector<double>();
-        hillValue = std::vector<double>();
-        if (cached) {
-            lastArgument.assign(rows * size_t(productCount), 0.0);
-            hillValue.resize(rows * terms.size());
-            for (size_t t = 0; t < terms.size(); ++t)
-                std::fill_n(hillValue.begin() + std::ptrdiff_t(t * rows), rows, terms[t].atZero);
-        }
-        return;
-    }
-    cached = qint64(cells) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
-    if (!cached) {
-        lastArgument = std::vector<double>();
-        hillValue = std::vector<double>();
-        return;
-    }
-    lastArgument.assign(cells * size_t(productCount), 0.0);
-    hillValue.resize(cells * terms.size());
-    for (size_t cell = 0; cell < cells; ++cell) {
         for (size_t t = 0; t < terms.size(); ++t)
-            hillValue[cell * terms.size() + t] = terms[t].atZero;
+            std::fill_n(block.hillValue.begin() + std::ptrdiff_t(t * places), places, terms[t].atZero);
+    } else {
+        for (size_t cell = 0; cell < places; ++cell) {
+            for (size_t t = 0; t < terms.size(); ++t)
+                block.hillValue[cell * terms.size() + t] = terms[t].atZero;
+        }
     }
+    block.owner = cacheOwner;
 }
 
 void SimNetwork::setFastMode(bool on)
@@ -408,6 +492,28 @@ double SimNetwork::step(CellGrid& worm)
         fieldData[l] = worm.fields[l].data();
     maskData = worm.mask.data();
 
+    if (!cached)
+        return stepRows();
+    CachePool& pool = CachePool::instance();
+    bool fresh = false;
+    std::unique_ptr<internal::CacheBlock> block = pool.take(cacheOwner, &fresh);
+    if (fresh)
+        fillCache(*block);
+    lastArgument = block->lastArgument.data();
+    hillValue = block->hillValue.data();
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        lane->rowBuffers.lastX = fastRows ? lastArgument : nullptr;
+        lane->rowBuffers.hillCache = fastRows ? hillValue : nullptr;
+    }
+    const double change = stepRows();
+    pool.give(std::move(block));
+    lastArgument = nullptr;
+    hillValue = nullptr;
+    return change;
+}
+
+double SimNetwork::stepRows()
+{
     if (threads == 1 || !workers)
         return runRows(*lanes[0], 0, dimY);
 
@@ -527,7 +633,7 @@ void SimNetwork::runChunks(int laneIndex, std::uint64_t generation)
 inline double* SimNetwork::valuesOf(Lane& lane, Eigen::Index cell, int x)
 {
     const Eigen::Index termCount = Eigen::Index(terms.size());
-    return cached ? hillValue.data() + cell * termCount : lane.rowHill.data() + x * termCount;
+    return cached ? hillValue + cell * termCount : lane.rowHill.data() + x * termCount;
 }
 
 inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
@@ -539,7 +645,7 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
     const int* const regulatedBegin = regulatorBegin.data();
     double* const* const field = fieldData.data();
     double* const values = valuesOf(lane, cell, x);
-    double* const last = cached ? lastArgument.data() + cell * n : nullptr;
+    double* const last = cached ? lastArgument + cell * n : nullptr;
     for (int p = 0; p < n; ++p) {
         const double v = field[p][cell];
         if (last) {

@@ -21,6 +21,9 @@ namespace Vermalia {
 
 class Model;
 struct CellGrid;
+namespace internal {
+struct CacheBlock;
+}
 
 // A model compiled into a flat program of Hill terms that advances
 // the product fields of a worm by one explicit Euler step of the
@@ -124,6 +127,8 @@ private:
     void reset();
     void buildLanes();
     void buildCache();
+    void fillCache(internal::CacheBlock& block) const;
+    double stepRows();
     void startWorkers();
     void stopWorkers();
     void workerLoop(int laneIndex);
@@ -163,9 +168,13 @@ private:
     // The cache, shared by the lanes (each cell belongs to one):
     // lastArgument[cell * productCount + p] is the regulator value from which
     // the values of p's terms, hillValue[cell * terms + t], were computed.
-    // Keyed by the bits of the value, it holds for any worm.
-    std::vector<double> lastArgument;
-    std::vector<double> hillValue;
+    // Keyed by the bits of the value, it holds for any worm. Its arrays
+    // belong to a pool that lends them for the time of a step; cacheOwner
+    // names this compilation's values there.
+    double* lastArgument = nullptr;
+    double* hillValue = nullptr;
+    std::uint64_t cacheOwner = 0;
+    size_t cachePlaces = 0; // cells (fast mode: padded row places) with a cache
     bool cached = true; // false when cells x (products + terms) passes maxCacheValues
     // Fast mode steps whole rows vectorised (internal::fastRow) unless its row
     // buffers would pass maxCacheValues; then it steps as exact mode does.
