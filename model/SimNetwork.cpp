@@ -22,8 +22,10 @@ struct internal::CacheBlock
 {
     std::vector<double> lastArgument;
     std::vector<double> hillValue;
-    std::uint64_t owner = 0; // the compilation whose values it holds
+    std::uint64_t owner = 0; // the compilation whose values it holds, 0 for none
     std::uint64_t lastUse = 0;
+    std::thread::id thread; // the last to step with it
+    std::chrono::steady_clock::time_point freedAt;
 };
 
 namespace {
@@ -66,14 +68,17 @@ inline double hillOf(double y, bool repress, double kn)
 }
 
 // The caches of the networks that are not stepping wait here for the next
-// step of their network or, once they have not been used for a while, for
-// any other network: only the networks that step at the same time hold a
-// cache, however many exist. A cache holds for the network (and compilation)
-// that filled it; any other one fills it anew.
+// step of their network: only the networks that step at the same time hold
+// a cache of their own, however many exist. A cache holds for the
+// compilation that filled it; any other one fills it anew. A network's first
+// step takes, besides a cache of its own, one that the same thread used last
+// (the network before it in a sequence of runs), then one left for a while
+// or by a compilation that no longer exists, and makes a new one only then.
 class CachePool
 {
 public:
     using Block = internal::CacheBlock;
+    using Clock = std::chrono::steady_clock;
 
     static CachePool& instance()
     {
@@ -81,51 +86,77 @@ public:
         return pool;
     }
 
-    // The block that owner left, or one unused for a while, or a new one.
-    // fresh tells whether the caller must fill it.
-    std::unique_ptr<Block> take(std::uint64_t owner, bool* fresh)
+    // fresh tells whether the caller must fill the block.
+    std::unique_ptr<Block> take(std::uint64_t owner, bool firstStep, bool* fresh)
     {
+        const std::thread::id self = std::this_thread::get_id();
         std::lock_guard<std::mutex> lock(mutex);
+        size_t sameThread = free.size();
         size_t oldest = free.size();
         for (size_t k = 0; k < free.size(); ++k) {
-            if (free[k]->owner == owner) {
+            const Block& block = *free[k];
+            if (block.owner == owner) {
                 *fresh = false;
                 return removeAt(k);
             }
-            if (oldest == free.size() || free[k]->lastUse < free[oldest]->lastUse)
+            if (block.thread == self && (sameThread == free.size() || block.lastUse > free[sameThread]->lastUse))
+                sameThread = k;
+            if (oldest == free.size() || block.lastUse < free[oldest]->lastUse)
                 oldest = k;
         }
         *fresh = true;
-        // A block given back within the last few steps of all networks
-        // likely belongs to one that steps again at once.
-        if (oldest < free.size() && tick - free[oldest]->lastUse > 4 * std::uint64_t(blocks) + 16)
+        if (firstStep && sameThread < free.size())
+            return removeAt(sameThread);
+        if (oldest < free.size() && (free[oldest]->owner == 0 || Clock::now() - free[oldest]->freedAt > idleTime))
             return removeAt(oldest);
         ++blocks;
         return std::make_unique<Block>();
     }
 
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return blocks;
+    }
+
     void give(std::unique_ptr<Block> block)
     {
+        block->thread = std::this_thread::get_id();
+        block->freedAt = Clock::now();
         std::lock_guard<std::mutex> lock(mutex);
         block->lastUse = ++tick;
         free.push_back(std::move(block));
     }
 
-    // Frees the block of a compilation that no longer exists.
+    // The compilation no longer exists: its block goes to the next taker;
+    // more such blocks than the machine has threads are freed.
     void forget(std::uint64_t owner)
     {
+        if (owner == 0)
+            return;
         std::unique_ptr<Block> gone;
         std::lock_guard<std::mutex> lock(mutex);
+        size_t ownerless = 0;
+        for (const std::unique_ptr<Block>& block : free)
+            ownerless += block->owner == 0;
         for (size_t k = 0; k < free.size(); ++k) {
             if (free[k]->owner == owner) {
-                gone = removeAt(k);
-                --blocks;
+                if (ownerless >= std::max(1u, std::thread::hardware_concurrency())) {
+                    gone = removeAt(k);
+                    --blocks;
+                } else {
+                    free[k]->owner = 0;
+                    free[k]->lastUse = 0;
+                }
                 return;
             }
         }
     }
 
 private:
+    // A block unused for this long is taken by any network.
+    static constexpr std::chrono::milliseconds idleTime{2};
+
     std::unique_ptr<Block> removeAt(size_t k)
     {
         std::unique_ptr<Block> block = std::move(free[k]);
@@ -137,7 +168,7 @@ private:
     std::mutex mutex;
     std::vector<std::unique_ptr<Block>> free;
     std::uint64_t tick = 0;
-    int blocks = 0;
+    int blocks = 0; // in all, lent or not
 };
 
 std::atomic<std::uint64_t> compilations{0};
@@ -199,6 +230,7 @@ void SimNetwork::reset()
 {
     CachePool::instance().forget(cacheOwner);
     cacheOwner = ++compilations;
+    cacheTaken = false;
     cached = false;
     cachePlaces = 0;
     productIds_.clear();
@@ -401,6 +433,7 @@ void SimNetwork::buildCache()
     // The cache is taken from the pool for each step (see CachePool).
     CachePool::instance().forget(cacheOwner);
     cacheOwner = ++compilations;
+    cacheTaken = false;
     const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
     fastRows = fast && internal::fastRowBufferSize(dimX, productCount, int(terms.size())) <= maxCacheValues;
     // Fast mode: rows padded to the vectors' stride, products then terms by row.
@@ -425,6 +458,11 @@ void SimNetwork::fillCache(internal::CacheBlock& block) const
         }
     }
     block.owner = cacheOwner;
+}
+
+int SimNetwork::cacheCount()
+{
+    return CachePool::instance().count();
 }
 
 void SimNetwork::setFastMode(bool on)
@@ -496,7 +534,8 @@ double SimNetwork::step(CellGrid& worm)
         return stepRows();
     CachePool& pool = CachePool::instance();
     bool fresh = false;
-    std::unique_ptr<internal::CacheBlock> block = pool.take(cacheOwner, &fresh);
+    std::unique_ptr<internal::CacheBlock> block = pool.take(cacheOwner, !cacheTaken, &fresh);
+    cacheTaken = true;
     if (fresh)
         fillCache(*block);
     lastArgument = block->lastArgument.data();

@@ -104,6 +104,11 @@ public:
     void setFastMode(bool fast);
     bool fastMode() const { return fast; }
 
+    // The step caches that exist in the process: a network holds one only
+    // while it steps, and lends it to a pool between steps, so their number
+    // follows the networks that step at the same time, not all networks.
+    static int cacheCount();
+
 private:
     struct Lane;
     struct Slot;
@@ -174,6 +179,7 @@ private:
     double* lastArgument = nullptr;
     double* hillValue = nullptr;
     std::uint64_t cacheOwner = 0;
+    bool cacheTaken = false; // since the compilation
     size_t cachePlaces = 0; // cells (fast mode: padded row places) with a cache
     bool cached = true; // false when cells x (products + terms) passes maxCacheValues
     // Fast mode steps whole rows vectorised (internal::fastRow) unless its row
