@@ -380,6 +380,12 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
     std::vector<int> filled(regulatorBegin.begin(), regulatorBegin.end() - 1);
     for (const Term& term : terms)
         byRegulator[size_t(filled[term.regulator]++)] = term;
+    // A regulator's terms with the same exponent next to each other, so
+    // that a cell computes each power of a regulator value once.
+    for (int p = 0; p < productCount; ++p) {
+        std::stable_sort(byRegulator.begin() + regulatorBegin[p], byRegulator.begin() + regulatorBegin[p + 1],
+                         [](const Term& a, const Term& b) { return bitsOf(a.n) < bitsOf(b.n); });
+    }
 
     for (const Term& term : terms) {
         termRegulator.push_back(term.regulator);
@@ -697,9 +703,16 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
         if (bitsOf(v) == 0) {
             for (; t < tEnd; ++t)
                 values[t->index] = t->atZero;
-        } else {
-            for (; t < tEnd; ++t)
-                values[t->index] = hillOf(std::pow(v, t->n), t->repress, t->kn);
+        } else if (t < tEnd) {
+            double y = std::pow(v, t->n);
+            std::uint64_t yOf = bitsOf(t->n);
+            for (; t < tEnd; ++t) {
+                if (bitsOf(t->n) != yOf) {
+                    y = std::pow(v, t->n);
+                    yOf = bitsOf(t->n);
+                }
+                values[t->index] = hillOf(y, t->repress, t->kn);
+            }
         }
     }
 }

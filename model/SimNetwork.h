@@ -98,9 +98,11 @@ public:
     // result is the same for any thread count, within 1e-9 of exact mode's
     // (a network whose row buffers would pass maxCacheValues, some 4000
     // products and terms, steps as in exact mode).
-    // Exact mode reproduces the plain operator program bit for bit. Both skip
-    // pow() for a zero argument and reuse Hill values while their regulator
-    // is unchanged (exact mode per cell, fast mode per vector of cells).
+    // Exact mode reproduces the plain operator program bit for bit; it takes
+    // each power of a regulator value once for the terms that share its
+    // exponent. Both skip pow() for a zero argument and reuse Hill values
+    // while their regulator is unchanged (exact mode per cell, fast mode per
+    // vector of cells).
     void setFastMode(bool fast);
     bool fastMode() const { return fast; }
 

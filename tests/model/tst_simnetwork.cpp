@@ -711,9 +711,12 @@ void TestSimNetwork::exactMatchesOperatorProgram_data()
     QTest::addColumn<int>("products");
     QTest::addColumn<int>("threads");
     QTest::addColumn<bool>("twoWorms");
-    QTest::newRow("16 products, one worm") << 16 << 1 << false;
-    QTest::newRow("8 products, two worms in turn") << 8 << 1 << true;
-    QTest::newRow("8 products on 3 threads") << 8 << 3 << false;
+    QTest::addColumn<bool>("sharedExponents");
+    QTest::newRow("16 products, one worm") << 16 << 1 << false << false;
+    QTest::newRow("8 products, two worms in turn") << 8 << 1 << true << false;
+    QTest::newRow("8 products on 3 threads") << 8 << 3 << false << false;
+    QTest::newRow("16 products, a regulator's links sharing exponents") << 16 << 1 << false << true;
+    QTest::newRow("8 products sharing exponents on 3 threads") << 8 << 3 << true << true;
 }
 
 void TestSimNetwork::exactMatchesOperatorProgram()
@@ -724,9 +727,21 @@ void TestSimNetwork::exactMatchesOperatorProgram()
     QFETCH(int, products);
     QFETCH(int, threads);
     QFETCH(bool, twoWorms);
+    QFETCH(bool, sharedExponents);
     std::mt19937_64 random(seed);
     Model model;
     randomModel(model, products, random);
+    if (sharedExponents) {
+        // Exponents 2, 4 and 8 only, and every link doubled by one from the
+        // same regulator with the same exponent and the other sign.
+        const int links = int(model.links.size());
+        for (int l = 0; l < links; ++l) {
+            ModelLink* link = model.links[l];
+            link->hc = (link->hc < 0 ? -1.0 : 1.0) * double(2 << (random() % 3));
+            model.links.append(new ModelLink(link->regulator, link->target, 0.1 + 0.01 * double(random() % 90), -link->hc,
+                                             random() % 2 == 0));
+        }
+    }
     SimNetwork network(0.05, 30, 40);
     network.setThreadCount(threads);
     QVERIFY(network.compile(model));
