@@ -19,7 +19,6 @@ fails when a difference passes 1e-9.
 
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -27,7 +26,7 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from numpy_step import NumpyStep, read_state  # noqa: E402
+from numpy_step import NumpyStep, read_state, run_cpp  # noqa: E402
 
 try:
     import numba
@@ -170,16 +169,8 @@ def main():
     failed = False
     with tempfile.TemporaryDirectory() as scratch:
         cpp = {}
-        for fast in (False, True):
-            out = os.path.join(scratch, "fields.txt")
-            command = [args.bench_step, "--time-state", args.state, str(args.steps), "--out", out]
-            if fast:
-                command.append("--fast")
-            line = subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
-            mode = "fast" if fast else "exact"
-            cpp[mode] = float(line.split()[0])
-            if not fast:
-                exact = np.array([[float(v) for v in row.split()] for row in open(out)])
+        cpp["exact"], exact = run_cpp(args.bench_step, args.state, args.steps, False, scratch)
+        cpp["fast"], _ = run_cpp(args.bench_step, args.state, args.steps, True, scratch)
         print(f"C++ exact: {cpp['exact']:.1f} ns per cell-step, C++ fast: {cpp['fast']:.1f} ns (one thread each)")
         scale = np.abs(exact).max(axis=1, keepdims=True)
         scale[scale == 0] = 1.0

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace Vermalia {
 
@@ -257,6 +258,8 @@ void SimNetwork::reset()
     termAtZero.clear();
     termSlope.clear();
     termOffset.clear();
+    termOrder.clear();
+    termSharesPower.clear();
 }
 
 SimNetwork::CompileResult SimNetwork::compile(const Model& model)
@@ -397,6 +400,21 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
         termSlope.push_back(term.slope);
         termOffset.push_back(term.offset);
     }
+    // Fast mode computes the terms by regulator and exponent, so that those
+    // sharing both share one exp.
+    termOrder.resize(terms.size());
+    for (size_t t = 0; t < terms.size(); ++t)
+        termOrder[t] = int(t);
+    auto keyOf = [this](int t) {
+        const Term& term = terms[size_t(t)];
+        return std::make_tuple(term.regulator, term.viaPow, bitsOf(term.n));
+    };
+    std::stable_sort(termOrder.begin(), termOrder.end(), [&keyOf](int a, int b) { return keyOf(a) < keyOf(b); });
+    termSharesPower.assign(terms.size(), 0);
+    for (size_t k = 1; k < terms.size(); ++k) {
+        const Term& term = terms[size_t(termOrder[k])];
+        termSharesPower[k] = !term.viaPow && keyOf(termOrder[k]) == keyOf(termOrder[k - 1]);
+    }
 
     buildCache();
     buildLanes();
@@ -423,6 +441,7 @@ void SimNetwork::buildLanes()
             lane->rowBuffers.rates = b + 2 * stride * size_t(productCount);
             lane->rowBuffers.hills = b + 3 * stride * size_t(productCount);
             lane->rowBuffers.masks = lane->rowBuffers.hills + stride * terms.size();
+            lane->rowBuffers.powers = lane->rowBuffers.masks + 5 * stride;
             lane->rowFresh.assign(stride * size_t(productCount), 0);
             lane->rowBuffers.fresh = lane->rowFresh.data();
         }
@@ -741,6 +760,8 @@ double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
     program.atZero = termAtZero.data();
     program.slope = termSlope.data();
     program.offset = termOffset.data();
+    program.order = termOrder.data();
+    program.sharesPower = termSharesPower.data();
     double maximum = 0.0;
     for (int y = yBegin; y < yEnd; ++y) {
         const double a = internal::fastRow(program, fieldData.data(), snapshotData.data(), maskData, y, lane.rowBuffers);

@@ -90,11 +90,11 @@ public:
 
     // Fast mode (off by default) steps whole rows vectorised across their
     // cells (internal::fastRow, one kernel per SIMD target chosen for the
-    // processor): a Hill term x^n / (x^n + k^n) is 1 / (1 + exp(n log k -
-    // n log x)) (the repressing one with the opposite sign), with one
-    // vectorised log per regulator value and one exp per term instead of the
-    // C library's pow(); arguments outside that form's range (x not positive
-    // and finite, x^n or k^n beyond e^+-700) take exact mode's formula. Its
+    // processor): x^n in a Hill term x^n / (x^n + k^n) (or k^n / (x^n +
+    // k^n)) is exp(n log x), with one vectorised log per regulator value and
+    // one exp per exponent of the regulator's terms instead of the C
+    // library's pow(); arguments outside that form's range (x not positive
+    // and finite, x^n or x^n / k^n beyond e^+-700) take exact mode's formula. Its
     // result is the same for any thread count, within 1e-9 of exact mode's
     // (a network whose row buffers would pass maxCacheValues, some 4000
     // products and terms, steps as in exact mode).
@@ -196,6 +196,8 @@ private:
     std::vector<double> termAtZero;
     std::vector<double> termSlope;
     std::vector<double> termOffset;
+    std::vector<int> termOrder; // internal::FastProgram::order
+    std::vector<unsigned char> termSharesPower;
 
     // Per thread: conc, rate and the fast mode's row buffers.
     std::vector<std::unique_ptr<Lane>> lanes;

@@ -1015,14 +1015,15 @@ void TestSimNetwork::threadsFollowMaskAndCount()
     // The rows each thread keeps follow a mask that changes between steps
     // and a count that goes down and up again: still bit-identical.
     QFETCH(bool, fast);
+    SimNetwork serial(0.05, 60, 90);
+    SimNetwork parallel(0.05, 60, 90);
     std::mt19937_64 random(seed);
     Model model;
     randomModel(model, 8, random);
-    SimNetwork serial(0.05, 60, 90);
-    SimNetwork parallel(0.05, 60, 90);
-    serial.setFastMode(fast);
-    parallel.setFastMode(fast);
-    QVERIFY(serial.compile(model) && parallel.compile(model));
+    for (SimNetwork* network : {&serial, &parallel}) {
+        network->setFastMode(fast);
+        QVERIFY(network->compile(model));
+    }
     CellGrid a = randomWorm(60, 90, 8, random);
     zeroSome(a, random);
     CellGrid b = a;
