@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace Vermalia {
 
@@ -386,8 +387,10 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
     // A regulator's terms with the same exponent next to each other, so
     // that a cell computes each power of a regulator value once.
     for (int p = 0; p < productCount; ++p) {
-        std::stable_sort(byRegulator.begin() + regulatorBegin[p], byRegulator.begin() + regulatorBegin[p + 1],
-                         [](const Term& a, const Term& b) { return bitsOf(a.n) < bitsOf(b.n); });
+        std::sort(byRegulator.begin() + regulatorBegin[p], byRegulator.begin() + regulatorBegin[p + 1],
+                  [](const Term& a, const Term& b) {
+                      return std::make_pair(bitsOf(a.n), a.index) < std::make_pair(bitsOf(b.n), b.index);
+                  });
     }
 
     for (const Term& term : terms) {
@@ -409,7 +412,9 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
         const Term& term = terms[size_t(t)];
         return std::make_tuple(term.regulator, term.viaPow, bitsOf(term.n));
     };
-    std::stable_sort(termOrder.begin(), termOrder.end(), [&keyOf](int a, int b) { return keyOf(a) < keyOf(b); });
+    std::sort(termOrder.begin(), termOrder.end(), [&keyOf](int a, int b) {
+        return std::make_pair(keyOf(a), a) < std::make_pair(keyOf(b), b);
+    });
     termSharesPower.assign(terms.size(), 0);
     for (size_t k = 1; k < terms.size(); ++k) {
         const Term& term = terms[size_t(termOrder[k])];
