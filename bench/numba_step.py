@@ -28,6 +28,11 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from numpy_step import NumpyStep, read_state, run_cpp  # noqa: E402
 
+# The parallel kernel's OpenMP threads sleep between steps instead of
+# spinning: spinning threads hold cores that a shared machine's other
+# processes, and the threads still at work, need.
+os.environ.setdefault("OMP_WAIT_POLICY", "passive")
+
 try:
     import numba
 except ImportError:  # pragma: no cover - the bench needs python3-numba
