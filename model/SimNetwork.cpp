@@ -179,6 +179,7 @@ std::atomic<std::uint64_t> compilations{0};
 
 struct SimNetwork::Lane
 {
+    bool sized = false; // holds the buffers below
     std::vector<double> conc;
     std::vector<double> rate;
     std::vector<double> rowHill; // without the cache: the terms' values of one row, cell-major
@@ -431,30 +432,49 @@ void SimNetwork::buildLanes()
 {
     lanes.clear();
     const int count = std::max(threads, workers ? int(workers->threads.size()) + 1 : 1);
-    for (int t = 0; t < count; ++t) {
-        auto lane = std::make_unique<Lane>();
-        lane->conc.assign(productCount, 0.0);
-        lane->rate.assign(productCount, 0.0);
-        if (!cached)
-            lane->rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
-        if (fastRows) {
-            lane->rowBuffer.assign(size_t(internal::fastRowBufferSize(dimX, productCount, int(terms.size()))), 0.0);
-            const size_t stride = size_t(internal::fastRowStride(dimX));
-            double* b = lane->rowBuffer.data();
-            lane->rowBuffers.conc = b;
-            lane->rowBuffers.logs = b + stride * size_t(productCount);
-            lane->rowBuffers.rates = b + 2 * stride * size_t(productCount);
-            lane->rowBuffers.hills = b + 3 * stride * size_t(productCount);
-            lane->rowBuffers.masks = lane->rowBuffers.hills + stride * terms.size();
-            lane->rowBuffers.powers = lane->rowBuffers.masks + 5 * stride;
-            lane->rowFresh.assign(stride * size_t(productCount), 0);
-            lane->rowBuffers.fresh = lane->rowFresh.data();
-        }
-        lanes.push_back(std::move(lane));
-    }
+    for (int t = 0; t < count; ++t)
+        lanes.push_back(std::make_unique<Lane>());
+    sizeLanes();
     fieldData.assign(productCount, nullptr);
     snapshotData.assign(productCount, nullptr);
     partitionMask.clear();
+}
+
+void SimNetwork::sizeLanes()
+{
+    // The lanes beyond the thread count keep no buffers.
+    for (size_t t = 0; t < lanes.size(); ++t) {
+        Lane& lane = *lanes[t];
+        if (int(t) >= threads) {
+            lane = Lane();
+            continue;
+        }
+        if (lane.sized)
+            continue;
+        lane.sized = true;
+        fillLane(lane);
+    }
+}
+
+void SimNetwork::fillLane(Lane& lane)
+{
+    lane.conc.assign(productCount, 0.0);
+    lane.rate.assign(productCount, 0.0);
+    if (!cached)
+        lane.rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
+    if (fastRows) {
+        lane.rowBuffer.assign(size_t(internal::fastRowBufferSize(dimX, productCount, int(terms.size()))), 0.0);
+        const size_t stride = size_t(internal::fastRowStride(dimX));
+        double* b = lane.rowBuffer.data();
+        lane.rowBuffers.conc = b;
+        lane.rowBuffers.logs = b + stride * size_t(productCount);
+        lane.rowBuffers.rates = b + 2 * stride * size_t(productCount);
+        lane.rowBuffers.hills = b + 3 * stride * size_t(productCount);
+        lane.rowBuffers.masks = lane.rowBuffers.hills + stride * terms.size();
+        lane.rowBuffers.powers = lane.rowBuffers.masks + 5 * stride;
+        lane.rowFresh.assign(stride * size_t(productCount), 0);
+        lane.rowBuffers.fresh = lane.rowFresh.data();
+    }
 }
 
 void SimNetwork::buildCache()
@@ -677,12 +697,16 @@ int SimNetwork::takeChunk(Slot& slot, std::uint64_t generation, bool front)
 void SimNetwork::runChunks(int laneIndex, std::uint64_t generation)
 {
     Workers& w = *workers;
-    Lane& lane = *lanes[size_t(laneIndex)];
+    // The lanes are read only once a chunk is taken: until then the caller
+    // may have finished the step without this thread and rebuilt them.
+    Lane* lane = nullptr;
     Slot& own = w.slots[laneIndex];
     const int rows = w.chunkRows.load(std::memory_order_relaxed);
     const int participants = w.participants.load(std::memory_order_relaxed);
     auto run = [&](int chunk) {
-        const double maximum = runRows(lane, chunk * rows, std::min(dimY, (chunk + 1) * rows));
+        if (!lane)
+            lane = lanes[size_t(laneIndex)].get();
+        const double maximum = runRows(*lane, chunk * rows, std::min(dimY, (chunk + 1) * rows));
         if (maximum > own.maximum)
             own.maximum = maximum;
         if (w.remaining.fetch_sub(1, std::memory_order_seq_cst) == 1 && w.callerSleeps.load(std::memory_order_seq_cst)) {
@@ -889,6 +913,8 @@ void SimNetwork::setThreadCount(int count)
         stopWorkers();
         buildLanes();
         startWorkers();
+    } else {
+        sizeLanes();
     }
 }
 

@@ -133,6 +133,8 @@ private:
 
     void reset();
     void buildLanes();
+    void sizeLanes();
+    void fillLane(Lane& lane);
     void buildCache();
     void fillCache(internal::CacheBlock& block) const;
     double stepRows();
