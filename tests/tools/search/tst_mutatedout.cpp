@@ -17,7 +17,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <chrono>
 #include <memory>
 #include <random>
 
@@ -72,12 +71,9 @@ void TestMutatedOut::initTestCase()
 
 void TestMutatedOut::damagedOutIsRefusedOrResumedTruly()
 {
-    bool given = false;
-    const unsigned seed = qEnvironmentVariableIsSet("VERMALIA_TEST_SEED")
-        ? unsigned(qEnvironmentVariableIntValue("VERMALIA_TEST_SEED", &given))
-        : unsigned(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
-    const int files = qEnvironmentVariableIsSet("VERMALIA_MUTATIONS") ? qEnvironmentVariableIntValue("VERMALIA_MUTATIONS") : 40;
-    qInfo("seed %u (replay with VERMALIA_TEST_SEED=%u)", seed, seed);
+    const MutationRun run = mutationRun(40);
+    const unsigned seed = run.seed;
+    const int files = run.files;
     std::mt19937 random(seed);
     auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
 
@@ -90,19 +86,7 @@ void TestMutatedOut::damagedOutIsRefusedOrResumedTruly()
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QStringList done;
         if (file % 5 == 4) {
-            // Byte-level damage past the header.
-            QFile bytes(path);
-            QVERIFY(bytes.open(QIODevice::ReadWrite));
-            const int size = int(bytes.size());
-            for (int run = 1 + pick(3); run > 0; --run) {
-                const int at = 100 + pick(size - 164);
-                QByteArray junk(1 + pick(64), '\0');
-                for (char& c : junk)
-                    c = char(pick(256));
-                bytes.seek(at);
-                bytes.write(junk);
-                done.append(QStringLiteral("bytes at %1").arg(at));
-            }
+            done = damageBytes(path, 3, pick);
         } else {
             DB db;
             QCOMPARE(db.open(path, true), int(DB::Opened));
