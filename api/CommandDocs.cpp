@@ -246,4 +246,18 @@ bool writeDocumentation(const QStringList& arguments, const ProgramDocs& program
     return true;
 }
 
+bool writeDocumentation(int argc, char* argv[], ProgramDocs (*program)(), int* status)
+{
+    if (argc < 2 || argc > 3)
+        return false;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (arguments.first() != QLatin1String("--manual") && arguments.first() != QLatin1String("--completion"))
+        return false;
+    QTextStream out(stdout);
+    out.setCodec("UTF-8");
+    return writeDocumentation(arguments, program(), out, status);
+}
+
 } // namespace Vermalia

@@ -37,6 +37,9 @@ QString zshCompletion(const ProgramDocs& program);
 // (the only argument): writes that text to out, sets *status and returns
 // true; false for any other command line.
 bool writeDocumentation(const QStringList& arguments, const ProgramDocs& program, QTextStream& out, int* status);
+// The same for a program's main(), on standard output; program() makes the
+// texts only when they are asked for.
+bool writeDocumentation(int argc, char* argv[], ProgramDocs (*program)(), int* status);
 
 // The text of a manual page's literal line: roff's escapes undone.
 QString fromRoffLine(const QString& line);

@@ -31,17 +31,10 @@ int main(int argc, char* argv[])
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return std::printf("vermalia-cli %s\n", VERMALIA_VERSION) > 0 ? 0 : 1;
     // The build writes the manual page and the shell completions this way.
-    if (argc >= 2 && argc <= 3) {
-        QStringList documentationRequest;
-        for (int i = 1; i < argc; ++i)
-            documentationRequest.append(QString::fromLocal8Bit(argv[i]));
-        QTextStream out(stdout);
-        out.setCodec("UTF-8");
-        int status = 0;
-        if (Vermalia::writeDocumentation(documentationRequest,
-                                         Vermalia::Cli::documentation(QStringLiteral(VERMALIA_VERSION)), out, &status))
-            return status;
-    }
+    int documentationStatus = 0;
+    const auto documentation = []() { return Vermalia::Cli::documentation(QStringLiteral(VERMALIA_VERSION)); };
+    if (Vermalia::writeDocumentation(argc, argv, documentation, &documentationStatus))
+        return documentationStatus;
     // First of all, so that Ctrl+C during the start cannot end the program
     // half-way: an evaluation then stops and the program exits with 130.
     Vermalia::Cli::installInterruptHandler();

@@ -38,17 +38,10 @@ int main(int argc, char* argv[])
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return std::printf("vermalia-search %s\n", VERMALIA_VERSION) > 0 ? 0 : 1;
     // The build writes the manual page and the shell completions this way.
-    if (argc >= 2 && argc <= 3) {
-        QStringList documentationRequest;
-        for (int i = 1; i < argc; ++i)
-            documentationRequest.append(QString::fromLocal8Bit(argv[i]));
-        QTextStream out(stdout);
-        out.setCodec("UTF-8");
-        int status = 0;
-        if (writeDocumentation(documentationRequest, SearchCommand::documentation(QStringLiteral(VERMALIA_VERSION)), out,
-                               &status))
-            return status;
-    }
+    int documentationStatus = 0;
+    const auto documentation = []() { return SearchCommand::documentation(QStringLiteral(VERMALIA_VERSION)); };
+    if (Vermalia::writeDocumentation(argc, argv, documentation, &documentationStatus))
+        return documentationStatus;
     QString error;
     std::unique_ptr<Cluster> cluster = Cluster::forProcess(&argc, &argv, QStringLiteral("vermalia-search"), &error);
     // The rasteriser paints into images; a GUI application gives it fonts
