@@ -77,16 +77,11 @@ QString singleQuoted(QString text)
     return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
 }
 
-QString firstLine(const QString& text)
-{
-    return text.section(QLatin1Char('\n'), 0, 0);
-}
-
 QString zshArguments(const CommandSpec& command)
 {
     QStringList specs;
     for (const OptionSpec& option : command.options) {
-        QString help = firstLine(option.help);
+        QString help = option.help.simplified();
         help.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
         help.remove(coresMark);
         QString spec = option.name + QLatin1Char('[') + help + QLatin1Char(']');

@@ -562,84 +562,83 @@ int graphCommand(const ParsedCommand& arguments, CommandIO& io)
     return Cli::Success;
 }
 
-} // namespace
-
-const QList<CommandSpec>& Cli::commands()
+// The table entries of the commands above.
+CommandSpec infoCommandSpec()
 {
-    // One entry per command: its name, its lines in the program's usage, its
-    // usage and options, the dataset files it takes and the function that
-    // runs it. The parser, the help, the manual page and the shell
-    // completions all read this table.
-    static const QList<CommandSpec> entries = [] {
-        QList<CommandSpec> table;
-    {
-        CommandSpec spec;
-        spec.name = QStringLiteral("info");
-        spec.summary = QStringList{QStringLiteral("the search, its simulation parameters, Individual 1's model"), QStringLiteral("with its counts, and every experiment")};
-        spec.text = QStringLiteral("Usage: vermalia-cli info FILE\n"
-            "\n"
-            "Prints the name of search 1, its simulation parameters, the model text of\n"
-            "Individual 1 with the counts the model form shows (\"Prod:\", \"Links:\",\n"
-            "\"Complex:\" as used (all)), and each experiment with its manipulation's\n"
-            "actions, its drug and RNAi treatments and its result sets. After the counts\n"
-            "it lists which product each drug (its diffusion) and RNAi (its production)\n"
-            "blocks, numbered in the order search 1's experiments first name them, drugs\n"
-            "first, and the validation experiments of search 2 when the file has them.\n");
-        spec.run = &infoCommand;
-        table.append(spec);
-    }
-    {
-        CommandSpec spec;
-        spec.name = QStringLiteral("check");
-        spec.summary = QStringList{QStringLiteral("validates the dataset, one line per problem")};
-        spec.text = QStringLiteral("Usage: vermalia-cli check FILE\n"
-            "\n"
-            "Validates a dataset: SQLite's own integrity check passes (nothing else is\n"
-            "checked on a damaged file); every table and column the program reads is\n"
-            "present at its position (columns read by position may have any name);\n"
-            "numbers convert; references and parent links name existing rows; every\n"
-            "action tree is free of cycles and missing inputs; no region is linked to\n"
-            "itself; Type values lie in the type catalogue; search 1 and its simulation\n"
-            "parameters are usable and within the simulation's limits; Individual 1's\n"
-            "model meets the model invariants and limits; every experiment of search 1\n"
-            "has a result set; the frequencies of each result set sum to 1 +- 0.001;\n"
-            "the drugs and RNAi block the products of the bundled datasets' convention\n"
-            "(drug \"Octanol\" product 4, RNAi \"B-catenin\" 5 and \"APC-1\" 6, given by\n"
-            "the order the experiments first name them), and the validation experiments\n"
-            "of search 2 map every treatment onto the product search 1 gives it.\n"
-            "\n"
-            "Prints one line per problem, naming the table and the row Id; evaluate and\n"
-            "run print the same lines as warnings. Exit status 1 when anything is\n"
-            "wrong, 0 when the dataset is clean.\n");
-        spec.run = &checkCommand;
-        table.append(spec);
-    }
-    {
-        CommandSpec spec;
-        spec.name = QStringLiteral("evaluate");
-        spec.summary = QStringList{QStringLiteral("the error of Individual 1's model (or of another model)")};
-        spec.text = QStringLiteral("Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
-            "                             [--threads N] [--fast] [--json [--validation]]\n"
-            "\n"
-            "Computes the error of Individual 1's model over the experiments of search 1\n"
-            "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
-            "value with 17 significant digits, then one tab-separated row per term in\n"
-            "the order they are added up (kind, name, distance, last step value,\n"
-            "settling penalty, steps run, \"yes\" or \"no\" for reproduced: distance\n"
-            "plus penalty at most 0.1, and the baseline: the same term of the network\n"
-            "that does nothing,\n"
-            "  %1\n"
-            "), then \"seconds: \" and the elapsed time.\n"
-            "Experiments without a result morphology have no term. When the file holds\n"
-            "validation experiments (search 2, on which no search selects), they follow:\n"
-            "\"validation error: \" (the error on search 2), one row per experiment as\n"
-            "above with the kind \"validation\", then the reproduced counts of both\n"
-            "sets beside the do-nothing network's (\"reproduced: \", \"validation\n"
-            "reproduced: \").\n"
-            "\n")
-                        .arg(EvaluationReport::baselineModelText());
-        spec.optionColumn = 19;
-        spec.options = {
+    CommandSpec spec;
+    spec.name = QStringLiteral("info");
+    spec.summary = QStringList{QStringLiteral("the search, its simulation parameters, Individual 1's model"), QStringLiteral("with its counts, and every experiment")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli info FILE\n"
+        "\n"
+        "Prints the name of search 1, its simulation parameters, the model text of\n"
+        "Individual 1 with the counts the model form shows (\"Prod:\", \"Links:\",\n"
+        "\"Complex:\" as used (all)), and each experiment with its manipulation's\n"
+        "actions, its drug and RNAi treatments and its result sets. After the counts\n"
+        "it lists which product each drug (its diffusion) and RNAi (its production)\n"
+        "blocks, numbered in the order search 1's experiments first name them, drugs\n"
+        "first, and the validation experiments of search 2 when the file has them.\n");
+    spec.run = &infoCommand;
+    return spec;
+}
+
+CommandSpec checkCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("check");
+    spec.summary = QStringList{QStringLiteral("validates the dataset, one line per problem")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli check FILE\n"
+        "\n"
+        "Validates a dataset: SQLite's own integrity check passes (nothing else is\n"
+        "checked on a damaged file); every table and column the program reads is\n"
+        "present at its position (columns read by position may have any name);\n"
+        "numbers convert; references and parent links name existing rows; every\n"
+        "action tree is free of cycles and missing inputs; no region is linked to\n"
+        "itself; Type values lie in the type catalogue; search 1 and its simulation\n"
+        "parameters are usable and within the simulation's limits; Individual 1's\n"
+        "model meets the model invariants and limits; every experiment of search 1\n"
+        "has a result set; the frequencies of each result set sum to 1 +- 0.001;\n"
+        "the drugs and RNAi block the products of the bundled datasets' convention\n"
+        "(drug \"Octanol\" product 4, RNAi \"B-catenin\" 5 and \"APC-1\" 6, given by\n"
+        "the order the experiments first name them), and the validation experiments\n"
+        "of search 2 map every treatment onto the product search 1 gives it.\n"
+        "\n"
+        "Prints one line per problem, naming the table and the row Id; evaluate and\n"
+        "run print the same lines as warnings. Exit status 1 when anything is\n"
+        "wrong, 0 when the dataset is clean.\n");
+    spec.run = &checkCommand;
+    return spec;
+}
+
+CommandSpec evaluateCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("evaluate");
+    spec.summary = QStringList{QStringLiteral("the error of Individual 1's model (or of another model)")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli evaluate FILE [--model TEXT | --model-file F] [--max-error X]\n"
+        "                             [--threads N] [--fast] [--json [--validation]]\n"
+        "\n"
+        "Computes the error of Individual 1's model over the experiments of search 1\n"
+        "exactly as the simulator's \"Error\" button does. Prints \"error: \" and the\n"
+        "value with 17 significant digits, then one tab-separated row per term in\n"
+        "the order they are added up (kind, name, distance, last step value,\n"
+        "settling penalty, steps run, \"yes\" or \"no\" for reproduced: distance\n"
+        "plus penalty at most 0.1, and the baseline: the same term of the network\n"
+        "that does nothing,\n"
+        "  %1\n"
+        "), then \"seconds: \" and the elapsed time.\n"
+        "Experiments without a result morphology have no term. When the file holds\n"
+        "validation experiments (search 2, on which no search selects), they follow:\n"
+        "\"validation error: \" (the error on search 2), one row per experiment as\n"
+        "above with the kind \"validation\", then the reproduced counts of both\n"
+        "sets beside the do-nothing network's (\"reproduced: \", \"validation\n"
+        "reproduced: \").\n"
+        "\n")
+                    .arg(EvaluationReport::baselineModelText());
+    spec.optionColumn = 19;
+    spec.options = {
         {QStringLiteral("--model"), QStringLiteral("TEXT"),
          QStringLiteral("evaluate this model text instead of Individual 1's")},
         {QStringLiteral("--model-file"), QStringLiteral("F"),
@@ -664,26 +663,29 @@ const QList<CommandSpec>& Cli::commands()
                         "\"baselineReproduced\" and \"terms\", when the file has\n"
                         "validation experiments (the text always shows them)")},
     };
-        spec.run = &evaluateCommand;
-        table.append(spec);
-    }
-    {
-        CommandSpec spec;
-        spec.name = QStringLiteral("run");
-        spec.summary = QStringList{QStringLiteral("one experiment through its phases, with images and a CSV")};
-        spec.text = QStringLiteral("Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR] [--fast]\n"
-            "                        [--movie FILE [--movie-every N]]\n"
-            "\n"
-            "Runs one experiment of search 1 through the phases Frozen, Pre Man, Post Man\n"
-            "and Final Growth as the simulator's \"Run Exper.\" does, checking convergence\n"
-            "after every step; the manipulation is applied at the end of Pre Man. At the\n"
-            "end of each phase it writes the cell image and the concentration image of\n"
-            "the displayed worm, enlarged (N-phase-cells.png, N-phase-concentrations.png),\n"
-            "and prints the simulator's status line; at End it writes the worm's fields\n"
-            "as end-worm.csv (x, y, alive, then one column per product id).\n"
-            "\n");
-        spec.optionColumn = 28;
-        spec.options = {
+    spec.run = &evaluateCommand;
+    return spec;
+}
+
+CommandSpec runCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("run");
+    spec.summary = QStringList{QStringLiteral("one experiment through its phases, with images and a CSV")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli run FILE [--experiment INDEX|NAME] [--out DIR] [--fast]\n"
+        "                        [--movie FILE [--movie-every N]]\n"
+        "\n"
+        "Runs one experiment of search 1 through the phases Frozen, Pre Man, Post Man\n"
+        "and Final Growth as the simulator's \"Run Exper.\" does, checking convergence\n"
+        "after every step; the manipulation is applied at the end of Pre Man. At the\n"
+        "end of each phase it writes the cell image and the concentration image of\n"
+        "the displayed worm, enlarged (N-phase-cells.png, N-phase-concentrations.png),\n"
+        "and prints the simulator's status line; at End it writes the worm's fields\n"
+        "as end-worm.csv (x, y, alive, then one column per product id).\n"
+        "\n");
+    spec.optionColumn = 28;
+    spec.options = {
         {QStringLiteral("--experiment"), QStringLiteral("INDEX|NAME"),
          QStringLiteral("the experiment's number as \"info\" lists it\n"
                         "(1 = the first, the default) or its name")},
@@ -701,44 +703,61 @@ const QList<CommandSpec>& Cli::commands()
         {QStringLiteral("--movie-every"), QStringLiteral("N"),
          QStringLiteral("steps between frames, 1 or more (default 10)")},
     };
-        spec.run = &runCommand;
-        table.append(spec);
-    }
-    {
-        CommandSpec spec;
-        spec.name = QStringLiteral("formula");
-        spec.summary = QStringList{QStringLiteral("the MathML text of Individual 1's model")};
-        spec.text = QStringLiteral("Usage: vermalia-cli formula FILE\n"
-            "\n"
-            "Prints the MathML text of Individual 1's model, one equation per used\n"
-            "product: exactly what the model form's \"Copy MathML\" copies.\n");
-        spec.run = &formulaCommand;
-        table.append(spec);
-    }
-    {
-        CommandSpec spec;
-        spec.name = QStringLiteral("graph");
-        spec.summary = QStringList{QStringLiteral("the Graphviz dot text of Individual 1's model, or its SVG")};
-        spec.text = QStringLiteral("Usage: vermalia-cli graph FILE [--hide-unused] [--svg OUT]\n"
-            "\n"
-            "Prints the Graphviz dot text of Individual 1's network as the model graph\n"
-            "draws it.\n"
-            "\n");
-        spec.optionColumn = 18;
-        spec.options = {
+    spec.run = &runCommand;
+    return spec;
+}
+
+CommandSpec formulaCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("formula");
+    spec.summary = QStringList{QStringLiteral("the MathML text of Individual 1's model")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli formula FILE\n"
+        "\n"
+        "Prints the MathML text of Individual 1's model, one equation per used\n"
+        "product: exactly what the model form's \"Copy MathML\" copies.\n");
+    spec.run = &formulaCommand;
+    return spec;
+}
+
+CommandSpec graphCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("graph");
+    spec.summary = QStringList{QStringLiteral("the Graphviz dot text of Individual 1's model, or its SVG")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli graph FILE [--hide-unused] [--svg OUT]\n"
+        "\n"
+        "Prints the Graphviz dot text of Individual 1's network as the model graph\n"
+        "draws it.\n"
+        "\n");
+    spec.optionColumn = 18;
+    spec.options = {
         {QStringLiteral("--hide-unused"), QString(),
          QStringLiteral("leave out the products that are not used and their links")},
         {QStringLiteral("--svg"), QStringLiteral("OUT"),
          QStringLiteral("lay the graph out with Graphviz \"dot\" as the model graph\n"
                         "does and write the SVG to the file OUT instead")},
     };
-        spec.run = &graphCommand;
-        table.append(spec);
-    }
-        table << reportCommandSpec() << sensitivityCommandSpec() << compareCommandSpec() << robustnessCommandSpec();
-        return table;
-    }();
-    return entries;
+    spec.run = &graphCommand;
+    return spec;
+}
+
+} // namespace
+
+const QList<CommandSpec>& Cli::commands()
+{
+    // One entry per command: its name, its lines in the program's usage, its
+    // usage and options, the dataset files it takes and the function that
+    // runs it. The parser, the help, the manual page and the shell
+    // completions all read this table.
+    static const QList<CommandSpec> table = {
+        infoCommandSpec(),    checkCommandSpec(), evaluateCommandSpec(), runCommandSpec(),
+        formulaCommandSpec(), graphCommandSpec(), reportCommandSpec(),   sensitivityCommandSpec(),
+        compareCommandSpec(), robustnessCommandSpec(),
+    };
+    return table;
 }
 
 Cli::Cli(QTextStream& out_, QTextStream& err_, bool progress_) : out(out_), err(err_), progress(progress_) {}

@@ -152,7 +152,8 @@ const CommandSpec& SearchCommand::command()
     // runs it.
     static const CommandSpec entry = [] {
         CommandSpec spec;
-        spec.text = QStringLiteral("Usage: vermalia-search IN --out OUT [OPTIONS]\n"
+        spec.text = QStringLiteral(
+            "Usage: vermalia-search IN --out OUT [OPTIONS]\n"
             "       mpirun -np N vermalia-search IN --out OUT [OPTIONS]\n"
             "       vermalia-search --status OUT\n"
             "\n"
@@ -167,44 +168,46 @@ const CommandSpec& SearchCommand::command()
             "\n");
         spec.optionColumn = 25;
         spec.options = {
-        {QStringLiteral("--out"), QStringLiteral("OUT"),
-         QStringLiteral("the dataset to write (required)")},
-        {QStringLiteral("--start"), QStringLiteral("TEXT|FILE"),
-         QStringLiteral("start model text, or a file holding it (default:\n"
+            {QStringLiteral("--out"), QStringLiteral("OUT"),
+             QStringLiteral("the dataset to write (required)")},
+            {QStringLiteral("--start"), QStringLiteral("TEXT|FILE"),
+             QStringLiteral("start model text, or a file holding it (default:\n"
                             "Individual 1 of IN)")},
-        {QStringLiteral("--random"), QString(),
-         QStringLiteral("start from random models instead")},
-        {QStringLiteral("--seed"), QStringLiteral("N"),
-         QStringLiteral("random seed (default: the seed of IN's search)")},
-        {QStringLiteral("--demes"), QStringLiteral("N"),
-         QStringLiteral("number of demes (default: IN's SearchParams)")},
-        {QStringLiteral("--deme-size"), QStringLiteral("N"),
-         QStringLiteral("models per deme (default: IN's SearchParams)")},
-        {QStringLiteral("--migration-period"), QStringLiteral("N"),
-         QStringLiteral("generations between migrations, 0 for none\n"
+            {QStringLiteral("--random"), QString(),
+             QStringLiteral("start from random models instead")},
+            {QStringLiteral("--seed"), QStringLiteral("N"),
+             QStringLiteral("random seed (default: the seed of IN's search)")},
+            {QStringLiteral("--demes"), QStringLiteral("N"),
+             QStringLiteral("number of demes (default: IN's SearchParams)")},
+            {QStringLiteral("--deme-size"), QStringLiteral("N"),
+             QStringLiteral("models per deme (default: IN's SearchParams)")},
+            {QStringLiteral("--migration-period"), QStringLiteral("N"),
+             QStringLiteral("generations between migrations, 0 for none\n"
                             "(default: IN's SearchParams)")},
-        {QStringLiteral("--generations"), QStringLiteral("N"),
-         QStringLiteral("generations OUT holds at the end, counting\n"
+            {QStringLiteral("--generations"), QStringLiteral("N"),
+             QStringLiteral("generations OUT holds at the end, counting\n"
                             "generation 0 (default 20)")},
-        {QStringLiteral("--threads"), QStringLiteral("N"),
-         QStringLiteral("evaluation threads of each process (default: cores)")},
-        {QStringLiteral("--fast"), QString(),
-         QStringLiteral("the evaluator's fast mode (vectorised Hill terms;\n"
+            {QStringLiteral("--threads"), QStringLiteral("N"),
+             QStringLiteral("evaluation threads of each process (default: cores)")},
+            {QStringLiteral("--fast"), QString(),
+             QStringLiteral("the evaluator's fast mode (vectorised Hill terms;\n"
                             "errors within 1e-9 of the exact ones); OUT records it")},
-        {QStringLiteral("--json"), QString(),
-         QStringLiteral("one JSON line per generation on stdout")},
-        {QStringLiteral("--status"), QStringLiteral("OUT"),
-         QStringLiteral("print what OUT holds so far (generation, evaluations,\n"
+            {QStringLiteral("--json"), QString(),
+             QStringLiteral("one JSON line per generation on stdout")},
+            {QStringLiteral("--status"), QStringLiteral("OUT"),
+             QStringLiteral("print what OUT holds so far (generation, evaluations,\n"
                             "best error, reproduced experiments, the front) and end")},
-    };
-        spec.epilogue = QStringLiteral("\n"
+        };
+        spec.epilogue = QStringLiteral(
+            "\n"
             "The same IN, seed and options give the same OUT whatever the number of threads\n"
             "or processes. Ctrl-C stops after the generation in progress is written.\n"
             "Exit status: 0 done, 1 OUT could not be written, 2 bad options or input,\n"
             "130 stopped (run the same command again to resume).\n"
             "MPI: %1\n")
-                            .arg(Cluster::mpiBuilt() ? QStringLiteral("on (mpirun -np N spreads the evaluations over N processes)")
-                                                     : QStringLiteral("off (built without MPI)"));
+                            .arg(Cluster::mpiBuilt()
+                                     ? QStringLiteral("on (mpirun -np N spreads the evaluations over N processes)")
+                                     : QStringLiteral("off (built without MPI)"));
         return spec;
     }();
     return entry;
