@@ -96,6 +96,16 @@ class NumpyStep:
         return np.abs(rate[changed]).max(initial=0.0)
 
 
+def run_cpp(bench_step, state, steps, fast, scratch):
+    """bench_step's steps from the state file: ns per cell-step and the fields at the end."""
+    out = os.path.join(scratch, "fast.txt" if fast else "exact.txt")
+    command = [bench_step, "--time-state", state, str(steps), "--out", out]
+    if fast:
+        command.append("--fast")
+    line = subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
+    return float(line.split()[0]), np.array([[float(v) for v in row.split()] for row in open(out)])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("state")
@@ -115,13 +125,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as scratch:
         for fast in (False, True):
-            out = os.path.join(scratch, "fields.txt")
-            command = [args.bench_step, "--time-state", args.state, str(args.steps), "--out", out]
-            if fast:
-                command.append("--fast")
-            line = subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
-            cpp_ns = float(line.split()[0])
-            cpp = np.array([[float(v) for v in row.split()] for row in open(out)])
+            cpp_ns, cpp = run_cpp(args.bench_step, args.state, args.steps, fast, scratch)
             scale = np.abs(fields).max(axis=1, keepdims=True)
             scale[scale == 0] = 1.0
             difference = float(np.max(np.abs(cpp - fields) / scale))

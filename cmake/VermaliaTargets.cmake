@@ -24,6 +24,17 @@ endif()
 
 # vermalia_library(<name> SOURCES ... [PUBLIC libs...] [PRIVATE libs...])
 # Creates the static library vermalia_<name>.
+# A file path as a sanitizer option value: the options are split at spaces
+# and colons unless the value is quoted, so the path goes in double quotes
+# (single ones when it holds a double quote itself).
+function(vermalia_sanitizer_file var path)
+  if(path MATCHES "\"")
+    set(${var} "'${path}'" PARENT_SCOPE)
+  else()
+    set(${var} "\"${path}\"" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(vermalia_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   add_library(vermalia_${name} STATIC ${ARG_SOURCES})
@@ -77,9 +88,12 @@ function(vermalia_test name)
   endif()
   math(EXPR timeout "${ARG_TIMEOUT} * ${VERMALIA_TIMEOUT_SCALE}")
   math(EXPR functionTimeoutMs "${timeout} * 900")
-  set(tsan "TSAN_OPTIONS=second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  vermalia_sanitizer_file(asan_supp ${PROJECT_SOURCE_DIR}/tests/asan.supp)
+  vermalia_sanitizer_file(lsan_supp ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+  vermalia_sanitizer_file(tsan_supp ${PROJECT_SOURCE_DIR}/tests/tsan.supp)
+  set(tsan "TSAN_OPTIONS=second_deadlock_stack=1:suppressions=${tsan_supp}")
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${timeout}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${workdir}/config;XDG_DATA_HOME=${workdir}/data;XDG_DATA_DIRS=${workdir}/data;VERMALIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VERMALIA_BINARY_DIR=${PROJECT_BINARY_DIR};QTEST_FUNCTION_TIMEOUT=${functionTimeoutMs};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/asan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;${tsan}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${workdir}/config;XDG_DATA_HOME=${workdir}/data;XDG_DATA_DIRS=${workdir}/data;VERMALIA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VERMALIA_BINARY_DIR=${PROJECT_BINARY_DIR};QTEST_FUNCTION_TIMEOUT=${functionTimeoutMs};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${asan_supp};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${lsan_supp};${tsan}")
 endfunction()

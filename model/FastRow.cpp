@@ -127,7 +127,13 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     // every cell, so that a cached value depends on its argument only;
     // without, in the living cells only).
     const double* const fixed = cached ? nullptr : alive;
-    for (int t = 0; t < pr.terms; ++t) {
+    // In the program's order the terms of a regulator that share its
+    // exponent follow each other: the first of them leaves x^n = exp(n log x)
+    // in powers for the others.
+    double* const powers = buffers.powers;
+    for (int position = 0; position < pr.terms; ++position) {
+        const int t = pr.order[position];
+        const bool shared = pr.sharesPower[position] != 0;
         const long regulator = pr.regulator[t];
         const double* const xs = conc + regulator * stride;
         const double* const logs = buffers.logs + regulator * stride;
@@ -150,6 +156,9 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
         }
         const V slope = hn::Set(d, pr.slope[t]);
         const V offset = hn::Set(d, pr.offset[t]);
+        const V exponent = hn::Set(d, pr.n[t]);
+        const V kn = hn::Set(d, pr.kn[t]);
+        const bool repress = pr.repress[t] != 0;
         for (int x = begin; x < end; x += lanes) {
             if (fresh[x] != 1) {
                 if (fresh[x] == 2)
@@ -159,7 +168,14 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
             const V v = hn::LoadU(d, xs + x);
             const V power = hn::Mul(slope, hn::LoadU(d, logs + x));
             const V z = hn::Add(power, offset);
-            const V hill = hn::Div(one, hn::Add(one, hn::Exp(d, z)));
+            V e;
+            if (shared) {
+                e = hn::LoadU(d, powers + x);
+            } else {
+                e = hn::Exp(d, hn::Mul(exponent, hn::LoadU(d, logs + x)));
+                hn::StoreU(e, d, powers + x);
+            }
+            const V hill = hn::Div(repress ? kn : e, hn::Add(e, kn));
             const auto isZero = hn::RebindMask(d, hn::Eq(hn::BitCast(du, v), hn::Zero(du)));
             hn::StoreU(hn::IfThenElse(isZero, atZero, hill), d, h + x);
             const auto good = hn::And(hn::And(hn::Gt(v, zero), hn::Lt(v, infinity)),
@@ -293,7 +309,7 @@ int fastRowStride(int dimX)
 
 long long fastRowBufferSize(int dimX, int products, int terms)
 {
-    return (3LL * products + terms + 5) * fastRowStride(dimX);
+    return (3LL * products + terms + 6) * fastRowStride(dimX);
 }
 
 double fastRow(const FastProgram& program, double* const* fields, const double* const* snapshots,

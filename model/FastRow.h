@@ -33,6 +33,11 @@ struct FastProgram
     const double* atZero = nullptr;
     const double* slope = nullptr;
     const double* offset = nullptr;
+    // The terms in the order they are computed, each regulator's terms of
+    // one exponent together; sharesPower[k]: order[k] has the regulator and
+    // the exponent of order[k - 1] (neither viaPow).
+    const int* order = nullptr;
+    const unsigned char* sharesPower = nullptr;
 };
 
 // A thread's buffers for rows of dimX cells (fastRowStride() values per row
@@ -48,6 +53,7 @@ struct FastRowBuffers
     double* hills = nullptr; // terms rows
     double* rates = nullptr; // products rows
     double* masks = nullptr; // 5 rows: living, left, right, down, up
+    double* powers = nullptr; // 1 row
     unsigned char* fresh = nullptr; // products rows
     double* lastX = nullptr;
     double* hillCache = nullptr;
@@ -56,11 +62,11 @@ int fastRowStride(int dimX);
 // The doubles a thread's FastRowBuffers need in all (without the cache).
 long long fastRowBufferSize(int dimX, int products, int terms);
 
-// Steps row y of the worm: the same arithmetic as the exact step, with each
-// Hill term x^n / (x^n + k^n) taken as 1 / (1 + exp(slope log x + offset))
-// from vectorised log and exp; a +0 argument gives atZero, and arguments
-// outside that form's range (x not positive and finite, x^n or k^n beyond
-// e^+-700, viaPow terms) take the exact formula. A Hill value depends on the
+// Steps row y of the worm: the same arithmetic as the exact step, with x^n
+// taken as exp(n log x) from vectorised log and exp, once for the terms of a
+// regulator that share its exponent; a +0 argument gives atZero, and arguments
+// outside that form's range (x not positive and finite, x^n or x^n / k^n
+// beyond e^+-700, viaPow terms) take the exact formula. A Hill value depends on the
 // bits of its argument only, so a whole vector of cells whose arguments are
 // unchanged keeps its cached values and the result equals that of a step
 // without the cache. Returns the row's largest

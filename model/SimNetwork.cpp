@@ -15,8 +15,20 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace Vermalia {
+
+struct internal::CacheBlock
+{
+    std::vector<double> lastArgument;
+    std::vector<double> hillValue;
+    std::uint64_t owner = 0; // the compilation whose values it holds, 0 for none
+    std::uint64_t lastUse = 0;
+    std::thread::id thread; // the last to step with it
+    std::chrono::steady_clock::time_point freedAt;
+};
 
 namespace {
 
@@ -24,6 +36,25 @@ constexpr int maxThreads = 64;
 // How long the threads of a threaded step watch for the next step or the
 // last chunk before they sleep.
 constexpr std::chrono::microseconds spinTime(50);
+// Chunk numbers fit 16 bits of a lane's range.
+constexpr int maxChunks = 0xffff;
+
+// Tells the core that this thread is waiting on a memory location.
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// A lane's chunks of one step: the step in the high 32 bits, the next chunk
+// its owner takes from the front and the end that other threads take from.
+inline std::uint64_t packRange(std::uint64_t generation, int front, int back)
+{
+    return generation << 32 | std::uint64_t(front) << 16 | std::uint64_t(back);
+}
 
 inline std::uint64_t bitsOf(double v)
 {
@@ -38,10 +69,117 @@ inline double hillOf(double y, bool repress, double kn)
     return repress ? kn / (y + kn) : y / (y + kn);
 }
 
+// The caches of the networks that are not stepping wait here for the next
+// step of their network: only the networks that step at the same time hold
+// a cache of their own, however many exist. A cache holds for the
+// compilation that filled it; any other one fills it anew. A network's first
+// step takes, besides a cache of its own, one that the same thread used last
+// (the network before it in a sequence of runs), then one left for a while
+// or by a compilation that no longer exists, and makes a new one only then.
+class CachePool
+{
+public:
+    using Block = internal::CacheBlock;
+    using Clock = std::chrono::steady_clock;
+
+    static CachePool& instance()
+    {
+        static CachePool pool;
+        return pool;
+    }
+
+    // fresh tells whether the caller must fill the block.
+    std::unique_ptr<Block> take(std::uint64_t owner, bool firstStep, bool* fresh)
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t sameThread = free.size();
+        size_t oldest = free.size();
+        for (size_t k = 0; k < free.size(); ++k) {
+            const Block& block = *free[k];
+            if (block.owner == owner) {
+                *fresh = false;
+                return removeAt(k);
+            }
+            if (block.thread == self && (sameThread == free.size() || block.lastUse > free[sameThread]->lastUse))
+                sameThread = k;
+            if (oldest == free.size() || block.lastUse < free[oldest]->lastUse)
+                oldest = k;
+        }
+        *fresh = true;
+        if (firstStep && sameThread < free.size())
+            return removeAt(sameThread);
+        if (oldest < free.size() && (free[oldest]->owner == 0 || Clock::now() - free[oldest]->freedAt > idleTime))
+            return removeAt(oldest);
+        ++blocks;
+        return std::make_unique<Block>();
+    }
+
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return blocks;
+    }
+
+    void give(std::unique_ptr<Block> block)
+    {
+        block->thread = std::this_thread::get_id();
+        block->freedAt = Clock::now();
+        std::lock_guard<std::mutex> lock(mutex);
+        block->lastUse = ++tick;
+        free.push_back(std::move(block));
+    }
+
+    // The compilation no longer exists: its block goes to the next taker;
+    // more such blocks than the machine has threads are freed.
+    void forget(std::uint64_t owner)
+    {
+        if (owner == 0)
+            return;
+        std::unique_ptr<Block> gone;
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t ownerless = 0;
+        for (const std::unique_ptr<Block>& block : free)
+            ownerless += block->owner == 0;
+        for (size_t k = 0; k < free.size(); ++k) {
+            if (free[k]->owner == owner) {
+                if (ownerless >= std::max(1u, std::thread::hardware_concurrency())) {
+                    gone = removeAt(k);
+                    --blocks;
+                } else {
+                    free[k]->owner = 0;
+                    free[k]->lastUse = 0;
+                }
+                return;
+            }
+        }
+    }
+
+private:
+    // A block unused for this long is taken by any network.
+    static constexpr std::chrono::milliseconds idleTime{2};
+
+    std::unique_ptr<Block> removeAt(size_t k)
+    {
+        std::unique_ptr<Block> block = std::move(free[k]);
+        free[k] = std::move(free.back());
+        free.pop_back();
+        return block;
+    }
+
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Block>> free;
+    std::uint64_t tick = 0;
+    int blocks = 0; // in all, lent or not
+};
+
+std::atomic<std::uint64_t> compilations{0};
+
 } // namespace
 
 struct SimNetwork::Lane
 {
+    bool sized = false; // holds the buffers below
     std::vector<double> conc;
     std::vector<double> rate;
     std::vector<double> rowHill; // without the cache: the terms' values of one row, cell-major
@@ -51,21 +189,32 @@ struct SimNetwork::Lane
     internal::FastRowBuffers rowBuffers;
 };
 
+// Each lane owns a contiguous range of row chunks, the same from step to
+// step while the mask stays, so that its rows' fields and cache stay in its
+// core's caches; a thread that has run its own takes chunks from the back
+// of the others' ranges, so a thread that the machine holds back delays
+// only the chunk it runs.
+struct alignas(64) SimNetwork::Slot
+{
+    std::atomic<std::uint64_t> range{0};
+    std::atomic<std::uint64_t> invited{0}; // the last step this lane's worker takes part in
+    double maximum = 0.0; // of the chunks run by this lane's thread in this step
+};
+
 struct SimNetwork::Workers
 {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     std::vector<std::thread> threads;
-    std::uint64_t generation = 0;
-    bool quit = false;
-    // The step in the high half, the next row chunk to take in the low half:
-    // a thread that wakes late for a finished step can never take a chunk of
-    // the next one.
-    std::atomic<std::uint64_t> ticket{0};
-    Chunks chunks;        // of the current step, guarded by mutex
-    int chunksDone = 0;   // guarded by mutex
-    double maximum = 0.0; // guarded by mutex
+    std::unique_ptr<Slot[]> slots;
+    std::uint64_t generation = 0; // the caller's only
+    std::atomic<bool> quit{false};
+    std::atomic<int> sleepers{0};
+    std::atomic<bool> callerSleeps{false};
+    std::atomic<int> remaining{0}; // chunks of the current step not finished
+    std::atomic<int> participants{1};
+    std::atomic<int> chunkRows{1};
 };
 
 SimNetwork::SimNetwork(double dt_, int dimX_, int dimY_)
@@ -77,10 +226,16 @@ SimNetwork::SimNetwork(double dt_, int dimX_, int dimY_)
 SimNetwork::~SimNetwork()
 {
     stopWorkers();
+    CachePool::instance().forget(cacheOwner);
 }
 
 void SimNetwork::reset()
 {
+    CachePool::instance().forget(cacheOwner);
+    cacheOwner = ++compilations;
+    cacheTaken = false;
+    cached = false;
+    cachePlaces = 0;
     productIds_.clear();
     indexOf.clear();
     productCount = 0;
@@ -96,8 +251,7 @@ void SimNetwork::reset()
     termEnd.clear();
     byRegulator.clear();
     regulatorBegin.clear();
-    lastArgument.clear();
-    hillValue.clear();
+    partitionMask.clear();
     termRegulator.clear();
     termRepress.clear();
     termViaPow.clear();
@@ -106,6 +260,8 @@ void SimNetwork::reset()
     termAtZero.clear();
     termSlope.clear();
     termOffset.clear();
+    termOrder.clear();
+    termSharesPower.clear();
 }
 
 SimNetwork::CompileResult SimNetwork::compile(const Model& model)
@@ -229,6 +385,14 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
     std::vector<int> filled(regulatorBegin.begin(), regulatorBegin.end() - 1);
     for (const Term& term : terms)
         byRegulator[size_t(filled[term.regulator]++)] = term;
+    // A regulator's terms with the same exponent next to each other, so
+    // that a cell computes each power of a regulator value once.
+    for (int p = 0; p < productCount; ++p) {
+        std::sort(byRegulator.begin() + regulatorBegin[p], byRegulator.begin() + regulatorBegin[p + 1],
+                  [](const Term& a, const Term& b) {
+                      return std::make_pair(bitsOf(a.n), a.index) < std::make_pair(bitsOf(b.n), b.index);
+                  });
+    }
 
     for (const Term& term : terms) {
         termRegulator.push_back(term.regulator);
@@ -240,6 +404,23 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
         termSlope.push_back(term.slope);
         termOffset.push_back(term.offset);
     }
+    // Fast mode computes the terms by regulator and exponent, so that those
+    // sharing both share one exp.
+    termOrder.resize(terms.size());
+    for (size_t t = 0; t < terms.size(); ++t)
+        termOrder[t] = int(t);
+    auto keyOf = [this](int t) {
+        const Term& term = terms[size_t(t)];
+        return std::make_tuple(term.regulator, term.viaPow, bitsOf(term.n));
+    };
+    std::sort(termOrder.begin(), termOrder.end(), [&keyOf](int a, int b) {
+        return std::make_pair(keyOf(a), a) < std::make_pair(keyOf(b), b);
+    });
+    termSharesPower.assign(terms.size(), 0);
+    for (size_t k = 1; k < terms.size(); ++k) {
+        const Term& term = terms[size_t(termOrder[k])];
+        termSharesPower[k] = !term.viaPow && keyOf(termOrder[k]) == keyOf(termOrder[k - 1]);
+    }
 
     buildCache();
     buildLanes();
@@ -250,64 +431,88 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
 void SimNetwork::buildLanes()
 {
     lanes.clear();
-    for (int t = 0; t < threads; ++t) {
-        auto lane = std::make_unique<Lane>();
-        lane->conc.assign(productCount, 0.0);
-        lane->rate.assign(productCount, 0.0);
-        if (!cached)
-            lane->rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
-        if (fastRows) {
-            lane->rowBuffer.assign(size_t(internal::fastRowBufferSize(dimX, productCount, int(terms.size()))), 0.0);
-            const size_t stride = size_t(internal::fastRowStride(dimX));
-            double* b = lane->rowBuffer.data();
-            lane->rowBuffers.conc = b;
-            lane->rowBuffers.logs = b + stride * size_t(productCount);
-            lane->rowBuffers.rates = b + 2 * stride * size_t(productCount);
-            lane->rowBuffers.hills = b + 3 * stride * size_t(productCount);
-            lane->rowBuffers.masks = lane->rowBuffers.hills + stride * terms.size();
-            lane->rowFresh.assign(stride * size_t(productCount), 0);
-            lane->rowBuffers.fresh = lane->rowFresh.data();
-            lane->rowBuffers.lastX = cached ? lastArgument.data() : nullptr;
-            lane->rowBuffers.hillCache = cached ? hillValue.data() : nullptr;
-        }
-        lanes.push_back(std::move(lane));
-    }
+    const int count = std::max(threads, workers ? int(workers->threads.size()) + 1 : 1);
+    for (int t = 0; t < count; ++t)
+        lanes.push_back(std::make_unique<Lane>());
+    sizeLanes();
     fieldData.assign(productCount, nullptr);
     snapshotData.assign(productCount, nullptr);
+    partitionMask.clear();
+}
+
+void SimNetwork::sizeLanes()
+{
+    // The lanes beyond the thread count keep no buffers.
+    for (size_t t = 0; t < lanes.size(); ++t) {
+        Lane& lane = *lanes[t];
+        if (int(t) >= threads) {
+            lane = Lane();
+            continue;
+        }
+        if (lane.sized)
+            continue;
+        lane.sized = true;
+        fillLane(lane);
+    }
+}
+
+void SimNetwork::fillLane(Lane& lane)
+{
+    lane.conc.assign(productCount, 0.0);
+    lane.rate.assign(productCount, 0.0);
+    if (!cached)
+        lane.rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
+    if (fastRows) {
+        lane.rowBuffer.assign(size_t(internal::fastRowBufferSize(dimX, productCount, int(terms.size()))), 0.0);
+        const size_t stride = size_t(internal::fastRowStride(dimX));
+        double* b = lane.rowBuffer.data();
+        lane.rowBuffers.conc = b;
+        lane.rowBuffers.logs = b + stride * size_t(productCount);
+        lane.rowBuffers.rates = b + 2 * stride * size_t(productCount);
+        lane.rowBuffers.hills = b + 3 * stride * size_t(productCount);
+        lane.rowBuffers.masks = lane.rowBuffers.hills + stride * terms.size();
+        lane.rowBuffers.powers = lane.rowBuffers.masks + 5 * stride;
+        lane.rowFresh.assign(stride * size_t(productCount), 0);
+        lane.rowBuffers.fresh = lane.rowFresh.data();
+    }
 }
 
 void SimNetwork::buildCache()
 {
-    // Every cell starts as if its regulators had been +0 at the last step.
     // A network too large for the cache computes every term at every step.
+    // The cache is taken from the pool for each step (see CachePool).
+    CachePool::instance().forget(cacheOwner);
+    cacheOwner = ++compilations;
+    cacheTaken = false;
     const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
     fastRows = fast && internal::fastRowBufferSize(dimX, productCount, int(terms.size())) <= maxCacheValues;
+    // Fast mode: rows padded to the vectors' stride, products then terms by row.
+    const size_t places = fastRows ? size_t(std::max(dimY, 0)) * size_t(internal::fastRowStride(dimX)) : cells;
+    cached = qint64(places) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
+    cachePlaces = cached ? places : 0;
+}
+
+void SimNetwork::fillCache(internal::CacheBlock& block) const
+{
+    // Every cell starts as if its regulators had been +0 at the last step.
+    const size_t places = cachePlaces;
+    block.lastArgument.assign(places * size_t(productCount), 0.0);
+    block.hillValue.resize(places * terms.size());
     if (fastRows) {
-        // Rows padded to the vectors' stride, products then terms by row.
-        const size_t rows = size_t(std::max(dimY, 0)) * size_t(internal::fastRowStride(dimX));
-        cached = qint64(rows) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
-        lastArgument = std::vector<double>();
-        hillValue = std::vector<double>();
-        if (cached) {
-            lastArgument.assign(rows * size_t(productCount), 0.0);
-            hillValue.resize(rows * terms.size());
-            for (size_t t = 0; t < terms.size(); ++t)
-                std::fill_n(hillValue.begin() + std::ptrdiff_t(t * rows), rows, terms[t].atZero);
-        }
-        return;
-    }
-    cached = qint64(cells) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
-    if (!cached) {
-        lastArgument = std::vector<double>();
-        hillValue = std::vector<double>();
-        return;
-    }
-    lastArgument.assign(cells * size_t(productCount), 0.0);
-    hillValue.resize(cells * terms.size());
-    for (size_t cell = 0; cell < cells; ++cell) {
         for (size_t t = 0; t < terms.size(); ++t)
-            hillValue[cell * terms.size() + t] = terms[t].atZero;
+            std::fill_n(block.hillValue.begin() + std::ptrdiff_t(t * places), places, terms[t].atZero);
+    } else {
+        for (size_t cell = 0; cell < places; ++cell) {
+            for (size_t t = 0; t < terms.size(); ++t)
+                block.hillValue[cell * terms.size() + t] = terms[t].atZero;
+        }
     }
+    block.owner = cacheOwner;
+}
+
+int SimNetwork::cacheCount()
+{
+    return CachePool::instance().count();
 }
 
 void SimNetwork::setFastMode(bool on)
@@ -375,64 +580,153 @@ double SimNetwork::step(CellGrid& worm)
         fieldData[l] = worm.fields[l].data();
     maskData = worm.mask.data();
 
+    if (!cached)
+        return stepRows();
+    CachePool& pool = CachePool::instance();
+    bool fresh = false;
+    std::unique_ptr<internal::CacheBlock> block = pool.take(cacheOwner, !cacheTaken, &fresh);
+    cacheTaken = true;
+    if (fresh)
+        fillCache(*block);
+    lastArgument = block->lastArgument.data();
+    hillValue = block->hillValue.data();
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        lane->rowBuffers.lastX = fastRows ? lastArgument : nullptr;
+        lane->rowBuffers.hillCache = fastRows ? hillValue : nullptr;
+    }
+    const double change = stepRows();
+    pool.give(std::move(block));
+    lastArgument = nullptr;
+    hillValue = nullptr;
+    return change;
+}
+
+double SimNetwork::stepRows()
+{
     if (threads == 1 || !workers)
         return runRows(*lanes[0], 0, dimY);
 
-    // About four chunks per thread: enough for the others to take over the
-    // rows of a thread that the machine has not scheduled yet.
-    Chunks chunks;
-    chunks.rows = std::max(1, dimY / (4 * threads));
-    chunks.count = (dimY + chunks.rows - 1) / chunks.rows;
-    {
-        std::lock_guard<std::mutex> lock(workers->mutex);
-        workers->chunksDone = 0;
-        workers->maximum = 0.0;
-        chunks.generation = ++workers->generation;
-        workers->chunks = chunks;
-        workers->ticket.store(chunks.generation << 32, std::memory_order_release);
+    Workers& w = *workers;
+    partition();
+    const std::uint64_t generation = ++w.generation;
+    w.remaining.store(chunkCount, std::memory_order_relaxed);
+    w.participants.store(threads, std::memory_order_relaxed);
+    w.chunkRows.store(chunkRows, std::memory_order_relaxed);
+    for (int t = 0; t < threads; ++t) {
+        w.slots[t].maximum = 0.0;
+        w.slots[t].range.store(packRange(generation, laneBegin[size_t(t)], laneBegin[size_t(t) + 1]),
+                               std::memory_order_release);
     }
-    workers->wake.notify_all();
-    runChunks(*lanes[0], chunks);
-    std::unique_lock<std::mutex> lock(workers->mutex);
-    const auto until = std::chrono::steady_clock::now() + spinTime;
-    while (workers->chunksDone != chunks.count && std::chrono::steady_clock::now() < until) {
-        lock.unlock();
-        std::this_thread::yield();
-        lock.lock();
+    for (int t = 1; t < threads; ++t)
+        w.slots[t].invited.store(generation, std::memory_order_seq_cst);
+    if (w.sleepers.load(std::memory_order_seq_cst) > 0) {
+        { std::lock_guard<std::mutex> lock(w.mutex); }
+        w.wake.notify_all();
     }
-    workers->done.wait(lock, [this, &chunks] { return workers->chunksDone == chunks.count; });
-    return workers->maximum;
+    runChunks(0, generation);
+
+    // The other threads finish their last chunks: watch briefly, then sleep.
+    if (w.remaining.load(std::memory_order_acquire) != 0) {
+        const auto until = std::chrono::steady_clock::now() + spinTime;
+        int spins = 0;
+        while (w.remaining.load(std::memory_order_acquire) != 0) {
+            std::this_thread::yield();
+            if (++spins % 4 == 0 && std::chrono::steady_clock::now() >= until) {
+                std::unique_lock<std::mutex> lock(w.mutex);
+                w.callerSleeps.store(true, std::memory_order_seq_cst);
+                w.done.wait(lock, [&w] { return w.remaining.load(std::memory_order_seq_cst) == 0; });
+                w.callerSleeps.store(false, std::memory_order_relaxed);
+                break;
+            }
+        }
+    }
+    double maximum = 0.0;
+    for (int t = 0; t < threads; ++t)
+        maximum = std::max(maximum, w.slots[t].maximum);
+    return maximum;
 }
 
-void SimNetwork::runChunks(Lane& lane, const Chunks& chunks)
+void SimNetwork::partition()
 {
-    const std::uint64_t generation = chunks.generation;
-    const int chunkCount = chunks.count;
-    const int chunkRows = chunks.rows;
-    std::uint64_t ticket = workers->ticket.load(std::memory_order_acquire);
+    // Rows in chunks (one row each unless the grid has more rows than
+    // chunk numbers), the chunks in contiguous ranges of about equal living
+    // cells; kept while the mask and the thread count stay.
+    const size_t cells = size_t(dimX) * size_t(dimY);
+    if (partitionThreads == threads && partitionMask.size() == cells
+        && std::memcmp(partitionMask.data(), maskData, cells) == 0)
+        return;
+    partitionMask.assign(maskData, maskData + cells);
+    partitionThreads = threads;
+    chunkRows = std::max(1, (dimY + maxChunks - 1) / maxChunks);
+    chunkCount = (dimY + chunkRows - 1) / chunkRows;
+    // A chunk weighs its living cells plus one, for its rows' fixed cost.
+    std::vector<qint64> before(size_t(chunkCount) + 1, 0);
+    for (int c = 0; c < chunkCount; ++c) {
+        qint64 weight = 1;
+        const size_t from = size_t(c) * size_t(chunkRows) * size_t(dimX);
+        const size_t to = std::min(cells, from + size_t(chunkRows) * size_t(dimX));
+        for (size_t cell = from; cell < to; ++cell)
+            weight += maskData[cell] != 0;
+        before[size_t(c) + 1] = before[size_t(c)] + weight;
+    }
+    laneBegin.assign(size_t(threads) + 1, chunkCount);
+    laneBegin[0] = 0;
+    int c = 0;
+    for (int t = 1; t < threads; ++t) {
+        const qint64 share = before[size_t(chunkCount)] * t / threads;
+        while (c < chunkCount && before[size_t(c)] < share)
+            ++c;
+        laneBegin[size_t(t)] = c;
+    }
+}
+
+int SimNetwork::takeChunk(Slot& slot, std::uint64_t generation, bool front)
+{
+    std::uint64_t range = slot.range.load(std::memory_order_acquire);
     for (;;) {
-        if (ticket >> 32 != generation || int(ticket & 0xffffffffu) >= chunkCount)
-            return;
-        if (!workers->ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
-                                                   std::memory_order_acquire))
-            continue;
-        const int chunk = int(ticket & 0xffffffffu);
-        const double maximum = runRows(lane, chunk * chunkRows, std::min(dimY, (chunk + 1) * chunkRows));
-        {
-            std::lock_guard<std::mutex> lock(workers->mutex);
-            if (maximum > workers->maximum)
-                workers->maximum = maximum;
-            if (++workers->chunksDone == chunkCount)
-                workers->done.notify_one();
+        const int first = int(range >> 16 & 0xffffu);
+        const int last = int(range & 0xffffu);
+        if (range >> 32 != (generation & 0xffffffffu) || first >= last)
+            return -1;
+        const std::uint64_t next = front ? packRange(generation, first + 1, last) : packRange(generation, first, last - 1);
+        if (slot.range.compare_exchange_weak(range, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            return front ? first : last - 1;
+    }
+}
+
+void SimNetwork::runChunks(int laneIndex, std::uint64_t generation)
+{
+    Workers& w = *workers;
+    // The lanes are read only once a chunk is taken: until then the caller
+    // may have finished the step without this thread and rebuilt them.
+    Lane* lane = nullptr;
+    Slot& own = w.slots[laneIndex];
+    const int rows = w.chunkRows.load(std::memory_order_relaxed);
+    const int participants = w.participants.load(std::memory_order_relaxed);
+    auto run = [&](int chunk) {
+        if (!lane)
+            lane = lanes[size_t(laneIndex)].get();
+        const double maximum = runRows(*lane, chunk * rows, std::min(dimY, (chunk + 1) * rows));
+        if (maximum > own.maximum)
+            own.maximum = maximum;
+        if (w.remaining.fetch_sub(1, std::memory_order_seq_cst) == 1 && w.callerSleeps.load(std::memory_order_seq_cst)) {
+            { std::lock_guard<std::mutex> lock(w.mutex); }
+            w.done.notify_one();
         }
-        ticket = workers->ticket.load(std::memory_order_acquire);
+    };
+    for (int chunk; (chunk = takeChunk(own, generation, true)) >= 0;)
+        run(chunk);
+    for (int k = 1; k < participants; ++k) {
+        Slot& other = w.slots[(laneIndex + k) % participants];
+        for (int chunk; (chunk = takeChunk(other, generation, false)) >= 0;)
+            run(chunk);
     }
 }
 
 inline double* SimNetwork::valuesOf(Lane& lane, Eigen::Index cell, int x)
 {
     const Eigen::Index termCount = Eigen::Index(terms.size());
-    return cached ? hillValue.data() + cell * termCount : lane.rowHill.data() + x * termCount;
+    return cached ? hillValue + cell * termCount : lane.rowHill.data() + x * termCount;
 }
 
 inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
@@ -444,7 +738,7 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
     const int* const regulatedBegin = regulatorBegin.data();
     double* const* const field = fieldData.data();
     double* const values = valuesOf(lane, cell, x);
-    double* const last = cached ? lastArgument.data() + cell * n : nullptr;
+    double* const last = cached ? lastArgument + cell * n : nullptr;
     for (int p = 0; p < n; ++p) {
         const double v = field[p][cell];
         if (last) {
@@ -457,9 +751,16 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
         if (bitsOf(v) == 0) {
             for (; t < tEnd; ++t)
                 values[t->index] = t->atZero;
-        } else {
-            for (; t < tEnd; ++t)
-                values[t->index] = hillOf(std::pow(v, t->n), t->repress, t->kn);
+        } else if (t < tEnd) {
+            double y = std::pow(v, t->n);
+            std::uint64_t yOf = bitsOf(t->n);
+            for (; t < tEnd; ++t) {
+                if (bitsOf(t->n) != yOf) {
+                    y = std::pow(v, t->n);
+                    yOf = bitsOf(t->n);
+                }
+                values[t->index] = hillOf(y, t->repress, t->kn);
+            }
         }
     }
 }
@@ -488,6 +789,8 @@ double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
     program.atZero = termAtZero.data();
     program.slope = termSlope.data();
     program.offset = termOffset.data();
+    program.order = termOrder.data();
+    program.sharesPower = termSharesPower.data();
     double maximum = 0.0;
     for (int y = yBegin; y < yEnd; ++y) {
         const double a = internal::fastRow(program, fieldData.data(), snapshotData.data(), maskData, y, lane.rowBuffers);
@@ -602,10 +905,17 @@ void SimNetwork::setThreadCount(int count)
     count = std::clamp(count, 1, maxThreads);
     if (count == threads)
         return;
-    stopWorkers();
+    // Workers stay for a smaller count (those beyond it sleep), so that a
+    // count that changes from run to run does not start threads each time.
     threads = count;
-    buildLanes();
-    startWorkers();
+    partitionMask.clear();
+    if (threads > 1 && (!workers || int(workers->threads.size()) + 1 < threads)) {
+        stopWorkers();
+        buildLanes();
+        startWorkers();
+    } else {
+        sizeLanes();
+    }
 }
 
 int SimNetwork::threadCount() const
@@ -618,6 +928,7 @@ void SimNetwork::startWorkers()
     if (threads <= 1)
         return;
     workers = std::make_unique<Workers>();
+    workers->slots = std::make_unique<Slot[]>(size_t(threads));
     for (int t = 1; t < threads; ++t)
         workers->threads.emplace_back([this, t] { workerLoop(t); });
 }
@@ -628,7 +939,7 @@ void SimNetwork::stopWorkers()
         return;
     {
         std::lock_guard<std::mutex> lock(workers->mutex);
-        workers->quit = true;
+        workers->quit.store(true, std::memory_order_seq_cst);
     }
     workers->wake.notify_all();
     for (std::thread& thread : workers->threads)
@@ -638,25 +949,31 @@ void SimNetwork::stopWorkers()
 
 void SimNetwork::workerLoop(int laneIndex)
 {
+    Workers& w = *workers;
+    std::atomic<std::uint64_t>& invited = w.slots[laneIndex].invited;
     std::uint64_t seen = 0;
     for (;;) {
         // The next step of a run usually comes within microseconds: watch
-        // the ticket for a while (yielding the core) before sleeping, so a
-        // short step does not wait for the workers' wake-up.
+        // for it a while before sleeping, so a short step does not wait for
+        // the worker's wake-up.
         const auto until = std::chrono::steady_clock::now() + spinTime;
-        while (workers->ticket.load(std::memory_order_acquire) >> 32 == seen
-               && std::chrono::steady_clock::now() < until)
+        int spins = 0;
+        while (invited.load(std::memory_order_acquire) == seen && !w.quit.load(std::memory_order_relaxed)) {
             std::this_thread::yield();
-        Chunks chunks;
-        {
-            std::unique_lock<std::mutex> lock(workers->mutex);
-            workers->wake.wait(lock, [&] { return workers->quit || workers->generation != seen; });
-            if (workers->quit)
-                return;
-            seen = workers->generation;
-            chunks = workers->chunks;
+            if (++spins % 4 == 0 && std::chrono::steady_clock::now() >= until) {
+                std::unique_lock<std::mutex> lock(w.mutex);
+                w.sleepers.fetch_add(1, std::memory_order_seq_cst);
+                w.wake.wait(lock, [&] {
+                    return w.quit.load(std::memory_order_seq_cst) || invited.load(std::memory_order_seq_cst) != seen;
+                });
+                w.sleepers.fetch_sub(1, std::memory_order_relaxed);
+                break;
+            }
         }
-        runChunks(*lanes[laneIndex], chunks);
+        if (w.quit.load(std::memory_order_acquire))
+            return;
+        seen = invited.load(std::memory_order_acquire);
+        runChunks(laneIndex, seen);
     }
 }
 

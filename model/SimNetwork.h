@@ -21,6 +21,9 @@ namespace Vermalia {
 
 class Model;
 struct CellGrid;
+namespace internal {
+struct CacheBlock;
+}
 
 // A model compiled into a flat program of Hill terms that advances
 // the product fields of a worm by one explicit Euler step of the
@@ -77,29 +80,40 @@ public:
     void blockProduction(int id);
 
     // Threads used by step(), 1 (the default) to 64. The result of a step is
-    // bit-identical whatever the count. Rows are handed out in small chunks,
-    // so a thread that the machine holds back delays only its own chunk.
+    // bit-identical whatever the count. Each thread keeps the same rows from
+    // step to step (ranges of about equal living cells) and takes rows from
+    // the others' ranges once its own are done, so a thread that the machine
+    // holds back delays only the row it runs. Threads started for a larger
+    // count stay, asleep, when the count goes down.
     void setThreadCount(int count);
     int threadCount() const;
 
     // Fast mode (off by default) steps whole rows vectorised across their
     // cells (internal::fastRow, one kernel per SIMD target chosen for the
-    // processor): a Hill term x^n / (x^n + k^n) is 1 / (1 + exp(n log k -
-    // n log x)) (the repressing one with the opposite sign), with one
-    // vectorised log per regulator value and one exp per term instead of the
-    // C library's pow(); arguments outside that form's range (x not positive
-    // and finite, x^n or k^n beyond e^+-700) take exact mode's formula. Its
+    // processor): x^n in a Hill term x^n / (x^n + k^n) (or k^n / (x^n +
+    // k^n)) is exp(n log x), with one vectorised log per regulator value and
+    // one exp per exponent of the regulator's terms instead of the C
+    // library's pow(); arguments outside that form's range (x not positive
+    // and finite, x^n or x^n / k^n beyond e^+-700) take exact mode's formula. Its
     // result is the same for any thread count, within 1e-9 of exact mode's
     // (a network whose row buffers would pass maxCacheValues, some 4000
     // products and terms, steps as in exact mode).
-    // Exact mode reproduces the plain operator program bit for bit. Both skip
-    // pow() for a zero argument and reuse Hill values while their regulator
-    // is unchanged (exact mode per cell, fast mode per vector of cells).
+    // Exact mode reproduces the plain operator program bit for bit; it takes
+    // each power of a regulator value once for the terms that share its
+    // exponent. Both skip pow() for a zero argument and reuse Hill values
+    // while their regulator is unchanged (exact mode per cell, fast mode per
+    // vector of cells).
     void setFastMode(bool fast);
     bool fastMode() const { return fast; }
 
+    // The step caches that exist in the process: a network holds one only
+    // while it steps, and lends it to a pool between steps, so their number
+    // follows the networks that step at the same time, not all networks.
+    static int cacheCount();
+
 private:
     struct Lane;
+    struct Slot;
     struct Workers;
     // One Hill term of the flat program: regulator index, n and k^n.
     struct Term
@@ -119,18 +133,17 @@ private:
 
     void reset();
     void buildLanes();
+    void sizeLanes();
+    void fillLane(Lane& lane);
     void buildCache();
+    void fillCache(internal::CacheBlock& block) const;
+    double stepRows();
     void startWorkers();
     void stopWorkers();
     void workerLoop(int laneIndex);
-    // How one threaded step splits the rows.
-    struct Chunks
-    {
-        std::uint64_t generation = 0;
-        int rows = 1;  // rows per chunk
-        int count = 0; // chunks
-    };
-    void runChunks(Lane& lane, const Chunks& chunks);
+    void partition();
+    static int takeChunk(Slot& slot, std::uint64_t generation, bool front);
+    void runChunks(int laneIndex, std::uint64_t generation);
     double runRows(Lane& lane, int yBegin, int yEnd);
     double runFastRows(Lane& lane, int yBegin, int yEnd);
     void refreshCell(Lane& lane, Eigen::Index cell, int x);
@@ -164,9 +177,14 @@ private:
     // The cache, shared by the lanes (each cell belongs to one):
     // lastArgument[cell * productCount + p] is the regulator value from which
     // the values of p's terms, hillValue[cell * terms + t], were computed.
-    // Keyed by the bits of the value, it holds for any worm.
-    std::vector<double> lastArgument;
-    std::vector<double> hillValue;
+    // Keyed by the bits of the value, it holds for any worm. Its arrays
+    // belong to a pool that lends them for the time of a step; cacheOwner
+    // names this compilation's values there.
+    double* lastArgument = nullptr;
+    double* hillValue = nullptr;
+    std::uint64_t cacheOwner = 0;
+    bool cacheTaken = false; // since the compilation
+    size_t cachePlaces = 0; // cells (fast mode: padded row places) with a cache
     bool cached = true; // false when cells x (products + terms) passes maxCacheValues
     // Fast mode steps whole rows vectorised (internal::fastRow) unless its row
     // buffers would pass maxCacheValues; then it steps as exact mode does.
@@ -180,12 +198,21 @@ private:
     std::vector<double> termAtZero;
     std::vector<double> termSlope;
     std::vector<double> termOffset;
+    std::vector<int> termOrder; // internal::FastProgram::order
+    std::vector<unsigned char> termSharesPower;
 
     // Per thread: conc, rate and the fast mode's row buffers.
     std::vector<std::unique_ptr<Lane>> lanes;
     int threads = 1;
     bool fast = false;
     std::unique_ptr<Workers> workers;
+    // The threaded step's chunks of rows and each lane's first chunk (the
+    // last entry is chunkCount), for the mask they were made for.
+    int chunkRows = 1;
+    int chunkCount = 0;
+    int partitionThreads = 0;
+    std::vector<int> laneBegin;
+    std::vector<unsigned char> partitionMask;
 
     // Set by step() before the lanes run; read-only while they run.
     std::vector<double*> fieldData;

@@ -100,7 +100,7 @@ def _run(command):
 
 
 def _build_module(build_dir, settings):
-    """Configures and builds the module's target; returns the path of the built extension."""
+    """Configures and builds the module's target; returns the folder of the built package."""
     cmake = shutil.which("cmake")
     if not cmake:
         raise RuntimeError("cmake is not on PATH; scripts/install-deps.sh installs it.")
@@ -111,10 +111,11 @@ def _build_module(build_dir, settings):
           f"-DPython3_EXECUTABLE={sys.executable}"])
     _run([cmake, "--build", build_dir, "--target", "vermalia_python", "--parallel", jobs])
     suffix = sysconfig.get_config_var("EXT_SUFFIX")
-    module = os.path.join(build_dir, "python", "vermalia" + suffix)
+    package = os.path.join(build_dir, "python", "vermalia")
+    module = os.path.join(package, "_vermalia" + suffix)
     if not os.path.exists(module):
         raise RuntimeError(f"The build made no {os.path.basename(module)}; see CMake's note on the Python module above.")
-    return module
+    return package
 
 
 def _source_files():
@@ -169,15 +170,14 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     build_dir = os.path.abspath(chosen) if chosen else tempfile.mkdtemp(prefix="vermalia-build-")
     staging = tempfile.mkdtemp(prefix="vermalia-wheel-")
     try:
-        module = _build_module(build_dir, config_settings)
+        package = _build_module(build_dir, config_settings)
         name = f"vermalia-{version}-{tag}.whl"
         with WheelFile(os.path.join(wheel_directory, name), "w") as wheel:
-            wheel.write(module, os.path.basename(module))
-            # Stubs of the module beside its sources, for type checkers.
-            python_dir = os.path.join(SOURCE, "python")
-            for stub in sorted(os.listdir(python_dir)):
-                if stub.endswith(".pyi"):
-                    wheel.write(os.path.join(python_dir, stub), stub)
+            # The package folder as the build lays it out: the extension
+            # _vermalia, __init__.py, its stubs and py.typed.
+            for entry in sorted(os.listdir(package)):
+                if entry != "__pycache__":
+                    wheel.write(os.path.join(package, entry), f"vermalia/{entry}")
             info = _write_dist_info(staging, version, tag)
             for entry in sorted(os.listdir(info)):
                 wheel.write(os.path.join(info, entry), f"{_dist_info(version)}/{entry}")

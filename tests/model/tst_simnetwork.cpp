@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 // Counts the allocations of the process, to prove that step() makes none.
@@ -147,6 +148,11 @@ private slots:
     void mismatchedWormUntouched();
     void threadsBitIdentical_data();
     void threadsBitIdentical();
+    void threadsFollowMaskAndCount_data();
+    void threadsFollowMaskAndCount();
+    void cachesLentBetweenNetworks_data();
+    void cachesLentBetweenNetworks();
+    void cachesOnlyWhileStepping();
     void exactMatchesOperatorProgram_data();
     void exactMatchesOperatorProgram();
     void fastModeWithinBound_data();
@@ -705,9 +711,12 @@ void TestSimNetwork::exactMatchesOperatorProgram_data()
     QTest::addColumn<int>("products");
     QTest::addColumn<int>("threads");
     QTest::addColumn<bool>("twoWorms");
-    QTest::newRow("16 products, one worm") << 16 << 1 << false;
-    QTest::newRow("8 products, two worms in turn") << 8 << 1 << true;
-    QTest::newRow("8 products on 3 threads") << 8 << 3 << false;
+    QTest::addColumn<bool>("sharedExponents");
+    QTest::newRow("16 products, one worm") << 16 << 1 << false << false;
+    QTest::newRow("8 products, two worms in turn") << 8 << 1 << true << false;
+    QTest::newRow("8 products on 3 threads") << 8 << 3 << false << false;
+    QTest::newRow("16 products, a regulator's links sharing exponents") << 16 << 1 << false << true;
+    QTest::newRow("8 products sharing exponents on 3 threads") << 8 << 3 << true << true;
 }
 
 void TestSimNetwork::exactMatchesOperatorProgram()
@@ -718,9 +727,21 @@ void TestSimNetwork::exactMatchesOperatorProgram()
     QFETCH(int, products);
     QFETCH(int, threads);
     QFETCH(bool, twoWorms);
+    QFETCH(bool, sharedExponents);
     std::mt19937_64 random(seed);
     Model model;
     randomModel(model, products, random);
+    if (sharedExponents) {
+        // Exponents 2, 4 and 8 only, and every link doubled by one from the
+        // same regulator with the same exponent and the other sign.
+        const int links = int(model.links.size());
+        for (int l = 0; l < links; ++l) {
+            ModelLink* link = model.links[l];
+            link->hc = (link->hc < 0 ? -1.0 : 1.0) * double(2 << (random() % 3));
+            model.links.append(new ModelLink(link->regulator, link->target, 0.1 + 0.01 * double(random() % 90), -link->hc,
+                                             random() % 2 == 0));
+        }
+    }
     SimNetwork network(0.05, 30, 40);
     network.setThreadCount(threads);
     QVERIFY(network.compile(model));
@@ -980,6 +1001,154 @@ void TestSimNetwork::largeNetworkWithoutCache()
         const double scale = worm.fields[f].cwiseAbs().maxCoeff();
         QVERIFY((fastWorms[0].fields[f] - worm.fields[f]).cwiseAbs().maxCoeff() <= 1e-12 * scale);
     }
+}
+
+void TestSimNetwork::threadsFollowMaskAndCount_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("exact mode") << false;
+    QTest::newRow("fast mode") << true;
+}
+
+void TestSimNetwork::threadsFollowMaskAndCount()
+{
+    // The rows each thread keeps follow a mask that changes between steps
+    // and a count that goes down and up again: still bit-identical.
+    QFETCH(bool, fast);
+    SimNetwork serial(0.05, 60, 90);
+    SimNetwork parallel(0.05, 60, 90);
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 8, random);
+    for (SimNetwork* network : {&serial, &parallel}) {
+        network->setFastMode(fast);
+        QVERIFY(network->compile(model));
+    }
+    CellGrid a = randomWorm(60, 90, 8, random);
+    zeroSome(a, random);
+    CellGrid b = a;
+    const int counts[] = {8, 8, 3, 3, 1, 5, 8, 2};
+    for (int s = 0; s < 8; ++s) {
+        parallel.setThreadCount(counts[s]);
+        if (s == 2 || s == 6) {
+            // A cut: the upper rows die, then some cells come back.
+            for (Eigen::Index i = 0; i < a.mask.size(); ++i) {
+                if (s == 2 ? i >= a.mask.size() / 3 : random() % 3 == 0)
+                    a.mask.data()[i] = s == 2 ? 0 : 1;
+            }
+            b.mask = a.mask;
+        }
+        const double ra = serial.step(a);
+        const double rb = parallel.step(b);
+        QVERIFY2(std::memcmp(&ra, &rb, sizeof ra) == 0 && sameFields(a, b),
+                 qPrintable(QStringLiteral("step %1 on %2 threads").arg(s).arg(counts[s])));
+    }
+}
+
+void TestSimNetwork::cachesLentBetweenNetworks_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<bool>("inTurn"); // one step of each in turn, or whole runs one after another
+    QTest::addColumn<bool>("concurrent"); // each network on a thread of its own
+    QTest::newRow("exact, in turn") << false << true << false;
+    QTest::newRow("exact, runs one after another") << false << false << false;
+    QTest::newRow("exact, on threads at once") << false << false << true;
+    QTest::newRow("fast, in turn") << true << true << false;
+    QTest::newRow("fast, runs one after another") << true << false << false;
+    QTest::newRow("fast, on threads at once") << true << false << true;
+}
+
+void TestSimNetwork::cachesLentBetweenNetworks()
+{
+    // Networks of two models, one recompiled between rounds, share the
+    // pool's caches; each worm ends exactly as when its network steps alone.
+    QFETCH(bool, fast);
+    QFETCH(bool, inTurn);
+    QFETCH(bool, concurrent);
+    std::mt19937_64 random(seed);
+    Model models[2];
+    randomModel(models[0], 8, random);
+    randomModel(models[1], 8, random);
+    constexpr int count = 4;
+    constexpr int steps = 4;
+    std::vector<CellGrid> start;
+    for (int k = 0; k < count; ++k) {
+        start.push_back(randomWorm(30, 40, 8, random));
+        zeroSome(start.back(), random);
+    }
+    // Round 0 compiles network k from model k % 2, round 1 network 0 from
+    // the other model; the reference steps each worm alone, from scratch.
+    auto modelOf = [&models](int round, int k) -> const Model& { return models[(k + (round == 1 && k == 0)) % 2]; };
+    std::vector<CellGrid> want[2];
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < count; ++k) {
+            SimNetwork alone(0.05, 30, 40);
+            alone.setFastMode(fast);
+            QVERIFY(alone.compile(modelOf(round, k)));
+            CellGrid worm = start[size_t(k)];
+            for (int s = 0; s < steps; ++s)
+                alone.step(worm);
+            want[round].push_back(worm);
+        }
+    }
+    std::vector<std::unique_ptr<SimNetwork>> networks;
+    for (int k = 0; k < count; ++k) {
+        networks.push_back(std::make_unique<SimNetwork>(0.05, 30, 40));
+        networks.back()->setFastMode(fast);
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::vector<CellGrid> worms = start;
+        for (int k = 0; k < count; ++k) {
+            if (round == 0 || k == 0)
+                QVERIFY(networks[size_t(k)]->compile(modelOf(round, k)));
+        }
+        if (concurrent) {
+            std::vector<std::thread> threads;
+            for (int k = 0; k < count; ++k) {
+                threads.emplace_back([&, k] {
+                    for (int s = 0; s < steps; ++s)
+                        networks[size_t(k)]->step(worms[size_t(k)]);
+                });
+            }
+            for (std::thread& thread : threads)
+                thread.join();
+        } else if (inTurn) {
+            for (int s = 0; s < steps; ++s) {
+                for (int k = 0; k < count; ++k)
+                    networks[size_t(k)]->step(worms[size_t(k)]);
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                for (int s = 0; s < steps; ++s)
+                    networks[size_t(k)]->step(worms[size_t(k)]);
+            }
+        }
+        for (int k = 0; k < count; ++k)
+            QVERIFY2(sameFields(worms[size_t(k)], want[round][size_t(k)]),
+                     qPrintable(QStringLiteral("round %1, network %2").arg(round).arg(k)));
+    }
+}
+
+void TestSimNetwork::cachesOnlyWhileStepping()
+{
+    // Twelve networks that run one after another on one thread, as a
+    // search's lane runs its experiments, hold one cache between them.
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 8, random);
+    std::vector<std::unique_ptr<SimNetwork>> networks;
+    for (int k = 0; k < 12; ++k) {
+        networks.push_back(std::make_unique<SimNetwork>(0.05, 30, 40));
+        QVERIFY(networks.back()->compile(model));
+    }
+    // Networks of other tests may have left caches: count what these add.
+    const int before = SimNetwork::cacheCount();
+    CellGrid worm = randomWorm(30, 40, 8, random);
+    for (const std::unique_ptr<SimNetwork>& network : networks) {
+        for (int s = 0; s < 3; ++s)
+            network->step(worm);
+    }
+    QVERIFY2(SimNetwork::cacheCount() - before <= 1, qPrintable(QString::number(SimNetwork::cacheCount() - before)));
 }
 
 void TestSimNetwork::vectorPowKernels()

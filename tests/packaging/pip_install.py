@@ -21,10 +21,12 @@ CLI = os.environ["VERMALIA_CLI"]
 JOBS = os.environ.get("VERMALIA_PIP_JOBS", "4")
 
 EVALUATE = """
-import json, sys, vermalia
+import json, os, sys, vermalia
 result = vermalia.evaluate(vermalia.Dataset(sys.argv[1]))
 error = float(result["error"]) if isinstance(result, dict) else float(result.error)
-print(json.dumps({"error": error, "file": vermalia.__file__}))
+folder = os.path.dirname(vermalia.__file__)
+print(json.dumps({"error": error, "file": vermalia.__file__,
+                  "typed": all(os.path.exists(os.path.join(folder, f)) for f in ("py.typed", "__init__.pyi"))}))
 """
 
 
@@ -65,6 +67,7 @@ class PipInstallTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         module = json.loads(done.stdout)
         self.assertTrue(module["file"].startswith(self.venv), module["file"])
+        self.assertTrue(module["typed"], "the wheel holds the stubs and py.typed")
 
         cli = subprocess.run([CLI, "evaluate", dataset, "--json"], capture_output=True, text=True, check=True)
         self.assertEqual(module["error"], json.loads(cli.stdout)["error"])

@@ -32,6 +32,8 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -214,6 +216,50 @@ private:
         return result;
     }
 };
+
+// The seed and file count of a randomised run over damaged files: the seed
+// from VERMALIA_TEST_SEED (else the clock), printed for a replay; the count
+// from VERMALIA_MUTATIONS (else defaultFiles).
+struct MutationRun
+{
+    unsigned seed = 0;
+    int files = 0;
+};
+
+inline MutationRun mutationRun(int defaultFiles)
+{
+    bool given = false;
+    MutationRun run;
+    run.seed = qEnvironmentVariableIsSet("VERMALIA_TEST_SEED")
+        ? unsigned(qEnvironmentVariableIntValue("VERMALIA_TEST_SEED", &given))
+        : unsigned(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
+    run.files = qEnvironmentVariableIsSet("VERMALIA_MUTATIONS") ? qEnvironmentVariableIntValue("VERMALIA_MUTATIONS")
+                                                                : defaultFiles;
+    qInfo("seed %u (replay with VERMALIA_TEST_SEED=%u)", run.seed, run.seed);
+    return run;
+}
+
+// Overwrites one to maxRuns runs of random bytes anywhere past the SQLite
+// header of path; what was done, for the failure message. pick(n) draws
+// from 0 to n - 1.
+inline QStringList damageBytes(const QString& path, int maxRuns, const std::function<int(int)>& pick)
+{
+    QStringList done;
+    QFile bytes(path);
+    if (!bytes.open(QIODevice::ReadWrite))
+        return {QStringLiteral("cannot open ") + path};
+    const int size = int(bytes.size());
+    for (int run = 1 + pick(maxRuns); run > 0; --run) {
+        const int at = 100 + pick(size - 164);
+        QByteArray junk(1 + pick(64), '\0');
+        for (char& c : junk)
+            c = char(pick(256));
+        bytes.seek(at);
+        bytes.write(junk);
+        done.append(QStringLiteral("bytes at %1").arg(at));
+    }
+    return done;
+}
 
 // Runs one command line in-process; its exit status, stdout and stderr.
 struct CliOutcome

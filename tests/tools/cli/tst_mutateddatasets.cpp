@@ -14,7 +14,6 @@
 #include <QSqlRecord>
 #include <QtTest>
 
-#include <chrono>
 #include <random>
 
 using namespace Vermalia;
@@ -78,12 +77,9 @@ void TestMutatedDatasets::initTestCase()
 
 void TestMutatedDatasets::mutatedFilesAreHandled()
 {
-    bool given = false;
-    const unsigned seed = qEnvironmentVariableIsSet("VERMALIA_TEST_SEED")
-        ? unsigned(qEnvironmentVariableIntValue("VERMALIA_TEST_SEED", &given))
-        : unsigned(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7fffffff);
-    const int files = qEnvironmentVariableIsSet("VERMALIA_MUTATIONS") ? qEnvironmentVariableIntValue("VERMALIA_MUTATIONS") : 300;
-    qInfo("seed %u (replay with VERMALIA_TEST_SEED=%u)", seed, seed);
+    const MutationRun run = mutationRun(300);
+    const unsigned seed = run.seed;
+    const int files = run.files;
     std::mt19937 random(seed);
     auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
 
@@ -95,18 +91,7 @@ void TestMutatedDatasets::mutatedFilesAreHandled()
         QStringList done;
         if (file % 6 == 5) {
             // Byte-level damage: a few runs of random bytes anywhere past the header.
-            QFile bytes(path);
-            QVERIFY(bytes.open(QIODevice::ReadWrite));
-            const int size = int(bytes.size());
-            for (int run = 1 + pick(4); run > 0; --run) {
-                const int at = 100 + pick(size - 164);
-                QByteArray junk(1 + pick(64), '\0');
-                for (char& c : junk)
-                    c = char(pick(256));
-                bytes.seek(at);
-                bytes.write(junk);
-                done.append(QStringLiteral("bytes at %1").arg(at));
-            }
+            done = damageBytes(path, 4, pick);
         } else {
             DB db;
             QCOMPARE(db.open(path, true), int(DB::Opened));

@@ -70,6 +70,7 @@ private slots:
     void jsonLinesCarryTimeReproducedAndBest();
     void plainProgressLinesWithoutATerminal();
     void statusPrintsWhatOutHolds();
+    void helpIsQuietAndStdoutIsChecked();
     void ranksAreFrontsAndCrowdingIsFinite_data();
     void ranksAreFrontsAndCrowdingIsFinite();
     void stagnantDemesRestartFromTheirBest();
@@ -527,6 +528,31 @@ void TestIslandSearch::plainProgressLinesWithoutATerminal()
         QVERIFY2(lines[g].contains(QStringLiteral("experiments reproduced")), qPrintable(lines[g]));
         QVERIFY(!lines[g].contains(QLatin1Char('\r')));
     }
+}
+
+// The program prints its help and nothing of Qt's (XDG_RUNTIME_DIR notes),
+// and fails with a sentence when stdout cannot take what it prints.
+void TestIslandSearch::helpIsQuietAndStdoutIsChecked()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       lsan.isEmpty() ? QStringLiteral("print_suppressions=0") : lsan + QStringLiteral(":print_suppressions=0"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VERMALIA_SEARCH_EXECUTABLE), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), SearchCommand::usage());
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(VERMALIA_SEARCH_EXECUTABLE), {QStringLiteral("--status"), reference});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QStringLiteral("vermalia-search: The output could not be written.\n"));
 }
 
 void TestIslandSearch::statusPrintsWhatOutHolds()
