@@ -3,7 +3,9 @@
 // morphology rasteriser paints with Qt's painter) and runs on its thread.
 #pragma once
 
-#include <QElapsedTimer>
+#include "api/CommandDocs.h"
+#include "api/CommandTable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,9 +16,7 @@ class QTextStream;
 
 namespace Vermalia {
 
-class CliDataset;
 class Cluster;
-class Model;
 
 class Cli
 {
@@ -45,43 +45,17 @@ public:
     static QString programUsage();
     // Empty for an unknown command.
     static QString commandUsage(const QString& command);
+    // The command table: every command's options, usage and handler.
+    static const QList<CommandSpec>& commands();
+    // What the manual page and the shell completions are made from.
+    static ProgramDocs documentation(const QString& version);
 
 private:
-    struct Arguments;
-    struct Command;
-
-    // The command table: every command's options, usage and handler.
-    static const QList<Command>& commands();
-    // Null for an unknown name.
-    static const Command* findCommand(const QString& name);
-    // The failure sentence for the arguments the parser refused (empty when
-    // a help request comes first).
-    static QString parseFault(const Command& command, const QStringList& arguments);
-
-    int info(const Arguments& arguments);
-    int check(const Arguments& arguments);
-    int evaluate(const Arguments& arguments);
-    int runExperiment(const Arguments& arguments);
-    int formula(const Arguments& arguments);
-    int graph(const Arguments& arguments);
-
-    // One sentence on err, its control characters escaped; returns Failure.
-    int fail(const QString& sentence);
-    // Each line on err as a warning (the command goes on).
-    void warn(const QStringList& lines);
-    bool openDataset(CliDataset& dataset, const QString& path);
-    // Writes data to path unless path is the dataset file; false with a
-    // sentence in error otherwise.
-    bool writeFile(const QString& path, const QByteArray& data, const CliDataset& dataset, QString* error);
-    void showProgress(const QString& text, bool final = false);
-
     QTextStream& out;
     QTextStream& err;
     bool progress;
     const std::atomic<bool>* cancel = nullptr;
     Cluster* cluster = nullptr;
-    QElapsedTimer progressClock;
-    qint64 lastProgressMs = -1;
 };
 
 } // namespace Vermalia

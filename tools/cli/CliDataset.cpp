@@ -5,7 +5,7 @@
 #include "records/Search.h"
 #include "records/TypeCatalogue.h"
 #include "sim/SimulationLimits.h"
-#include "tools/cli/CliText.h"
+#include "api/OneLine.h"
 #include "tools/cli/DatasetChecker.h"
 
 #include <QDir>

@@ -1,14 +1,5 @@
-// Text from outside the program (a file name, a model text, a value read
-// from a dataset) made fit for a one-line message.
+// oneLine(), for the code that includes it from here: it lives in
+// api/OneLine.h with the failure path of every command.
 #pragma once
 
-#include <QString>
-
-namespace Vermalia {
-
-// text with every control character written as an escape (\n, \r, \t, \\xHH
-// or \\u{HHHH} for the rest, including the Unicode line and paragraph
-// separators), so a message that quotes it stays on one line.
-QString oneLine(const QString& text);
-
-} // namespace Vermalia
+#include "api/OneLine.h"

@@ -59,66 +59,23 @@ QString usedOfAll(int used, int all)
 
 } // namespace
 
-QString compareUsage()
-{
-    return QStringLiteral(
-        "Usage: vermalia-cli compare FILE FILE... [--threads N] [--json | --markdown]\n"
-        "                            [--robustness N [--sigma S]]\n"
-        "\n"
-        "Evaluates Individual 1's model of each dataset as the simulator's \"Error\"\n"
-        "button does and prints one table of experiments by models: each cell the\n"
-        "experiment's term (distance plus settling penalty) and \"yes\" when it is\n"
-        "reproduced (term at most 0.1), then the error and the reproduced count of\n"
-        "each model. Experiments are matched by name; when the datasets' experiment\n"
-        "sets differ a line says so and a missing term reads \"-\". A model is named\n"
-        "after its file (3A.dat is \"3A\"). When a file holds validation experiments\n"
-        "(search 2, on which no search selects), their terms follow, each row\n"
-        "named \"validation: \" and the experiment, then the validation error and\n"
-        "the reproduced counts of the model and of the network that does nothing.\n"
-        "\n"
-        "  --threads N   simulate independent terms on N threads, 1 to 64\n"
-        "  --json        one JSON object with \"sameExperiments\", \"models\" and\n"
-        "                \"experiments\" instead; a model with validation experiments\n"
-        "                holds \"validation\" (as \"evaluate --json\" does)\n"
-        "  --markdown    the README's model table instead: products, links and\n"
-        "                complexity (used/all), error, reproduced experiments and\n"
-        "                those the network that does nothing does not reproduce,\n"
-        "                after a first row for that network on the first file, and\n"
-        "                the validation error and reproduced validation experiments\n"
-        "                when a file has them\n"
-        "  --robustness N  with --markdown: a column of the experiments kept, of\n"
-        "                those the model reproduces, on average over N draws of\n"
-        "                \"vermalia-cli robustness\" (seed 1; every parameter moved\n"
-        "                together by a log-normal factor)\n"
-        "  --sigma S     the noise of --robustness (default 0.05)\n");
-}
+namespace {
 
-int compareCommand(const QStringList& arguments, CommandIO& io)
+int compareCommand(const ParsedCommand& arguments, CommandIO& io)
 {
-    const ResearchCommand& command = *findResearchCommand(QStringLiteral("compare"));
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("json"), QString()});
-    parser.addOption({QStringLiteral("markdown"), QString()});
-    parser.addOption({QStringLiteral("robustness"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("sigma"), QString(), QStringLiteral("S")});
-    QStringList files;
-    int status = 0;
-    if (!parseCommandLine(command, arguments, parser, 2, std::numeric_limits<int>::max(), io, &files, &status))
-        return status;
-    if (parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("markdown")))
+    if (arguments.has(QStringLiteral("--json")) && arguments.has(QStringLiteral("--markdown")))
         return io.fail(QStringLiteral("Give either --json or --markdown, not both."));
     int threads = 1;
-    if (!threadsOption(parser, io, &threads))
+    if (!threadsOption(arguments, io, &threads))
         return 2;
     int draws = 0;
     double sigma = 0.05;
-    if (!wholeOption(parser, io, QStringLiteral("robustness"), 1, 10000, &draws) || !sigmaOption(parser, io, &sigma))
+    if (!wholeOption(arguments, io, QStringLiteral("--robustness"), 1, 10000, &draws) || !sigmaOption(arguments, io, &sigma))
         return 2;
 
     QList<ModelColumn> columns;
     // One dataset is open at a time: opening one reloads the type catalogue.
-    for (const QString& file : files) {
+    for (const QString& file : arguments.files) {
         CliDataset dataset;
         QString error;
         if (!dataset.openToSimulate(file, &error))
@@ -154,7 +111,7 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
             column.experiments.append(term.name);
             column.terms.insert(term.name, term);
         }
-        if (parser.isSet(QStringLiteral("markdown"))) {
+        if (arguments.has(QStringLiteral("--markdown"))) {
             Model doNothing;
             doNothing.fromString(Evaluator::doNothingModelText());
             QList<EvaluationTerm> baseline;
@@ -212,7 +169,7 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
         }
     }
 
-    if (parser.isSet(QStringLiteral("markdown"))) {
+    if (arguments.has(QStringLiteral("--markdown"))) {
         const ModelColumn& first = columns.first();
         const bool validation = std::any_of(columns.begin(), columns.end(),
                                             [](const ModelColumn& column) { return column.hasValidation; });
@@ -251,7 +208,7 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
         }
         if (!same)
             io.out << "\nThe models were evaluated on different experiments.\n";
-    } else if (parser.isSet(QStringLiteral("json"))) {
+    } else if (arguments.has(QStringLiteral("--json"))) {
         QJsonArray models;
         for (const ModelColumn& column : columns) {
             QJsonObject object;
@@ -353,6 +310,57 @@ int compareCommand(const QStringList& arguments, CommandIO& io)
     }
     io.out.flush();
     return 0;
+}
+
+} // namespace
+
+CommandSpec compareCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("compare");
+    spec.summary = QStringList{QStringLiteral("the terms of several datasets' models side by side")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli compare FILE FILE... [--threads N] [--json | --markdown]\n"
+        "                            [--robustness N [--sigma S]]\n"
+        "\n"
+        "Evaluates Individual 1's model of each dataset as the simulator's \"Error\"\n"
+        "button does and prints one table of experiments by models: each cell the\n"
+        "experiment's term (distance plus settling penalty) and \"yes\" when it is\n"
+        "reproduced (term at most 0.1), then the error and the reproduced count of\n"
+        "each model. Experiments are matched by name; when the datasets' experiment\n"
+        "sets differ a line says so and a missing term reads \"-\". A model is named\n"
+        "after its file (3A.dat is \"3A\"). When a file holds validation experiments\n"
+        "(search 2, on which no search selects), their terms follow, each row\n"
+        "named \"validation: \" and the experiment, then the validation error and\n"
+        "the reproduced counts of the model and of the network that does nothing.\n"
+        "\n");
+    spec.optionColumn = 16;
+    spec.options = {
+        {QStringLiteral("--threads"), QStringLiteral("N"),
+         QStringLiteral("simulate independent terms on N threads, 1 to 64")},
+        {QStringLiteral("--json"), QString(),
+         QStringLiteral("one JSON object with \"sameExperiments\", \"models\" and\n"
+                        "\"experiments\" instead; a model with validation experiments\n"
+                        "holds \"validation\" (as \"evaluate --json\" does)")},
+        {QStringLiteral("--markdown"), QString(),
+         QStringLiteral("the README's model table instead: products, links and\n"
+                        "complexity (used/all), error, reproduced experiments and\n"
+                        "those the network that does nothing does not reproduce,\n"
+                        "after a first row for that network on the first file, and\n"
+                        "the validation error and reproduced validation experiments\n"
+                        "when a file has them")},
+        {QStringLiteral("--robustness"), QStringLiteral("N"),
+         QStringLiteral("with --markdown: a column of the experiments kept, of\n"
+                        "those the model reproduces, on average over N draws of\n"
+                        "\"vermalia-cli robustness\" (seed 1; every parameter moved\n"
+                        "together by a log-normal factor)")},
+        {QStringLiteral("--sigma"), QStringLiteral("S"),
+         QStringLiteral("the noise of --robustness (default 0.05)")},
+    };
+    spec.minFiles = 2;
+    spec.maxFiles = std::numeric_limits<int>::max();
+    spec.run = &compareCommand;
+    return spec;
 }
 
 } // namespace Vermalia

@@ -8,7 +8,7 @@
 #include "records/SimParams.h"
 #include "records/TypeCatalogue.h"
 #include "sim/SimulationLimits.h"
-#include "tools/cli/CliText.h"
+#include "api/OneLine.h"
 
 #include <QHash>
 #include <QSet>

@@ -50,63 +50,32 @@ bool readSensitivity(const QString& path, QList<Sensitivity::Row>* rows, QString
 
 } // namespace
 
-QString reportUsage()
-{
-    return QStringLiteral(
-        "Usage: vermalia-cli report FILE --out DIR [--threads N] [--sensitivity JSON]\n"
-        "\n"
-        "Evaluates Individual 1's model as the simulator's \"Error\" button does and\n"
-        "writes every prediction side by side into DIR: index.html (a page that\n"
-        "opens offline in any browser, with its images beside it) and terms.csv.\n"
-        "The page shows the error, the network and the equations, and per\n"
-        "experiment the piece right after the manipulation, the expected morphology\n"
-        "(as the evaluator rasterises it, and drawn), the simulated end worm (cells\n"
-        "and concentrations), distance, settling penalty, steps, whether it is\n"
-        "reproduced (term at most 0.1) and the term of the do-nothing model, which\n"
-        "keeps every worm as it starts or is cut; the starting morphologies likewise.\n"
-        "terms.csv has one row per term in the order they are added up: kind, index,\n"
-        "name, distance, lastStep, penalty, steps, term, reproduced (1 or 0) and\n"
-        "doNothingTerm, the numbers with 17 significant digits.\n"
-        "\n"
-        "  --out DIR          the folder for the page (made when missing)\n"
-        "  --threads N        simulate independent terms on N threads, 1 to 64\n"
-        "  --sensitivity F    show the ten most sensitive parameters from F, the\n"
-        "                     output of \"vermalia-cli sensitivity FILE --json\"\n");
-}
+namespace {
 
-int reportCommand(const QStringList& arguments, CommandIO& io)
+int reportCommand(const ParsedCommand& arguments, CommandIO& io)
 {
-    const ResearchCommand& command = *findResearchCommand(QStringLiteral("report"));
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("out"), QString(), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("sensitivity"), QString(), QStringLiteral("JSON")});
-    QStringList files;
-    int status = 0;
-    if (!parseCommandLine(command, arguments, parser, 1, 1, io, &files, &status))
-        return status;
-    if (!parser.isSet(QStringLiteral("out")) || parser.value(QStringLiteral("out")).isEmpty())
+    if (!arguments.has(QStringLiteral("--out")) || arguments.value(QStringLiteral("--out")).isEmpty())
         return io.fail(QStringLiteral("The report command needs --out DIR, the folder for the page."));
     int threads = 1;
-    if (!threadsOption(parser, io, &threads))
+    if (!threadsOption(arguments, io, &threads))
         return 2;
     QList<Sensitivity::Row> sensitivity;
     QString error;
-    if (parser.isSet(QStringLiteral("sensitivity"))
-        && !readSensitivity(parser.value(QStringLiteral("sensitivity")), &sensitivity, &error))
+    if (arguments.has(QStringLiteral("--sensitivity"))
+        && !readSensitivity(arguments.value(QStringLiteral("--sensitivity")), &sensitivity, &error))
         return io.fail(error);
 
     CliDataset dataset;
-    if (!dataset.openToSimulate(files.first(), &error))
+    if (!dataset.openToSimulate(arguments.file(), &error))
         return io.fail(error);
     const Model* model = dataset.individual()->model();
     if (!model->checkInvariants(&error))
         return io.fail(EvaluationReport::refusedModel(true, error));
-    const QString outDir = parser.value(QStringLiteral("out"));
+    const QString outDir = arguments.value(QStringLiteral("--out"));
     if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir())
         return io.fail(QStringLiteral("\"%1\" is a file, not a folder for the page.").arg(QDir::toNativeSeparators(outDir)));
 
-    PredictionReport report(dataset.search(), *model, QFileInfo(files.first()).completeBaseName());
+    PredictionReport report(dataset.search(), *model, QFileInfo(arguments.file()).completeBaseName());
     report.setThreadCount(threads);
     report.setCancelFlag(io.cancel);
     report.setSensitivity(sensitivity);
@@ -124,6 +93,45 @@ int reportCommand(const QStringList& arguments, CommandIO& io)
     io.out << QDir::toNativeSeparators(QDir(outDir).filePath(QStringLiteral("index.html"))) << '\n';
     io.out.flush();
     return 0;
+}
+
+} // namespace
+
+CommandSpec reportCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("report");
+    spec.summary = QStringList{QStringLiteral("every experiment's expected and simulated worm, as a web page")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli report FILE --out DIR [--threads N] [--sensitivity JSON]\n"
+        "\n"
+        "Evaluates Individual 1's model as the simulator's \"Error\" button does and\n"
+        "writes every prediction side by side into DIR: index.html (a page that\n"
+        "opens offline in any browser, with its images beside it) and terms.csv.\n"
+        "The page shows the error, the network and the equations, and per\n"
+        "experiment the piece right after the manipulation, the expected morphology\n"
+        "(as the evaluator rasterises it, and drawn), the simulated end worm (cells\n"
+        "and concentrations), distance, settling penalty, steps, whether it is\n"
+        "reproduced (term at most 0.1) and the term of the do-nothing model, which\n"
+        "keeps every worm as it starts or is cut; the starting morphologies likewise.\n"
+        "terms.csv has one row per term in the order they are added up: kind, index,\n"
+        "name, distance, lastStep, penalty, steps, term, reproduced (1 or 0) and\n"
+        "doNothingTerm, the numbers with 17 significant digits.\n"
+        "\n");
+    spec.optionColumn = 21;
+    spec.options = {
+        {QStringLiteral("--out"), QStringLiteral("DIR"),
+         QStringLiteral("the folder for the page (made when missing)")},
+        {QStringLiteral("--threads"), QStringLiteral("N"),
+         QStringLiteral("simulate independent terms on N threads, 1 to 64")},
+        {QStringLiteral("--sensitivity"), QStringLiteral("F"),
+         QStringLiteral("show the ten most sensitive parameters from F, the\n"
+                        "output of \"vermalia-cli sensitivity FILE --json\"")},
+    };
+    spec.minFiles = 1;
+    spec.maxFiles = 1;
+    spec.run = &reportCommand;
+    return spec;
 }
 
 } // namespace Vermalia

@@ -33,81 +33,36 @@ QJsonValue finite(double value)
 
 } // namespace
 
-QString robustnessUsage()
-{
-    return QStringLiteral(
-        "Usage: vermalia-cli robustness FILE [--sigma S] [--draws N] [--seed N] [--weakest N]\n"
-        "                               [--threads N] [--fast] [--json]\n"
-        "\n"
-        "Evaluates Individual 1's model on the experiments of search 1, then once per\n"
-        "draw with every parameter (lim, deg and dif of each product, dc and hc of\n"
-        "each link) multiplied at once by its own log-normal factor exp(S z), z\n"
-        "standard normal. The factors depend only on the seed and the draw number.\n"
-        "Prints the model's error and reproduced experiments (term at most 0.1), one\n"
-        "tab-separated row per draw (draw, kept: the experiments the model\n"
-        "reproduces that the changed model reproduces too, reproduced, error), the\n"
-        "mean kept, and the weakest products: in the draw that kept fewest, each\n"
-        "product alone gets that draw's factors on its own lim, deg and dif and on\n"
-        "the dc and hc of the links into it; the products whose change alone keeps\n"
-        "fewest (then raises the error most) are listed, those that lose nothing\n"
-        "are not.\n"
-        "\n"
-        "  --sigma S     the standard deviation of the factors' logarithm, 0 or more\n"
-        "                and below 1 (default 0.05)\n"
-        "  --draws N     draws, 1 to 10000 (default 20)\n"
-        "  --seed N      the random seed, a whole number 0 or more (default 1)\n"
-        "  --weakest N   weakest products to list, 0 to skip their evaluations\n"
-        "                (default 5)\n"
-        "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores);\n"
-        "                under mpirun -np P every process takes its share of the draws\n"
-        "                and of the products with N threads and the first alone prints\n"
-        "  --fast        vectorised Hill terms (as \"evaluate --fast\")\n"
-        "  --json        one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
-        "                \"sigma\", \"seed\", \"draws\", \"meanKept\", \"worstDraw\" and\n"
-        "                \"weakest\" instead\n");
-}
+namespace {
 
-int robustnessCommand(const QStringList& arguments, CommandIO& io)
+int robustnessCommand(const ParsedCommand& arguments, CommandIO& io)
 {
-    const ResearchCommand& command = *findResearchCommand(QStringLiteral("robustness"));
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("sigma"), QString(), QStringLiteral("S")});
-    parser.addOption({QStringLiteral("draws"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("seed"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("weakest"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("fast"), QString()});
-    parser.addOption({QStringLiteral("json"), QString()});
-    QStringList files;
-    int status = 0;
-    if (!parseCommandLine(command, arguments, parser, 1, 1, io, &files, &status))
-        return status;
     double sigma = 0.05;
     int draws = 20;
     int weakest = 5;
     int threads = 1;
-    if (!sigmaOption(parser, io, &sigma) || !wholeOption(parser, io, QStringLiteral("draws"), 1, 10000, &draws)
-        || !wholeOption(parser, io, QStringLiteral("weakest"), 0, 10000, &weakest)
-        || !threadsOption(parser, io, &threads))
+    if (!sigmaOption(arguments, io, &sigma) || !wholeOption(arguments, io, QStringLiteral("--draws"), 1, 10000, &draws)
+        || !wholeOption(arguments, io, QStringLiteral("--weakest"), 0, 10000, &weakest)
+        || !threadsOption(arguments, io, &threads))
         return 2;
     qulonglong seed = 1;
-    if (parser.isSet(QStringLiteral("seed"))) {
+    if (arguments.has(QStringLiteral("--seed"))) {
         bool ok = false;
-        seed = parser.value(QStringLiteral("seed")).toULongLong(&ok);
+        seed = arguments.value(QStringLiteral("--seed")).toULongLong(&ok);
         if (!ok)
             return io.fail(QStringLiteral("--seed needs a whole number 0 or more, not \"%1\".")
-                               .arg(parser.value(QStringLiteral("seed"))));
+                               .arg(arguments.value(QStringLiteral("--seed"))));
     }
 
     CliDataset dataset;
     const Model* model = nullptr;
-    if (!openIndividual(files.first(), io, &dataset, &model))
+    if (!openIndividual(arguments.file(), io, &dataset, &model))
         return 2;
     QString error;
 
     JointRobustness robustness(dataset.search(), *model, sigma, draws, seed, threads);
     robustness.setCancelFlag(io.cancel);
-    robustness.setFastMode(parser.isSet(QStringLiteral("fast")));
+    robustness.setFastMode(arguments.has(QStringLiteral("--fast")));
     robustness.setWeakestCount(weakest);
     Cluster* cluster = io.cluster && io.cluster->size() > 1 ? io.cluster : nullptr;
     if (cluster)
@@ -147,7 +102,7 @@ int robustnessCommand(const QStringList& arguments, CommandIO& io)
         return io.fail(exchangeFailure);
 
     const int experiments = robustness.experimentTerms();
-    if (parser.isSet(QStringLiteral("json"))) {
+    if (arguments.has(QStringLiteral("--json"))) {
         QJsonArray rows;
         for (const JointRobustness::Draw& draw : robustness.draws()) {
             QJsonObject object;
@@ -196,6 +151,59 @@ int robustnessCommand(const QStringList& arguments, CommandIO& io)
     }
     io.out.flush();
     return 0;
+}
+
+} // namespace
+
+CommandSpec robustnessCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("robustness");
+    spec.summary = QStringList{QStringLiteral("the experiments kept with every parameter moved at once")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli robustness FILE [--sigma S] [--draws N] [--seed N] [--weakest N]\n"
+        "                               [--threads N] [--fast] [--json]\n"
+        "\n"
+        "Evaluates Individual 1's model on the experiments of search 1, then once per\n"
+        "draw with every parameter (lim, deg and dif of each product, dc and hc of\n"
+        "each link) multiplied at once by its own log-normal factor exp(S z), z\n"
+        "standard normal. The factors depend only on the seed and the draw number.\n"
+        "Prints the model's error and reproduced experiments (term at most 0.1), one\n"
+        "tab-separated row per draw (draw, kept: the experiments the model\n"
+        "reproduces that the changed model reproduces too, reproduced, error), the\n"
+        "mean kept, and the weakest products: in the draw that kept fewest, each\n"
+        "product alone gets that draw's factors on its own lim, deg and dif and on\n"
+        "the dc and hc of the links into it; the products whose change alone keeps\n"
+        "fewest (then raises the error most) are listed, those that lose nothing\n"
+        "are not.\n"
+        "\n");
+    spec.optionColumn = 16;
+    spec.options = {
+        {QStringLiteral("--sigma"), QStringLiteral("S"),
+         QStringLiteral("the standard deviation of the factors' logarithm, 0 or more\n"
+                        "and below 1 (default 0.05)")},
+        {QStringLiteral("--draws"), QStringLiteral("N"),
+         QStringLiteral("draws, 1 to 10000 (default 20)")},
+        {QStringLiteral("--seed"), QStringLiteral("N"),
+         QStringLiteral("the random seed, a whole number 0 or more (default 1)")},
+        {QStringLiteral("--weakest"), QStringLiteral("N"),
+         QStringLiteral("weakest products to list, 0 to skip their evaluations\n"
+                        "(default 5)")},
+        {QStringLiteral("--threads"), QStringLiteral("N"),
+         QStringLiteral("evaluations at once, 1 to 64 (default: the machine's cores);\n"
+                        "under mpirun -np P every process takes its share of the draws\n"
+                        "and of the products with N threads and the first alone prints")},
+        {QStringLiteral("--fast"), QString(),
+         QStringLiteral("vectorised Hill terms (as \"evaluate --fast\")")},
+        {QStringLiteral("--json"), QString(),
+         QStringLiteral("one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
+                        "\"sigma\", \"seed\", \"draws\", \"meanKept\", \"worstDraw\" and\n"
+                        "\"weakest\" instead")},
+    };
+    spec.minFiles = 1;
+    spec.maxFiles = 1;
+    spec.run = &robustnessCommand;
+    return spec;
 }
 
 } // namespace Vermalia

@@ -38,57 +38,26 @@ bool gatherShares(Cluster& cluster, Sensitivity* sensitivity)
 
 } // namespace
 
-QString sensitivityUsage()
-{
-    return QStringLiteral(
-        "Usage: vermalia-cli sensitivity FILE [--rel R] [--threads N] [--fast] [--json]\n"
-        "\n"
-        "Evaluates Individual 1's model as the simulator's \"Error\" button does,\n"
-        "then once more for each of its parameters (lim, deg and dif of each\n"
-        "product, dc and hc of each link) at (1 - R) and at (1 + R) times its value,\n"
-        "the others unchanged. Prints the model's error and reproduced experiments\n"
-        "(term at most 0.1), then one tab-separated row per parameter, the largest\n"
-        "change of the error first: name, value, error lowered, error raised,\n"
-        "reproduced lowered, reproduced raised, effect (the larger change).\n"
-        "\n"
-        "  --rel R       the relative change, above 0 and below 1 (default 0.02)\n"
-        "  --threads N   evaluations at once, 1 to 64 (default: the machine's cores);\n"
-        "                under mpirun -np P every process takes its share with N threads\n"
-        "                and the first alone prints\n"
-        "  --fast        vectorised Hill terms (as \"evaluate --fast\"): faster,\n"
-        "                each error within 1e-9 of the exact one\n"
-        "  --json        one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
-        "                \"rel\" and \"parameters\" instead; \"report --sensitivity\" reads it\n");
-}
+namespace {
 
-int sensitivityCommand(const QStringList& arguments, CommandIO& io)
+int sensitivityCommand(const ParsedCommand& arguments, CommandIO& io)
 {
-    const ResearchCommand& command = *findResearchCommand(QStringLiteral("sensitivity"));
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("rel"), QString(), QStringLiteral("R")});
-    parser.addOption({QStringLiteral("threads"), QString(), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("fast"), QString()});
-    parser.addOption({QStringLiteral("json"), QString()});
-    QStringList files;
-    int status = 0;
-    if (!parseCommandLine(command, arguments, parser, 1, 1, io, &files, &status))
-        return status;
     double rel = 0.02;
-    if (parser.isSet(QStringLiteral("rel"))) {
+    if (arguments.has(QStringLiteral("--rel"))) {
         bool ok = false;
-        rel = parser.value(QStringLiteral("rel")).toDouble(&ok);
+        rel = arguments.value(QStringLiteral("--rel")).toDouble(&ok);
         if (!ok || !(rel > 0.0 && rel < 1.0))
             return io.fail(QStringLiteral("--rel needs a number above 0 and below 1, not \"%1\".")
-                               .arg(parser.value(QStringLiteral("rel"))));
+                               .arg(arguments.value(QStringLiteral("--rel"))));
     }
     int threads = 1;
-    if (!threadsOption(parser, io, &threads))
+    if (!threadsOption(arguments, io, &threads))
         return 2;
 
     CliDataset dataset;
     QString error;
     QString failure;
-    if (!dataset.openToSimulate(files.first(), &error))
+    if (!dataset.openToSimulate(arguments.file(), &error))
         failure = error;
     else if (!dataset.individual()->model()->checkInvariants(&error))
         failure = EvaluationReport::refusedModel(true, error);
@@ -98,7 +67,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
     if (cluster) {
         failure = cluster->firstFailure(failure);
         if (failure.isEmpty())
-            failure = cluster->checkSameFile(files.first());
+            failure = cluster->checkSameFile(arguments.file());
     }
     if (!failure.isEmpty())
         return io.fail(failure);
@@ -106,7 +75,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
 
     Sensitivity sensitivity(dataset.search(), *model, rel, threads);
     sensitivity.setCancelFlag(io.cancel);
-    sensitivity.setFastMode(parser.isSet(QStringLiteral("fast")));
+    sensitivity.setFastMode(arguments.has(QStringLiteral("--fast")));
     if (cluster)
         sensitivity.setShare(cluster->rank(), cluster->size());
     bool done = false;
@@ -133,7 +102,7 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
     if (!failure.isEmpty())
         return io.fail(failure);
 
-    if (parser.isSet(QStringLiteral("json"))) {
+    if (arguments.has(QStringLiteral("--json"))) {
         QJsonArray rows;
         for (const Sensitivity::Row& row : sensitivity.rows()) {
             QJsonObject object;
@@ -165,6 +134,45 @@ int sensitivityCommand(const QStringList& arguments, CommandIO& io)
     }
     io.out.flush();
     return 0;
+}
+
+} // namespace
+
+CommandSpec sensitivityCommandSpec()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("sensitivity");
+    spec.summary = QStringList{QStringLiteral("how the error changes with each parameter of the model")};
+    spec.text = QStringLiteral(
+        "Usage: vermalia-cli sensitivity FILE [--rel R] [--threads N] [--fast] [--json]\n"
+        "\n"
+        "Evaluates Individual 1's model as the simulator's \"Error\" button does,\n"
+        "then once more for each of its parameters (lim, deg and dif of each\n"
+        "product, dc and hc of each link) at (1 - R) and at (1 + R) times its value,\n"
+        "the others unchanged. Prints the model's error and reproduced experiments\n"
+        "(term at most 0.1), then one tab-separated row per parameter, the largest\n"
+        "change of the error first: name, value, error lowered, error raised,\n"
+        "reproduced lowered, reproduced raised, effect (the larger change).\n"
+        "\n");
+    spec.optionColumn = 16;
+    spec.options = {
+        {QStringLiteral("--rel"), QStringLiteral("R"),
+         QStringLiteral("the relative change, above 0 and below 1 (default 0.02)")},
+        {QStringLiteral("--threads"), QStringLiteral("N"),
+         QStringLiteral("evaluations at once, 1 to 64 (default: the machine's cores);\n"
+                        "under mpirun -np P every process takes its share with N threads\n"
+                        "and the first alone prints")},
+        {QStringLiteral("--fast"), QString(),
+         QStringLiteral("vectorised Hill terms (as \"evaluate --fast\"): faster,\n"
+                        "each error within 1e-9 of the exact one")},
+        {QStringLiteral("--json"), QString(),
+         QStringLiteral("one JSON object with \"error\", \"reproduced\", \"experiments\",\n"
+                        "\"rel\" and \"parameters\" instead; \"report --sensitivity\" reads it")},
+    };
+    spec.minFiles = 1;
+    spec.maxFiles = 1;
+    spec.run = &sensitivityCommand;
+    return spec;
 }
 
 } // namespace Vermalia

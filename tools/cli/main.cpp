@@ -1,9 +1,11 @@
 // vermalia-cli: the simulator's engine on the command line.
 
 #include "cluster/Cluster.h"
+#include "api/CommandDocs.h"
 #include "tools/cli/Cli.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
@@ -28,6 +30,11 @@ int main(int argc, char* argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return std::printf("vermalia-cli %s\n", VERMALIA_VERSION) > 0 ? 0 : 1;
+    // The build writes the manual page and the shell completions this way.
+    int documentationStatus = 0;
+    const auto documentation = []() { return Vermalia::Cli::documentation(QStringLiteral(VERMALIA_VERSION)); };
+    if (Vermalia::writeDocumentation(argc, argv, documentation, &documentationStatus))
+        return documentationStatus;
     // First of all, so that Ctrl+C during the start cannot end the program
     // half-way: an evaluation then stops and the program exits with 130.
     Vermalia::Cli::installInterruptHandler();

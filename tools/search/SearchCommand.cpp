@@ -1,5 +1,7 @@
 #include "tools/search/SearchCommand.h"
 
+#include "api/CommandTable.h"
+
 #include "cluster/Cluster.h"
 #include "sim/SearchSimulator.h"
 #include "tools/search/IslandSearch.h"
@@ -59,73 +61,60 @@ bool readStart(const QString& value, QString* text, QString* error)
     return true;
 }
 
+// The options in the order given, each value read as the search needs it.
 Parsed parse(const QStringList& arguments)
 {
     Parsed parsed;
     parsed.options.threads = SearchSimulator::defaultThreadCount();
-    const QStringList valued = {QStringLiteral("--out"), QStringLiteral("--start"), QStringLiteral("--seed"),
-                                QStringLiteral("--demes"), QStringLiteral("--deme-size"),
-                                QStringLiteral("--migration-period"), QStringLiteral("--generations"),
-                                QStringLiteral("--threads"), QStringLiteral("--status")};
-    QStringList positional;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            parsed.help = true;
-            return parsed;
-        }
-        if (argument == QLatin1String("--random")) {
-            parsed.options.random = true;
-            continue;
-        }
-        if (argument == QLatin1String("--json")) {
-            parsed.json = true;
-            continue;
-        }
-        if (argument == QLatin1String("--fast")) {
-            parsed.options.fast = true;
-            continue;
-        }
-        if (!argument.startsWith(QLatin1String("--"))) {
-            positional.append(argument);
-            continue;
-        }
-        if (!valued.contains(argument)) {
-            parsed.error = QStringLiteral("There is no option \"%1\"; see \"vermalia-search --help\".").arg(argument);
-            return parsed;
-        }
-        if (i + 1 >= arguments.size()) {
-            parsed.error = QStringLiteral("%1 needs a value; see \"vermalia-search --help\".").arg(argument);
-            return parsed;
-        }
-        const QString value = arguments[++i];
-        SearchOptions& o = parsed.options;
+    const ParsedCommand line = parseCommandLine(SearchCommand::command(), arguments);
+    switch (line.outcome) {
+    case ParsedCommand::HelpRequested:
+        parsed.help = true;
+        return parsed;
+    case ParsedCommand::UnknownOption:
+        parsed.error = QStringLiteral("There is no option \"%1\"; see \"vermalia-search --help\".").arg(line.fault);
+        return parsed;
+    case ParsedCommand::MissingValue:
+        parsed.error = QStringLiteral("%1 needs a value; see \"vermalia-search --help\".").arg(line.fault);
+        return parsed;
+    case ParsedCommand::Parsed:
+        break;
+    }
+    SearchOptions& o = parsed.options;
+    for (const auto& [option, value] : line.given) {
         bool ok = true;
-        if (argument == QLatin1String("--out")) {
+        if (option == QLatin1String("--random")) {
+            o.random = true;
+        } else if (option == QLatin1String("--json")) {
+            parsed.json = true;
+        } else if (option == QLatin1String("--fast")) {
+            o.fast = true;
+        } else if (option == QLatin1String("--out")) {
             o.out = value;
-        } else if (argument == QLatin1String("--status")) {
+        } else if (option == QLatin1String("--status")) {
             parsed.status = value;
-        } else if (argument == QLatin1String("--start")) {
+        } else if (option == QLatin1String("--start")) {
             ok = readStart(value, &o.startText, &parsed.error);
-        } else if (argument == QLatin1String("--seed")) {
+        } else if (option == QLatin1String("--seed")) {
             o.seed = value.toUInt(&ok);
             o.hasSeed = ok;
             if (!ok)
                 parsed.error = QStringLiteral("--seed needs a whole number from 0 to 4294967295, not \"%1\".").arg(value);
-        } else if (argument == QLatin1String("--demes")) {
-            ok = readCount(argument, value, &o.demes, &parsed.error, QStringLiteral("from 1 to 10000"));
-        } else if (argument == QLatin1String("--deme-size")) {
-            ok = readCount(argument, value, &o.demeSize, &parsed.error, QStringLiteral("from 1 to 1000"));
-        } else if (argument == QLatin1String("--migration-period")) {
-            ok = readCount(argument, value, &o.migrationPeriod, &parsed.error);
-        } else if (argument == QLatin1String("--generations")) {
-            ok = readCount(argument, value, &o.generations, &parsed.error);
-        } else if (argument == QLatin1String("--threads")) {
-            ok = readCount(argument, value, &o.threads, &parsed.error);
+        } else if (option == QLatin1String("--demes")) {
+            ok = readCount(option, value, &o.demes, &parsed.error, QStringLiteral("from 1 to 10000"));
+        } else if (option == QLatin1String("--deme-size")) {
+            ok = readCount(option, value, &o.demeSize, &parsed.error, QStringLiteral("from 1 to 1000"));
+        } else if (option == QLatin1String("--migration-period")) {
+            ok = readCount(option, value, &o.migrationPeriod, &parsed.error);
+        } else if (option == QLatin1String("--generations")) {
+            ok = readCount(option, value, &o.generations, &parsed.error);
+        } else if (option == QLatin1String("--threads")) {
+            ok = readCount(option, value, &o.threads, &parsed.error);
         }
         if (!ok)
             return parsed;
     }
+    const QStringList& positional = line.files;
     if (!parsed.status.isEmpty()) {
         if (!positional.isEmpty())
             parsed.error = QStringLiteral("--status reads OUT only; \"%1\" is one argument too many.").arg(positional.first());
@@ -157,47 +146,91 @@ QString duration(double seconds)
 
 } // namespace
 
+const CommandSpec& SearchCommand::command()
+{
+    // The program is one command: its options, its usage; SearchCommand::run
+    // runs it.
+    static const CommandSpec entry = [] {
+        CommandSpec spec;
+        spec.text = QStringLiteral(
+            "Usage: vermalia-search IN --out OUT [OPTIONS]\n"
+            "       mpirun -np N vermalia-search IN --out OUT [OPTIONS]\n"
+            "       vermalia-search --status OUT\n"
+            "\n"
+            "Searches network models for the experiments of Search 1 of the dataset IN with\n"
+            "an island model (demes that breed by mutation and crossover, select by\n"
+            "non-dominated sorting on error and complexity, and pass their best models on\n"
+            "in a ring; a deme that stalls restarts from its best). OUT is a copy of IN\n"
+            "holding this run's search and population, one transaction per generation;\n"
+            "its Individual 1 is the best model found. IN is never written. When OUT\n"
+            "exists, the run checks it and resumes from its last generation; one search\n"
+            "at a time writes OUT (OUT.lock).\n"
+            "\n");
+        spec.optionColumn = 25;
+        spec.options = {
+            {QStringLiteral("--out"), QStringLiteral("OUT"),
+             QStringLiteral("the dataset to write (required)")},
+            {QStringLiteral("--start"), QStringLiteral("TEXT|FILE"),
+             QStringLiteral("start model text, or a file holding it (default:\n"
+                            "Individual 1 of IN)")},
+            {QStringLiteral("--random"), QString(),
+             QStringLiteral("start from random models instead")},
+            {QStringLiteral("--seed"), QStringLiteral("N"),
+             QStringLiteral("random seed (default: the seed of IN's search)")},
+            {QStringLiteral("--demes"), QStringLiteral("N"),
+             QStringLiteral("number of demes (default: IN's SearchParams)")},
+            {QStringLiteral("--deme-size"), QStringLiteral("N"),
+             QStringLiteral("models per deme (default: IN's SearchParams)")},
+            {QStringLiteral("--migration-period"), QStringLiteral("N"),
+             QStringLiteral("generations between migrations, 0 for none\n"
+                            "(default: IN's SearchParams)")},
+            {QStringLiteral("--generations"), QStringLiteral("N"),
+             QStringLiteral("generations OUT holds at the end, counting\n"
+                            "generation 0 (default 20)")},
+            {QStringLiteral("--threads"), QStringLiteral("N"),
+             QStringLiteral("evaluation threads of each process (default: cores)")},
+            {QStringLiteral("--fast"), QString(),
+             QStringLiteral("the evaluator's fast mode (vectorised Hill terms;\n"
+                            "errors within 1e-9 of the exact ones); OUT records it")},
+            {QStringLiteral("--json"), QString(),
+             QStringLiteral("one JSON line per generation on stdout")},
+            {QStringLiteral("--status"), QStringLiteral("OUT"),
+             QStringLiteral("print what OUT holds so far (generation, evaluations,\n"
+                            "best error, reproduced experiments, the front) and end")},
+        };
+        spec.epilogue = QStringLiteral(
+            "\n"
+            "The same IN, seed and options give the same OUT whatever the number of threads\n"
+            "or processes. Ctrl-C stops after the generation in progress is written.\n"
+            "Exit status: 0 done, 1 OUT could not be written, 2 bad options or input,\n"
+            "130 stopped (run the same command again to resume).\n"
+            "MPI: %1\n")
+                            .arg(Cluster::mpiBuilt()
+                                     ? QStringLiteral("on (mpirun -np N spreads the evaluations over N processes)")
+                                     : QStringLiteral("off (built without MPI)"));
+        return spec;
+    }();
+    return entry;
+}
+
 QString SearchCommand::usage()
 {
-    return QStringLiteral(
-               "Usage: vermalia-search IN --out OUT [OPTIONS]\n"
-               "       mpirun -np N vermalia-search IN --out OUT [OPTIONS]\n"
-               "       vermalia-search --status OUT\n"
-               "\n"
-               "Searches network models for the experiments of Search 1 of the dataset IN with\n"
-               "an island model (demes that breed by mutation and crossover, select by\n"
-               "non-dominated sorting on error and complexity, and pass their best models on\n"
-               "in a ring; a deme that stalls restarts from its best). OUT is a copy of IN\n"
-               "holding this run's search and population, one transaction per generation;\n"
-               "its Individual 1 is the best model found. IN is never written. When OUT\n"
-               "exists, the run checks it and resumes from its last generation; one search\n"
-               "at a time writes OUT (OUT.lock).\n"
-               "\n"
-               "  --out OUT              the dataset to write (required)\n"
-               "  --start TEXT|FILE      start model text, or a file holding it (default:\n"
-               "                         Individual 1 of IN)\n"
-               "  --random               start from random models instead\n"
-               "  --seed N               random seed (default: the seed of IN's search)\n"
-               "  --demes N              number of demes (default: IN's SearchParams)\n"
-               "  --deme-size N          models per deme (default: IN's SearchParams)\n"
-               "  --migration-period N   generations between migrations, 0 for none\n"
-               "                         (default: IN's SearchParams)\n"
-               "  --generations N        generations OUT holds at the end, counting\n"
-               "                         generation 0 (default 20)\n"
-               "  --threads N            evaluation threads of each process (default: cores)\n"
-               "  --fast                 the evaluator's fast mode (vectorised Hill terms;\n"
-               "                         errors within 1e-9 of the exact ones); OUT records it\n"
-               "  --json                 one JSON line per generation on stdout\n"
-               "  --status OUT           print what OUT holds so far (generation, evaluations,\n"
-               "                         best error, reproduced experiments, the front) and end\n"
-               "\n"
-               "The same IN, seed and options give the same OUT whatever the number of threads\n"
-               "or processes. Ctrl-C stops after the generation in progress is written.\n"
-               "Exit status: 0 done, 1 OUT could not be written, 2 bad options or input,\n"
-               "130 stopped (run the same command again to resume).\n"
-               "MPI: %1\n")
-        .arg(Cluster::mpiBuilt() ? QStringLiteral("on (mpirun -np N spreads the evaluations over N processes)")
-                                 : QStringLiteral("off (built without MPI)"));
+    return command().usage(SearchSimulator::defaultThreadCount());
+}
+
+ProgramDocs SearchCommand::documentation(const QString& version)
+{
+    ProgramDocs docs;
+    docs.name = QStringLiteral("vermalia-search");
+    docs.version = version;
+    docs.title = QStringLiteral("island-model search for network models of a Vermalia dataset");
+    docs.synopsis = QStringList{QStringLiteral("vermalia-search IN --out OUT [OPTIONS]"),
+                     QStringLiteral("mpirun -np N vermalia-search IN --out OUT [OPTIONS]"),
+                     QStringLiteral("vermalia-search --status OUT"), QStringLiteral("vermalia-search --version")};
+    docs.usage = command().usage(-1);
+    docs.commands = {command()};
+    docs.seeAlso = QStringList{QStringLiteral("vermalia(1)"), QStringLiteral("vermalia-cli(1)"), QStringLiteral("mpirun(1)")};
+    return docs;
 }
 
 namespace {

@@ -4,6 +4,9 @@
 // and the exit status. Runs on the main thread of each process; only rank 0
 // of the cluster prints.
 
+#include "api/CommandDocs.h"
+#include "api/CommandTable.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +23,11 @@ class SearchCommand
 public:
     enum ExitStatus { Done = 0, WriteFailed = 1, BadUsage = 2, Interrupted = 130 };
 
+    // The options and the usage; the manual page and the shell completions
+    // are made from them too.
+    static const CommandSpec& command();
     static QString usage();
+    static ProgramDocs documentation(const QString& version);
     // arguments without the program name. progressLine: rewrite one status
     // line on err after each generation (err is a terminal); plainProgress:
     // one plain line on err per generation instead (err is a log).

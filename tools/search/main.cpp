@@ -1,6 +1,7 @@
 // vermalia-search: the island-model search that writes its population into a
 // copy of the dataset; on one process or, under mpirun, on several.
 
+#include "api/CommandDocs.h"
 #include "cluster/Cluster.h"
 #include "tools/search/SearchCommand.h"
 
@@ -44,6 +45,11 @@ int main(int argc, char* argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return std::printf("vermalia-search %s\n", VERMALIA_VERSION) > 0 ? 0 : 1;
+    // The build writes the manual page and the shell completions this way.
+    int documentationStatus = 0;
+    const auto documentation = []() { return SearchCommand::documentation(QStringLiteral(VERMALIA_VERSION)); };
+    if (Vermalia::writeDocumentation(argc, argv, documentation, &documentationStatus))
+        return documentationStatus;
     QString error;
     std::unique_ptr<Cluster> cluster = Cluster::forProcess(&argc, &argv, QStringLiteral("vermalia-search"), &error);
     // The rasteriser paints into images; a GUI application gives it fonts

@@ -485,6 +485,20 @@ void TestResearchCommands::badInput_data()
     QTest::newRow("compare json and markdown")
         << QStringList{QStringLiteral("compare"), file, file, QStringLiteral("--json"), QStringLiteral("--markdown")}
         << QStringLiteral("Give either --json or --markdown, not both.");
+    // One failure path and one parser for every command: quoted text keeps
+    // the sentence on one line, and the options read as those of info or run.
+    QTest::newRow("file name with a newline stays one line")
+        << QStringList{QStringLiteral("sensitivity"), QStringLiteral("two\nlines.dat")}
+        << QStringLiteral("The file \"two\\nlines.dat\" does not exist.");
+    QTest::newRow("sensitivity file with a tab stays one line")
+        << QStringList{QStringLiteral("report"), file, QStringLiteral("--out"), QStringLiteral("r"), QStringLiteral("--sensitivity"),
+                       QStringLiteral("a\tb.json")}
+        << QStringLiteral("The sensitivity file \"a\\tb.json\" cannot be read.");
+    QTest::newRow("option without value") << QStringList{QStringLiteral("report"), file, QStringLiteral("--out")}
+                                          << QStringLiteral("The option --out needs a value.");
+    QTest::newRow("single dash word is no option")
+        << QStringList{QStringLiteral("robustness"), file, QStringLiteral("-json")}
+        << QStringLiteral("The robustness command has no option \"-json\"; see \"vermalia-cli robustness --help\".");
 }
 
 void TestResearchCommands::badInput()

@@ -1,4 +1,4 @@
-#include "tools/cli/CliText.h"
+#include "api/OneLine.h"
 
 namespace Vermalia {
 
