@@ -53,6 +53,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <algorithm>
@@ -236,6 +237,18 @@ int infoCommand(const ParsedCommand& arguments, CommandIO& io)
             io.out << "   result set " << s + 1 << " (Num=" << set->num() << ", RegenPeriod=" << QString::number(set->regenPeriod())
                 << "): " << (outcomes.isEmpty() ? QStringLiteral("no morphology") : outcomes.join(QStringLiteral(", ")))
                 << '\n';
+        }
+    }
+    // A search's OUT holds a population: its error/complexity front, lowest
+    // error first.
+    const std::unique_ptr<QSqlQuery> members(dataset.db()->exec(QStringLiteral("SELECT 1 FROM GenerationIndividual LIMIT 1")));
+    if (members && members->next()) {
+        const Search population(1, dataset.db(), true);
+        if (!population.front().isEmpty()) {
+            io.out << "front (error, complexity, individual): " << population.front().size() << '\n';
+            for (const Individual* member : population.front())
+                io.out << "  " << QString::number(member->error(), 'g', 9) << '\t' << member->complexity() << '\t'
+                       << member->id() << '\n';
         }
     }
     io.out.flush();
@@ -574,7 +587,10 @@ CommandSpec infoCommandSpec()
         "actions, its drug and RNAi treatments and its result sets. After the counts\n"
         "it lists which product each drug (its diffusion) and RNAi (its production)\n"
         "blocks, numbered in the order search 1's experiments first name them, drugs\n"
-        "first, and the validation experiments of search 2 when the file has them.\n");
+        "first, and the validation experiments of search 2 when the file has them.\n"
+        "A file that holds a search's population (the OUT of vermalia-search) ends\n"
+        "with its error/complexity front: error, complexity and individual id, lowest\n"
+        "error first.\n");
     spec.run = &infoCommand;
     return spec;
 }

@@ -70,6 +70,7 @@ private slots:
     void jsonLinesCarryTimeReproducedAndBest();
     void plainProgressLinesWithoutATerminal();
     void statusPrintsWhatOutHolds();
+    void infoListsTheFront();
     void helpIsQuietAndStdoutIsChecked();
     void ranksAreFrontsAndCrowdingIsFinite_data();
     void ranksAreFrontsAndCrowdingIsFinite();
@@ -553,6 +554,38 @@ void TestIslandSearch::helpIsQuietAndStdoutIsChecked()
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QStringLiteral("vermalia-search: The output could not be written.\n"));
+}
+
+// vermalia-cli info on an OUT ends with the population's error/complexity
+// front: rising error, falling complexity, the best model first.
+void TestIslandSearch::infoListsTheFront()
+{
+    const CliOutcome outcome = runCli({QStringLiteral("info"), reference});
+    QCOMPARE(outcome.status, 0);
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int start = -1;
+    for (int k = 0; k < lines.size(); ++k) {
+        if (lines[k].startsWith(QLatin1String("front (error, complexity, individual): ")))
+            start = k;
+    }
+    QVERIFY2(start >= 0, qPrintable(outcome.out));
+    const int size = lines[start].section(QLatin1Char(' '), -1).toInt();
+    QVERIFY(size >= 1);
+    QCOMPARE(lines.size(), start + 1 + size);
+    double lastError = -1.0;
+    int lastComplexity = std::numeric_limits<int>::max();
+    for (int k = start + 1; k < lines.size(); ++k) {
+        const QStringList fields = lines[k].trimmed().split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 3);
+        QVERIFY(fields[0].toDouble() >= lastError && fields[1].toInt() <= lastComplexity);
+        lastError = fields[0].toDouble();
+        lastComplexity = fields[1].toInt();
+    }
+    DB db;
+    db.setReadOnly(true);
+    QCOMPARE(db.open(reference), int(DB::Opened));
+    QCOMPARE(lines[start + 1].trimmed().split(QLatin1Char('\t')).first().toDouble(),
+             QString::number(Individual(1, &db).error(), 'g', 9).toDouble());
 }
 
 void TestIslandSearch::statusPrintsWhatOutHolds()
