@@ -45,6 +45,7 @@
 
 #include <QGuiApplication>
 #include <QDir>
+#include <QSqlQuery>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,7 @@
 #include <new>
 #include <optional>
 #include <shared_mutex>
+#include <tuple>
 #include <vector>
 
 namespace py = pybind11;
@@ -454,6 +456,9 @@ public:
     QString path;
     CliDataset data;
     QStringList warnings; // what "vermalia-cli check" reports, read at opening
+    // A search's OUT: its population's error/complexity front (error,
+    // complexity, individual id), read at opening; empty for other files.
+    std::vector<std::tuple<double, int, int>> front;
 };
 
 std::shared_ptr<PyDataset> datasetOf(py::handle self)
@@ -493,8 +498,16 @@ std::shared_ptr<PyDataset> openDataset(const QString& path)
         py::gil_scoped_release release;
         std::unique_lock<std::shared_mutex> lock(engineLock());
         opened = dataset->data.open(qpath, &error);
-        if (opened)
+        if (opened) {
             dataset->warnings = dataset->data.warnings();
+            const std::unique_ptr<QSqlQuery> members(
+                dataset->data.db()->exec(QStringLiteral("SELECT 1 FROM GenerationIndividual LIMIT 1")));
+            if (members && members->next()) {
+                const Search population(1, dataset->data.db(), true);
+                for (const Individual* member : population.front())
+                    dataset->front.emplace_back(member->error(), member->complexity(), member->id());
+            }
+        }
         // Everything is in memory now. The connection belongs to this thread,
         // and the object may be deleted on another.
         if (dataset->data.db())
@@ -1388,6 +1401,10 @@ PYBIND11_MODULE(_vermalia, module)
         },
         "What \"vermalia-cli check\" reports about the file (empty for a clean one).");
     readonly<PyDataset>(datasetClass, "sim_params", &simParams, "Search 1's simulation parameters (a SimParams).");
+    readonly<PyDataset>(
+        datasetClass, "front", [](const PyDataset& self) { return self.front; },
+        "A search's population (the OUT of vermalia-search): its error/complexity front as (error, complexity, "
+        "individual id) tuples, lowest error first, as \"vermalia-cli info\" lists it; empty for other files.");
     readonly<PyDataset>(datasetClass, "experiments", &experimentList,
                         "Search 1's experiments in order: dicts with index, id, name, manipulation, drugs (name, "
                         "start, end), rnai, has_target.");

@@ -78,6 +78,15 @@ class DatasetTest(unittest.TestCase):
             self.assertLessEqual(drug["start"], drug["end"])
         self.assertEqual(dataset.model_text, self.info["model"])
 
+    def test_front_is_the_one_info_lists(self):
+        lines = cli("info", DATASET).splitlines()
+        start = next(k for k, line in enumerate(lines) if line.startswith("front (error, complexity, individual): "))
+        listed = [line.split("\t") for line in lines[start + 1:]]
+        front = self.dataset.front
+        self.assertEqual(len(front), int(lines[start].rsplit(" ", 1)[1]))
+        self.assertEqual([(f"{error:.9g}", str(complexity), str(individual)) for error, complexity, individual in front],
+                         [(e.strip(), c, i) for e, c, i in listed])
+
     def test_sim_params_is_a_snake_case_mapping_that_still_reads_the_column_names(self):
         params = self.dataset.sim_params
         self.assertIsInstance(params, Mapping)
