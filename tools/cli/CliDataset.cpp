@@ -26,9 +26,12 @@ bool CliDataset::openFile(const QString& path, QString* error)
 {
     path_ = path;
     const QString shown = oneLine(QDir::toNativeSeparators(path));
-    if (!QFileInfo(path).isFile()) {
-        *error = QFileInfo::exists(path) ? QStringLiteral("\"%1\" is a folder, not a dataset file.").arg(shown)
-                                         : QStringLiteral("The file \"%1\" does not exist.").arg(shown);
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        // Another kind of file (a device such as /dev/null, a pipe) is no folder.
+        *error = !info.exists() ? QStringLiteral("The file \"%1\" does not exist.").arg(shown)
+                 : info.isDir() ? QStringLiteral("\"%1\" is a folder, not a dataset file.").arg(shown)
+                                : QStringLiteral("\"%1\" is not a dataset file: it is not a regular file.").arg(shown);
         return false;
     }
     db_ = std::make_unique<DB>();

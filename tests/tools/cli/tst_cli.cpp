@@ -156,6 +156,8 @@ void TestCli::failures_data()
                                   << QStringLiteral("The file \"nowhere.dat\" does not exist.");
     QTest::newRow("folder") << QStringList{QStringLiteral("check"), QStringLiteral(".")}
                             << QStringLiteral("\".\" is a folder, not a dataset file.");
+    QTest::newRow("device, not a file") << QStringList{QStringLiteral("evaluate"), QStringLiteral("/dev/null")}
+                                        << QStringLiteral("\"/dev/null\" is not a dataset file: it is not a regular file.");
     QTest::newRow("text file") << QStringList{QStringLiteral("evaluate"), QStringLiteral("notes.txt")}
                                << QStringLiteral("The file \"notes.txt\" is not a dataset: it cannot be read as an SQLite database.");
     QTest::newRow("empty database") << QStringList{QStringLiteral("check"), QStringLiteral("empty.dat")}
