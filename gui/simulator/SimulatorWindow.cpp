@@ -413,6 +413,7 @@ void SimulatorWindow::startThread()
 {
     spsAverage.reset();
     cycleTimer.restart();
+    wakeClock.restart();
     thread->start();
 }
 
@@ -574,23 +575,30 @@ void SimulatorWindow::handleCycle(double change)
         return;
 
     const CyclePacing::Decision next = CyclePacing::nextCycle(
-        speedSlider->value(), n, b, experimentRun != nullptr, remaining(), pacingCarry);
+        speedSlider->value(), n, b, experimentRun != nullptr, remaining(), pacingCarry, thread->cycleWorkMs());
     pacingCarry = next.carry;
     thread->setStepsPerCycle(next.nextSteps);
-    // The frame lasts at least minCycleMs: b before the restart, the handling
-    // since; the timer waits for the rest without holding the event loop.
-    const qint64 wait = next.delayMs > 0 ? next.delayMs : next.minCycleMs - (b + cycleTimer.elapsed());
+    // The frame lasts at least minCycleMs from the wake that began it (b also
+    // holds the wait before that wake, so it cannot be counted in); the timer
+    // waits for the rest without holding the event loop.
+    const qint64 wait = next.delayMs > 0 ? next.delayMs : next.minCycleMs - wakeClock.elapsed();
     if (wait > 0) {
         pacingTimer.start(int(wait));
         return;
     }
+    wakeWorker();
+}
+
+void SimulatorWindow::wakeWorker()
+{
+    wakeClock.restart();
     thread->wake();
 }
 
 void SimulatorWindow::simNextCycle()
 {
     if (thread && running)
-        thread->wake();
+        wakeWorker();
 }
 
 void SimulatorWindow::experimentComboChanged(int index)

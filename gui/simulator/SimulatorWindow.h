@@ -178,6 +178,7 @@ private:
     void writeSettings();
     // Handles the cycle the worker reported last, while it is parked or ended.
     void handleCycle(double change);
+    void wakeWorker();
     // Follows the run's phase in the status; ends the run once it is over.
     void followRun(double sps, double change);
     void updateStatusLine(double sps, double change);
@@ -209,6 +210,8 @@ private:
     std::unique_ptr<Model> modelBeforeEdit;
     bool running = false;
     QElapsedTimer cycleTimer;
+    // Restarted whenever the worker is woken: a frame's length counts from it.
+    QElapsedTimer wakeClock;
     // Delays the next cycle at speeds below one step per frame.
     QTimer pacingTimer;
     QString status;
