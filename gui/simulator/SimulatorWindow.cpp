@@ -53,6 +53,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -164,6 +165,23 @@ void SimulatorWindow::buildLayout(const QString& name)
     startButton = commandButton(tr("Start"), tr("Start/stop the simulator"));
     for (QPushButton* button : {testButton, errorButton, loadButton, manipButton, startButton})
         commands->addWidget(button);
+    // Alt keys for the buttons; their texts stay as they are (a mnemonic in
+    // the text would change it, and the start button's text changes with the
+    // run). The menus take Alt+E, Alt+R and Alt+S.
+    const QList<QPair<QPushButton*, QString>> keys{{testButton, tr("Alt+X")},
+                                                   {errorButton, tr("Alt+O")},
+                                                   {loadButton, tr("Alt+L")},
+                                                   {manipButton, tr("Alt+M")},
+                                                   {startButton, tr("Alt+T")}};
+    for (const auto& key : keys) {
+        QPushButton* button = key.first;
+        auto* shortcut = new QShortcut(QKeySequence(key.second), this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        button->setToolTip(tr("%1 (%2)").arg(button->toolTip(), key.second));
+    }
 
     auto* panel = new QWidget;
     panel->setStyleSheet(QStringLiteral("background-color:white;"));
@@ -201,6 +219,11 @@ void SimulatorWindow::buildLayout(const QString& name)
     statusLabel->setMinimumWidth(100);
     statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusRow->addWidget(statusLabel, 4);
+    recordingLabel = new QLabel(tr("\u25CF Recording"));
+    recordingLabel->setStyleSheet(QStringLiteral("color:#C00000; font-weight:bold;"));
+    recordingLabel->setToolTip(tr("A movie is being recorded; uncheck Results > Record movie to save it."));
+    recordingLabel->setVisible(false);
+    statusRow->addWidget(recordingLabel);
     statusRow->addSpacing(15);
     speedLabel = new QLabel(tr("Sim. speed: "));
     speedLabel->setFixedWidth(
@@ -262,6 +285,8 @@ void SimulatorWindow::buildMenu()
     fastModeAction = simulation->addAction(tr("Fast mode"));
     fastModeAction->setCheckable(true);
     fastModeAction->setStatusTip(tr("Vectorised Hill terms for the next Load and for Error: faster, within 1e-9 of the exact result."));
+    fastModeAction->setToolTip(fastModeAction->statusTip());
+    simulation->setToolTipsVisible(true);
     layout()->setMenuBar(menuBar);
 }
 
@@ -728,8 +753,13 @@ void SimulatorWindow::reportFinished()
     const std::unique_ptr<PredictionReport> written = std::move(report);
     QString error = reportError;
     // The images and the page are drawn here, on the GUI thread.
-    if (reportEvaluated && written->write(reportFolder, &error))
+    if (reportEvaluated && written->write(reportFolder, &error)) {
+        QMessageBox::information(this, tr("Save all predictions"),
+                                 tr("The predictions are saved in %1 (open index.html in a browser).")
+                                     .arg(QDir::toNativeSeparators(reportFolder)),
+                                 QMessageBox::Ok);
         return;
+    }
     QMessageBox::critical(this, tr("Cannot save the predictions"),
                           reportEvaluated ? error : tr("The model cannot be simulated: %1").arg(error),
                           QMessageBox::Ok);
@@ -869,10 +899,19 @@ void SimulatorWindow::updateStatusLine(double sps, double change)
     if (!problem.isEmpty())
         line += tr(" - Cannot simulate: %1").arg(problem);
     statusLabel->setText(line);
-    statusLabel->setToolTip(problem.isEmpty() ? QString() : line);
+    statusLabel->setToolTip(problem.isEmpty() ? statusFieldsHelp() : line + QStringLiteral("\n\n") + statusFieldsHelp());
     // The status line changes with every frame the window shows.
     if (recordingMovie)
         recordFrame();
+}
+
+QString SimulatorWindow::statusFieldsHelp()
+{
+    return tr("Dist: distance of the shown worm to the experiment's expected result (0 is a match)\n"
+              "t: simulated time\n"
+              "s: simulation steps so far\n"
+              "SPS: simulation steps per second over about the last second\n"
+              "cc: concentration change of the last step; a phase of a run ends below 1e-4");
 }
 
 void SimulatorWindow::recordFrame()
@@ -894,6 +933,7 @@ void SimulatorWindow::recordFrame()
     buffer.open(QIODevice::WriteOnly);
     MovieEncoder::composeFrame(cells, concentrations, statusLabel->text()).save(&buffer, "PNG");
     movieFrames.append(png);
+    movieFrameTimes.append(movieClock.elapsed());
 }
 
 void SimulatorWindow::cellsRectDrawed(QRect, Qt::MouseButton) {}
@@ -905,12 +945,17 @@ void SimulatorWindow::startStopMovie(bool start)
 {
     if (start) {
         movieFrames.clear();
+        movieFrameTimes.clear();
         recordingMovie = true;
+        movieClock.start();
         recordFrame();
+        updateRecordingIndicator();
         return;
     }
     recordingMovie = false;
+    updateRecordingIndicator();
     const QList<QByteArray> frames = std::exchange(movieFrames, {});
+    const QVector<qint64> times = std::exchange(movieFrameTimes, {});
     if (frames.isEmpty())
         return;
     QString path = chooseSaveFile(this, tr("Save movie"), QString(), tr("Movies (*.webm *.mp4 *.gif)"));
@@ -921,14 +966,27 @@ void SimulatorWindow::startStopMovie(bool start)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     MovieEncoder encoder;
-    const QImage first = QImage::fromData(frames.first(), "PNG");
-    bool ok = encoder.open(path, first.size(), 25, &error);
-    for (int k = 0; ok && k < frames.size(); ++k)
-        ok = encoder.addFrame(QImage::fromData(frames.at(k), "PNG"), &error);
+    // Played back at the pace the frames were shown.
+    const QVector<int> paced = MovieEncoder::framesAtPace(times, movieFramesPerSecond, movieMaxPauseMs);
+    QImage image = QImage::fromData(frames.first(), "PNG");
+    int decoded = 0;
+    bool ok = encoder.open(path, image.size(), movieFramesPerSecond, &error);
+    for (int k = 0; ok && k < paced.size(); ++k) {
+        if (paced.at(k) != decoded) {
+            decoded = paced.at(k);
+            image = QImage::fromData(frames.at(decoded), "PNG");
+        }
+        ok = encoder.addFrame(image, &error);
+    }
     ok = ok && encoder.finish(&error);
     QApplication::restoreOverrideCursor();
     if (!ok)
         QMessageBox::critical(this, tr("Cannot save the movie"), error, QMessageBox::Ok);
+}
+
+void SimulatorWindow::updateRecordingIndicator()
+{
+    recordingLabel->setVisible(recordingMovie);
 }
 
 } // namespace Vermalia

@@ -96,6 +96,12 @@ public:
     void cancelBackgroundTask();
     // Frames recorded since "Record movie" was checked.
     int recordedFrames() const { return movieFrames.size(); }
+    // When each recorded frame was shown, in ms from the recording's start.
+    QVector<qint64> recordedFrameTimes() const { return movieFrameTimes; }
+    // Movies play at this rate; a pause in the recording counts at most
+    // movieMaxPauseMs.
+    static constexpr int movieFramesPerSecond = 25;
+    static constexpr qint64 movieMaxPauseMs = 1000;
 
     // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
     // distance (no target or no displayed worm) reads "none" (formatStatusLine).
@@ -113,6 +119,8 @@ public:
     ImageView* concentView;
     ConcentPlotWidget* plots;
     QLabel* statusLabel;
+    // Shown while a movie is recorded.
+    QLabel* recordingLabel;
     QLabel* speedLabel;
     QSlider* speedSlider;
     // The editors' menu above the command row: "Edit model...",
@@ -179,6 +187,9 @@ private:
     // Handles the cycle the worker reported last, while it is parked or ended.
     void handleCycle(double change);
     void wakeWorker();
+    // What the status line's fields mean (its tooltip).
+    static QString statusFieldsHelp();
+    void updateRecordingIndicator();
     // Follows the run's phase in the status; ends the run once it is over.
     void followRun(double sps, double change);
     void updateStatusLine(double sps, double change);
@@ -235,6 +246,8 @@ private:
     bool reportEvaluated = false;
     // The recorded frames, PNG-compressed.
     QList<QByteArray> movieFrames;
+    QVector<qint64> movieFrameTimes;
+    QElapsedTimer movieClock;
     bool recordingMovie = false;
     void recordFrame();
 };

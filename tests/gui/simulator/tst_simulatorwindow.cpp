@@ -45,6 +45,8 @@
 
 #include <qwt_plot_curve.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <memory>
 
@@ -599,8 +601,39 @@ void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
     QVERIFY(window->backgroundTask());
     QCOMPARE(window->backgroundTask()->progressDialog()->windowTitle(), QStringLiteral("Save all predictions"));
     const QString page = QDir(folder.path()).filePath(QStringLiteral("index.html"));
-    QTRY_VERIFY(QFileInfo::exists(page));
-    QCOMPARE(catcher.boxes().size(), 0);
+    // Done: one box says where the page is.
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QVERIFY(QFileInfo::exists(page));
+    QCOMPARE(catcher.boxes().first().title, QStringLiteral("Save all predictions"));
+    QCOMPARE(catcher.boxes().first().icon, QMessageBox::Information);
+    QCOMPARE(catcher.boxes().first().text,
+             QStringLiteral("The predictions are saved in %1 (open index.html in a browser).")
+                 .arg(QDir::toNativeSeparators(folder.path())));
+    // The expected morphology's drawing stands the same way up as its grid:
+    // head (red) at the top, tail (blue) at the bottom, in both.
+    for (const char* suffix : {"-expected.png", "-expected-drawing.png"}) {
+        const QImage image(QDir(folder.path()).filePath(QStringLiteral("e1") + QLatin1String(suffix)));
+        QVERIFY2(!image.isNull(), suffix);
+        QList<QColor> ends;
+        const int x = image.width() / 2;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() > 60 && c != QColor(Qt::white)) {
+                ends.append(c);
+                break;
+            }
+        }
+        for (int y = image.height() - 1; y >= 0; --y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() > 60 && c != QColor(Qt::white)) {
+                ends.append(c);
+                break;
+            }
+        }
+        QCOMPARE(ends.size(), 2);
+        QVERIFY2(ends.first().red() > ends.first().blue(), suffix);
+        QVERIFY2(ends.last().blue() > ends.last().red(), suffix);
+    }
     int terms = 0;
     {
         Evaluator evaluator(opened.search);
@@ -610,6 +643,20 @@ void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll().count('\n'), terms + 1);
 }
+
+namespace {
+
+// The status row's "Recording" label, shown while a movie is recorded.
+bool recordingIndicatorShown(const SimulatorWindow& window)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text().endsWith(QStringLiteral("Recording")))
+            return label->isVisibleTo(&window);
+    }
+    return false;
+}
+
+} // namespace
 
 void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame_data()
 {
@@ -635,8 +682,13 @@ void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame()
     if (window->isRunning())
         window->startStopSim();
     const int frames = window->recordedFrames();
+    const QVector<qint64> times = window->recordedFrameTimes();
+    QCOMPARE(times.size(), frames);
+    QVERIFY(std::is_sorted(times.begin(), times.end()));
+    QVERIFY(recordingIndicatorShown(*window));
     test::FileChoices choices({answer.isEmpty() ? QString() : QDir(folder.path()).filePath(answer)});
     window->recordMovieAction->setChecked(false);
+    QVERIFY(!recordingIndicatorShown(*window));
     QCOMPARE(choices.count(), 1);
     QCOMPARE(choices.last().kind, FileRequest::Kind::Save);
     QCOMPARE(choices.last().caption, QStringLiteral("Save movie"));
@@ -648,8 +700,14 @@ void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame()
     QList<QImage> decoded;
     QString error;
     QVERIFY2(MovieEncoder::readFrames(path, &decoded, &error), qPrintable(error));
-    QCOMPARE(decoded.size(), frames);
+    // Played at the pace the frames were shown, every frame the same size.
+    const QVector<int> paced = MovieEncoder::framesAtPace(times, SimulatorWindow::movieFramesPerSecond,
+                                                          SimulatorWindow::movieMaxPauseMs);
+    QCOMPARE(decoded.size(), paced.size());
+    QCOMPARE(paced.last(), frames - 1);
     QVERIFY(decoded.first() != decoded.last());
+    for (const QImage& image : decoded)
+        QCOMPARE(image.size(), decoded.first().size());
     // Both images side by side above the status line.
     QVERIFY(decoded.first().width() > decoded.first().height() / 2);
 }
