@@ -219,6 +219,10 @@ void SimulatorWindow::buildLayout(const QString& name)
     statusLabel->setMinimumWidth(100);
     statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusRow->addWidget(statusLabel, 4);
+    noteLabel = new QLabel;
+    noteLabel->setStyleSheet(QStringLiteral("color:#A05000;"));
+    noteLabel->setVisible(false);
+    statusRow->addWidget(noteLabel);
     recordingLabel = new QLabel(tr("\u25CF Recording"));
     recordingLabel->setStyleSheet(QStringLiteral("color:#C00000; font-weight:bold;"));
     recordingLabel->setToolTip(tr("A movie is being recorded; uncheck Results > Record movie to save it."));
@@ -359,11 +363,14 @@ void SimulatorWindow::load(bool reportRefusal)
     cancelBackgroundTask();
     pacingTimer.stop();
     double scale = 1.0;
+    bool fitting = true;
     if (simulator) {
         if (running)
             startStopSim();
-        if (thread)
+        if (thread) {
             scale = thread->concentThread()->scale();
+            fitting = thread->concentThread()->fitting();
+        }
     }
     deleteSimulation();
     if (!simParams)
@@ -398,6 +405,7 @@ void SimulatorWindow::load(bool reportRefusal)
     plots->updatePlots();
 
     thread = new SimulatorThread(simulator, scale, this);
+    thread->concentThread()->setFitting(fitting);
     cellsView->setImage(&thread->cellThread()->image(), &thread->cellThread()->mutex);
     concentView->setImage(&thread->concentThread()->image(), &thread->concentThread()->mutex);
     connect(thread, &SimulatorThread::simCycleDone, this, &SimulatorWindow::simCycleDone,
@@ -405,6 +413,7 @@ void SimulatorWindow::load(bool reportRefusal)
 
     startButton->setText(tr("Start"));
     status = QStringLiteral("Loaded");
+    runNote.clear();
     problem = compiled.ok ? QString() : compiled.message;
     // The views show the worms at their morphologies at once.
     thread->renderAll();
@@ -490,10 +499,23 @@ void SimulatorWindow::manipulateWorms()
         startStopSim();
     // One manipulation per load, whoever asks first: during "Run Exper." the
     // run applies it and goes on from Post Man.
+    const QString phase = experimentRun ? experimentRun->status() : QString();
+    const int left = experimentRun ? experimentRun->remainingSteps() : 0;
     const bool applied = experimentRun ? experimentRun->manipulate() : !simulator->manipulated();
     if (applied) {
         if (!experimentRun)
             simulator->manipulate();
+        keepLinesOnWorm();
+        // A cut before the worm settled gives another result than the run
+        // would: the status line says so until the next run or load.
+        const int phaseSteps = phase == QLatin1String("Frozen")    ? simParams->frozenNumSteps
+                               : phase == QLatin1String("Pre Man") ? simParams->preManNumSteps
+                                                                   : 0;
+        if (phaseSteps > 0 && left > 0)
+            runNote = tr("manipulated during %1 at step %2 of %3: the worm had not settled")
+                          .arg(phase)
+                          .arg(phaseSteps - left)
+                          .arg(phaseSteps);
         thread->renderAll();
         cellsView->update();
         concentView->update();
@@ -512,11 +534,14 @@ void SimulatorWindow::testModel()
     loadWorms();
     if (!simulator || !simulator->isLoaded())
         return;
+    runNote.clear();
     experimentRun = std::make_unique<ExperimentRun>(simulator, *simParams);
     const bool manipulatedBefore = simulator->manipulated();
     experimentRun->begin();
-    if (simulator->manipulated() != manipulatedBefore)
+    if (simulator->manipulated() != manipulatedBefore) {
+        keepLinesOnWorm();
         thread->renderAll();
+    }
     status = experimentRun->status();
     updateStatusLine(0, 0);
     // With every phase empty the run is over before it starts.
@@ -582,8 +607,10 @@ void SimulatorWindow::handleCycle(double change)
     if (experimentRun) {
         const bool manipulatedBefore = simulator->manipulated();
         experimentRun->cycleDone(n, change);
-        if (simulator->manipulated() != manipulatedBefore)
+        if (simulator->manipulated() != manipulatedBefore) {
+            keepLinesOnWorm();
             thread->renderAll();
+        }
         if (experimentRun->isOver()) {
             followRun(sps, change);
             return;
@@ -781,6 +808,44 @@ void SimulatorWindow::concentWheeled(QWheelEvent* event)
     }
 }
 
+void SimulatorWindow::keepLinesOnWorm()
+{
+    const Worm* worm = displayedWorm();
+    if (!worm || worm->dimX <= 0 || worm->dimY <= 0)
+        return;
+    // The living cells' bounding box and whether each line crosses a cell.
+    const int row = std::min(int(float(concentView->lineH) * worm->dimY), worm->dimY - 1);
+    const int column = std::min(int(float(concentView->lineV) * worm->dimX), worm->dimX - 1);
+    int left = worm->dimX, right = -1, top = worm->dimY, bottom = -1;
+    bool rowHit = false;
+    bool columnHit = false;
+    for (int x = 0; x < worm->dimX && x < worm->mask.rows(); ++x) {
+        for (int y = 0; y < worm->dimY && y < worm->mask.cols(); ++y) {
+            if (worm->mask(x, y) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            rowHit = rowHit || y == row;
+            columnHit = columnHit || x == column;
+        }
+    }
+    if (right < 0)
+        return;
+    // A line that misses the piece left after a cut moves to its middle, so
+    // that its plot shows the piece; one that crosses it stays where it was put.
+    if (!rowHit) {
+        concentView->lineH = ((top + bottom) / 2 + 0.5) / worm->dimY;
+        concentLineHMoved();
+    }
+    if (!columnHit) {
+        concentView->lineV = ((left + right) / 2 + 0.5) / worm->dimX;
+        concentLineVMoved();
+    }
+    concentView->update();
+}
+
 void SimulatorWindow::concentLineHMoved()
 {
     if (!simulator)
@@ -896,6 +961,8 @@ void SimulatorWindow::updateStatusLine(double sps, double change)
         distance = alignedGridDistance(*shown, *targetWorm);
     QString line = statusLine(status, hasDistance ? &distance : nullptr, simulator->stepCount() * simParams->dt,
                               simulator->stepCount(), sps, change);
+    noteLabel->setText(runNote);
+    noteLabel->setVisible(!runNote.isEmpty());
     if (!problem.isEmpty())
         line += tr(" - Cannot simulate: %1").arg(problem);
     statusLabel->setText(line);

@@ -119,6 +119,9 @@ public:
     ImageView* concentView;
     ConcentPlotWidget* plots;
     QLabel* statusLabel;
+    // Beside the status line: what the shown run did unlike a whole run
+    // (a cut before the worm settled).
+    QLabel* noteLabel;
     // Shown while a movie is recorded.
     QLabel* recordingLabel;
     QLabel* speedLabel;
@@ -187,6 +190,8 @@ private:
     // Handles the cycle the worker reported last, while it is parked or ended.
     void handleCycle(double change);
     void wakeWorker();
+    // Moves a cross line that misses the displayed worm to its middle.
+    void keepLinesOnWorm();
     // What the status line's fields mean (its tooltip).
     static QString statusFieldsHelp();
     void updateRecordingIndicator();
@@ -247,6 +252,8 @@ private:
     // The recorded frames, PNG-compressed.
     QList<QByteArray> movieFrames;
     QVector<qint64> movieFrameTimes;
+    // Said after the status until the next run or load.
+    QString runNote;
     QElapsedTimer movieClock;
     bool recordingMovie = false;
     void recordFrame();

@@ -214,8 +214,24 @@ void TestSimulatorWindow::manipulatingTwiceAppliesOnce()
     test::OpenedModel opened(datasetPath);
     auto window = openWindow(opened);
     const int before = window->displayedWorm()->livingCellCount();
+    // The horizontal line on the head, the vertical one through the middle.
+    window->concentView->lineH = 0.02;
+    window->concentView->lineV = 0.4;
+    window->concentLineHMoved();
 
     QTest::mouseClick(window->manipButton, Qt::LeftButton);
+    // Outside a run the cut leaves no note.
+    QVERIFY(!window->noteLabel->isVisibleTo(window.get()));
+    // The line on the cut-off head moves to the piece's middle; the one
+    // through the piece stays.
+    const Worm* piece = window->displayedWorm();
+    const int row = int(float(window->concentView->lineH) * piece->dimY);
+    bool crosses = false;
+    for (int x = 0; x < piece->dimX; ++x)
+        crosses = crosses || piece->mask(x, row) != 0;
+    QVERIFY2(crosses, qPrintable(QString::number(window->concentView->lineH)));
+    QCOMPARE(window->plots->row(), row);
+    QCOMPARE(window->concentView->lineV, 0.4);
     Simulator* simulator = window->currentSimulator();
     QVERIFY(simulator->manipulated());
     QCOMPARE(window->displayedWorm(), simulator->resultWorm());
@@ -362,6 +378,12 @@ void TestSimulatorWindow::manipulatingDuringPreManCutsOnce()
     // The rest of "Pre Man" is passed: the run waits paused in "Post Man".
     QCOMPARE(window->statusText(), QStringLiteral("Paused - Post Man"));
     QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Paused - Post Man - Dist=")));
+    // The cut came before the worm settled, and the window says so.
+    QVERIFY(window->noteLabel->isVisibleTo(window.get()));
+    QCOMPARE(window->noteLabel->text(),
+             QStringLiteral("manipulated during Pre Man at step %1 of %2: the worm had not settled")
+                 .arg(stepsAtCut - params.frozenNumSteps)
+                 .arg(params.preManNumSteps));
     QCOMPARE(window->remaining(), params.postManNumSteps);
     QVERIFY(window->isExperimentRun());
     QVERIFY(!window->isRunning());
