@@ -71,6 +71,7 @@ class TestConcentPlotWidget : public QObject
 private slots:
     void initTestCase();
     void startsInTheMiddleOfTheGrid();
+    void curvesAreNamedAsInTheEquations();
     void curvesPerProduct_data();
     void curvesPerProduct();
     void rowAndColumnAreShiftedByOne();
@@ -106,7 +107,36 @@ void TestConcentPlotWidget::startsInTheMiddleOfTheGrid()
     QCOMPARE(plots.timeCurves.first()->dataSize(), size_t(1000));
     QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::xBottom).upperBound(), 1000.0);
     QCOMPARE(plots.lateralPlot->axisScaleDiv(QwtPlot::yLeft).upperBound(), 1.0);
-    QVERIFY(!plots.lateralPlot->axisEnabled(QwtPlot::xBottom));
+    // Every plot says what its axes are; the curves are named as in the
+    // equations.
+    for (QwtPlot* plot : {plots.lateralPlot, plots.apPlot, plots.timePlot}) {
+        QVERIFY(plot->axisEnabled(QwtPlot::xBottom));
+        QVERIFY(!plot->axisTitle(QwtPlot::xBottom).text().isEmpty());
+        QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Concentration"));
+    }
+    QVERIFY(plots.timePlot->legend());
+}
+
+void TestConcentPlotWidget::curvesAreNamedAsInTheEquations()
+{
+    PlotFixture fixture(20, 30, 30);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    const int count = int(plots.timeCurves.size());
+    QVERIFY(count > 30);
+    // The curves run from the last product to the first.
+    QCOMPARE(plots.timeCurves.last()->title().text(), QStringLiteral("head"));
+    QCOMPARE(plots.timeCurves.at(count - 2)->title().text(), QStringLiteral("trunk"));
+    QCOMPARE(plots.lateralCurves.last()->title().text(), QStringLiteral("head"));
+    QCOMPARE(plots.apCurves.at(count - 4)->title().text(), QStringLiteral("wound"));
+    // Past "z" the names are two letters, none empty or repeated.
+    QSet<QString> names;
+    for (const QwtPlotCurve* curve : plots.timeCurves) {
+        QVERIFY(!curve->title().text().isEmpty());
+        names.insert(curve->title().text());
+    }
+    QCOMPARE(names.size(), count);
+    QVERIFY(names.contains(QStringLiteral("aa")) == (count - 4 > 26));
 }
 
 void TestConcentPlotWidget::curvesPerProduct_data()
