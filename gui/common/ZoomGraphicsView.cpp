@@ -68,7 +68,9 @@ void ZoomGraphicsView::fitView()
 
 void ZoomGraphicsView::wheelEvent(QWheelEvent* event)
 {
-    if (!ctrlPressed) {
+    // The wheel event's own modifiers count too: a view without focus never
+    // saw the Control key go down.
+    if (!ctrlPressed && !(event->modifiers() & Qt::ControlModifier)) {
         QGraphicsView::wheelEvent(event);
         return;
     }
@@ -85,6 +87,26 @@ void ZoomGraphicsView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Control)
         ctrlPressed = true;
+    // Control with +, - and 0 zooms from the keyboard as the wheel does.
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            scale(zoomStep, zoomStep);
+            event->accept();
+            return;
+        case Qt::Key_Minus:
+            scale(1.0 / zoomStep, 1.0 / zoomStep);
+            event->accept();
+            return;
+        case Qt::Key_0:
+            fitView();
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
     if (event->key() == Qt::Key_Escape) {
         event->ignore();
         return;

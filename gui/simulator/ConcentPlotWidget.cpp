@@ -51,7 +51,7 @@ QwtPlot* makePlot(QWidget* parent, const QString& xTitle)
     plot->setAxisScale(QwtPlot::yLeft, 0.0, 1.0);
     plot->setAxisFont(QwtPlot::yLeft, QFont(QStringLiteral("Arial"), 8));
     plot->setAxisFont(QwtPlot::xBottom, QFont(QStringLiteral("Arial"), 8));
-    plot->setAxisTitle(QwtPlot::yLeft, axisTitle(ConcentPlotWidget::tr("Concentration")));
+    plot->setAxisTitle(QwtPlot::yLeft, axisTitle(ConcentPlotWidget::tr("Conc.")));
     plot->setAxisTitle(QwtPlot::xBottom, axisTitle(xTitle));
     return plot;
 }

@@ -34,7 +34,9 @@ public:
     void setImage(const QImage* image, std::mutex* lock = nullptr);
     const QImage* image() const { return image_; }
 
-    bool hasHeightForWidth() const override { return true; }
+    // As the size policy says (on by default): a window that shares its
+    // height between the views and other widgets turns it off.
+    bool hasHeightForWidth() const override { return sizePolicy().hasHeightForWidth(); }
     // The image's proportions (a 32 x 90 worm is 2.8 times as tall as wide).
     int heightForWidth(int width) const override;
 

@@ -203,13 +203,17 @@ void SimulatorWindow::buildLayout(const QString& name)
     cellsView = new ImageView(false);
     concentView = new ImageView(true);
     concentView->rubberColour = Qt::white;
+    // The worm views centre the worm at its proportions; a height that
+    // followed their width (2.8 times it) would leave the plots no room.
+    for (ImageView* view : {cellsView, concentView})
+        view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     views->addWidget(networkView, 1);
     views->addWidget(cellsView, 1);
     views->addWidget(concentView, 1);
-    panelLayout->addLayout(views);
+    panelLayout->addLayout(views, 3);
 
     plots = new ConcentPlotWidget;
-    panelLayout->addWidget(plots, 1);
+    panelLayout->addWidget(plots, 2);
     panel->setLayout(panelLayout);
 
     // The status label has a fixed share of the row and the speed label the

@@ -51,6 +51,8 @@ private slots:
     void fitStep();
     void fitResetsZoom();
     void controlWheelZooms();
+    void zoomWithoutFocus_data();
+    void zoomWithoutFocus();
     void wheelWithoutControlScrolls_data();
     void wheelWithoutControlScrolls();
     void keysDoNotScroll();
@@ -129,6 +131,38 @@ void TestZoomGraphicsView::controlWheelZooms()
         wheel(view, -1);
     QVERIFY(qFuzzyCompare(view.transform().m11(), 1.0));
     QTest::keyRelease(&view, Qt::Key_Control);
+}
+
+void TestZoomGraphicsView::zoomWithoutFocus_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("Control held on the wheel event") << QStringLiteral("wheel") << zoomStep;
+    QTest::newRow("Control and +") << QStringLiteral("+") << zoomStep;
+    QTest::newRow("Control and -") << QStringLiteral("-") << 1.0 / zoomStep;
+    QTest::newRow("Control and 0 fits") << QStringLiteral("0") << 1.0;
+}
+
+void TestZoomGraphicsView::zoomWithoutFocus()
+{
+    QFETCH(QString, how);
+    QFETCH(double, scale);
+    ZoomGraphicsView view(nullptr, true, false);
+    showAt(view, 400, 300);
+    addRect(view, QRectF(0, 0, 50, 50));
+    view.fitView();
+    if (how == QLatin1String("wheel")) {
+        // No key press ever reached the view.
+        const QPointF pos(view.viewport()->rect().center());
+        QWheelEvent event(pos, view.viewport()->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+    } else {
+        if (how == QLatin1String("0"))
+            view.scale(2, 2);
+        QTest::keyClick(&view, how.at(0).toLatin1(), Qt::ControlModifier);
+    }
+    QVERIFY2(qFuzzyCompare(view.transform().m11(), scale), qPrintable(QString::number(view.transform().m11())));
 }
 
 void TestZoomGraphicsView::wheelWithoutControlScrolls_data()

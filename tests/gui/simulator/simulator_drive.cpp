@@ -15,6 +15,7 @@
 
 #include "db/DB.h"
 #include "gui/simulator/CyclePacing.h"
+#include "gui/simulator/ImageThread.h"
 #include "gui/simulator/SimulatorThread.h"
 #include "gui/simulator/SimulatorWindow.h"
 #include "model/Model.h"
@@ -205,6 +206,8 @@ int main(int argc, char** argv)
             waitUntil([&window] { return window.statusText() == QLatin1String("End"); }, 600000);
             const QRect frame = window.frameGeometry();
             out << window.statusLabel->text() << '\n'
+                << "concentration scale " << window.currentThread()->concentThread()->shownScale()
+                << (window.currentThread()->concentThread()->fitting() ? " (fitted)" : "") << '\n'
                 << "geometry " << frame.width() << 'x' << frame.height() << '+' << frame.x() << '+' << frame.y() << '\n';
             out.flush();
             spin(int(seconds * 1000.0));

@@ -112,7 +112,7 @@ void TestConcentPlotWidget::startsInTheMiddleOfTheGrid()
     for (QwtPlot* plot : {plots.lateralPlot, plots.apPlot, plots.timePlot}) {
         QVERIFY(plot->axisEnabled(QwtPlot::xBottom));
         QVERIFY(!plot->axisTitle(QwtPlot::xBottom).text().isEmpty());
-        QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Concentration"));
+        QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Conc."));
     }
     QVERIFY(plots.timePlot->legend());
 }
