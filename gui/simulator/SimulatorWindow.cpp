@@ -908,8 +908,6 @@ void SimulatorWindow::editExperiment()
     cancelBackgroundTask();
     if (running)
         startStopSim();
-    // The name as stored, shown again when the edits cannot be stored.
-    const QString storedName = experiment->name();
     // The form edits a copy, which replaces the experiment's parts only on
     // OK: Cancel leaves the experiment as it was.
     Experiment edited(*experiment, true);
@@ -929,16 +927,20 @@ void SimulatorWindow::editExperiment()
         return;
     if (db && experiment->submit(db) != 0)
         return;
-    experimentCombo->setItemText(experimentCombo->currentIndex(), storedName);
+    // The edits stay in the window (its worms are made from them), so the
+    // combo box keeps the name the editor shows; the box says why the
+    // dataset does not hold them.
+    QString reason = db ? db->lastError().text().trimmed() : QString();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
     const QString logPath = LogFile::path();
-    QMessageBox::critical(this, tr("Cannot store experiment"),
-                          logPath.isEmpty()
-                              ? tr("The experiment could not be stored in the database. The error is written "
-                                   "to the standard error output.")
-                              : tr("The experiment could not be stored in the database. The error is written "
-                                   "to the log file %1.")
-                                    .arg(QDir::toNativeSeparators(logPath)),
-                          QMessageBox::Ok);
+    QString text = reason.isEmpty() ? tr("The experiment could not be stored in the database.")
+                                    : tr("The experiment could not be stored in the database: %1.").arg(reason);
+    text += QLatin1Char(' ')
+        + (logPath.isEmpty() ? tr("The error is written to the standard error output.")
+                             : tr("The error is written to the log file %1.").arg(QDir::toNativeSeparators(logPath)));
+    text += QLatin1Char(' ') + tr("The changes stay in this window until it closes.");
+    QMessageBox::critical(this, tr("Cannot store experiment"), text, QMessageBox::Ok);
 }
 
 void SimulatorWindow::scoreResult()
