@@ -168,8 +168,8 @@ void ModelForm::textChanged()
     model->fromString(textEdit->toPlainText());
     updateCounts();
     prodList->refill();
-    formula->rebuild();
-    // Typing never waits for the layout.
+    // Typing waits neither for the equations' picture nor for the layout.
+    formula->rebuildWhenIdle();
     graph->followModel(hideNotUsedBox->isChecked());
     emit modelEdited();
 }
