@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -131,7 +132,9 @@ void ZoomGraphicsView::focusOutEvent(QFocusEvent* event)
 void ZoomGraphicsView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    if (!fitting && !ctrlPressed)
+    // Control held where this view never saw it go down (a zoom by the wheel
+    // without focus) keeps the zoom too, while the scroll bars come and go.
+    if (!fitting && !ctrlPressed && !(QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
         fitView();
 }
 

@@ -91,7 +91,9 @@ ModelForm::ModelForm(Model* model_, const QList<Drug*>& drugs, const QList<RNAi*
     verticalSplitter->addWidget(formulaScroll);
     verticalSplitter->addWidget(prodList);
     verticalSplitter->addWidget(textEdit);
-    verticalSplitter->setSizes({10, 500, 10});
+    // The equations, the list and the text each have room to be read: a
+    // large model opens with several equations in view.
+    verticalSplitter->setSizes({270, 230, 90});
 
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
