@@ -18,11 +18,11 @@ namespace {
 const double zoomStep = 1.15;
 
 // Sends one wheel notch (120 units) to the view, forward when positive.
-void wheel(ZoomGraphicsView& view, int notches = 1)
+void wheel(ZoomGraphicsView& view, int notches = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF pos(view.viewport()->rect().center());
     QWheelEvent event(pos, view.viewport()->mapToGlobal(pos.toPoint()), QPoint(),
-                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(view.viewport(), &event);
 }
@@ -151,17 +151,13 @@ void TestZoomGraphicsView::zoomWithoutFocus()
     showAt(view, 400, 300);
     addRect(view, QRectF(0, 0, 50, 50));
     view.fitView();
-    if (how == QLatin1String("wheel")) {
-        // No key press ever reached the view.
-        const QPointF pos(view.viewport()->rect().center());
-        QWheelEvent event(pos, view.viewport()->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::ControlModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view.viewport(), &event);
-    } else {
-        if (how == QLatin1String("0"))
-            view.scale(2, 2);
+    if (how == QLatin1String("0"))
+        view.scale(2, 2);
+    // No key press of Control alone ever reached the view.
+    if (how == QLatin1String("wheel"))
+        wheel(view, 1, Qt::ControlModifier);
+    else
         QTest::keyClick(&view, how.at(0).toLatin1(), Qt::ControlModifier);
-    }
     QVERIFY2(qFuzzyCompare(view.transform().m11(), scale), qPrintable(QString::number(view.transform().m11())));
 }
 

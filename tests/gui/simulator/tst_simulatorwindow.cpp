@@ -131,6 +131,7 @@ private slots:
     void recordedMovieHoldsEveryShownFrame();
     void speedLabel_data();
     void speedLabel();
+    void buttonsHaveAltKeysAndFieldsAreExplained();
     void experimentWithoutTargetShowsNoDistance();
     void searchWithoutExperimentsRunsToTheEnd();
     void refusedModelIsReportedAndNotStarted();
@@ -752,6 +753,28 @@ void TestSimulatorWindow::speedLabel()
     window->speedSlider->setValue(position == 1 ? 2 : 1);
     window->speedSlider->setValue(position);
     QCOMPARE(window->speedLabel->text(), label);
+}
+
+void TestSimulatorWindow::buttonsHaveAltKeysAndFieldsAreExplained()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // The texts stay; the tooltips name the keys.
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
+    QVERIFY(window->startButton->toolTip().endsWith(QStringLiteral("(Alt+T)")));
+    QVERIFY(window->testButton->toolTip().endsWith(QStringLiteral("(Alt+X)")));
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    QVERIFY(window->isRunning());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Stop"));
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    QVERIFY(!window->isRunning());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
+    // The status line's tooltip says what its fields are; Fast mode says what it does.
+    for (const char* field : {"Dist:", "SPS:", "cc:"})
+        QVERIFY2(window->statusLabel->toolTip().contains(QLatin1String(field)), field);
+    QVERIFY(window->fastModeAction->toolTip().contains(QStringLiteral("Vectorised Hill terms")));
 }
 
 void TestSimulatorWindow::experimentWithoutTargetShowsNoDistance()
