@@ -165,9 +165,10 @@ void SimulatorWindow::buildLayout(const QString& name)
     startButton = commandButton(tr("Start"), tr("Start/stop the simulator"));
     for (QPushButton* button : {testButton, errorButton, loadButton, manipButton, startButton})
         commands->addWidget(button);
-    // Alt keys for the buttons; their texts stay as they are (a mnemonic in
-    // the text would change it, and the start button's text changes with the
-    // run). The menus take Alt+E, Alt+R and Alt+S.
+    // Alt keys for the buttons; their texts and tooltips stay as they are (a
+    // mnemonic in the text would change it, and the start button's text
+    // changes with the run); the status line's tooltip lists the keys. The
+    // menus take Alt+E, Alt+R and Alt+S.
     const QList<QPair<QPushButton*, QString>> keys{{testButton, tr("Alt+X")},
                                                    {errorButton, tr("Alt+O")},
                                                    {loadButton, tr("Alt+L")},
@@ -180,7 +181,6 @@ void SimulatorWindow::buildLayout(const QString& name)
             if (button->isEnabled())
                 button->click();
         });
-        button->setToolTip(tr("%1 (%2)").arg(button->toolTip(), key.second));
     }
 
     auto* panel = new QWidget;
@@ -984,7 +984,8 @@ QString SimulatorWindow::statusFieldsHelp()
               "t: simulated time\n"
               "s: simulation steps so far\n"
               "SPS: simulation steps per second over about the last second\n"
-              "cc: concentration change of the last step; a phase of a run ends below 1e-4");
+              "cc: concentration change of the last step; a phase of a run ends below 1e-4\n"
+              "Keys: Alt+X Run Exper., Alt+O Error, Alt+L Load, Alt+M Manip., Alt+T Start/Stop");
 }
 
 void SimulatorWindow::recordFrame()

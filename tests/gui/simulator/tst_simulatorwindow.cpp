@@ -761,10 +761,11 @@ void TestSimulatorWindow::buttonsHaveAltKeysAndFieldsAreExplained()
     auto window = openWindow(opened);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    // The texts stay; the tooltips name the keys.
+    // The texts and tooltips stay; the status line's tooltip names the keys.
     QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
-    QVERIFY(window->startButton->toolTip().endsWith(QStringLiteral("(Alt+T)")));
-    QVERIFY(window->testButton->toolTip().endsWith(QStringLiteral("(Alt+X)")));
+    QCOMPARE(window->startButton->toolTip(), QStringLiteral("Start/stop the simulator"));
+    QVERIFY(window->statusLabel->toolTip().contains(QStringLiteral("Alt+T Start/Stop")));
+    QVERIFY(window->statusLabel->toolTip().contains(QStringLiteral("Alt+X Run Exper.")));
     QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
     QVERIFY(window->isRunning());
     QCOMPARE(window->startButton->text(), QStringLiteral("Stop"));
