@@ -4,6 +4,7 @@
 #include "db/DatasetLocation.h"
 #include "db/LogFile.h"
 #include "gui/common/FileChooser.h"
+#include "gui/common/PictureWindow.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
@@ -200,6 +201,15 @@ void SimulatorWindow::buildLayout(const QString& name)
     networkView->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
                                                              : new QGraphicsSvgItem);
     networkView->fitView();
+    // A large network needs more room than the panel: a window of its own.
+    showLargerAction = new QAction(tr("Show larger..."), networkView);
+    networkView->insertAction(networkView->saveImageAction, showLargerAction);
+    connect(showLargerAction, &QAction::triggered, this, [this, picture, name] {
+        auto* window = new PictureWindow(picture, tr("Model %1").arg(name), this);
+        window->show();
+    });
+    networkView->setToolTip(tr("Control with the wheel, or with + and -, zooms; the right button offers a "
+                               "larger view."));
     cellsView = new ImageView(false);
     concentView = new ImageView(true);
     concentView->rubberColour = Qt::white;

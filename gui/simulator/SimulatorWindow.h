@@ -115,6 +115,8 @@ public:
     QPushButton* manipButton;
     QPushButton* startButton;
     ZoomGraphicsView* networkView;
+    // In the network view's context menu: the picture in a window of its own.
+    QAction* showLargerAction;
     ImageView* cellsView;
     ImageView* concentView;
     ConcentPlotWidget* plots;

@@ -2,6 +2,7 @@
 // experiment phases, the error box, the speed label, settings, and the
 // worker's start, stop and teardown under load.
 
+#include "gui/common/PictureWindow.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/model/ModelForm.h"
 #include "gui/simulator/BackgroundTask.h"
@@ -132,6 +133,7 @@ private slots:
     void speedLabel_data();
     void speedLabel();
     void buttonsHaveAltKeysAndFieldsAreExplained();
+    void networkShowsLargerOnDemand();
     void experimentWithoutTargetShowsNoDistance();
     void searchWithoutExperimentsRunsToTheEnd();
     void refusedModelIsReportedAndNotStarted();
@@ -776,6 +778,23 @@ void TestSimulatorWindow::buttonsHaveAltKeysAndFieldsAreExplained()
     for (const char* field : {"Dist:", "SPS:", "cc:"})
         QVERIFY2(window->statusLabel->toolTip().contains(QLatin1String(field)), field);
     QVERIFY(window->fastModeAction->toolTip().contains(QStringLiteral("Vectorised Hill terms")));
+}
+
+void TestSimulatorWindow::networkShowsLargerOnDemand()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    // Offered before "Save image..." in the panel's context menu.
+    const QList<QAction*> actions = window->networkView->actions();
+    QCOMPARE(actions.indexOf(window->showLargerAction) + 1, actions.indexOf(window->networkView->saveImageAction));
+    QCOMPARE(window->showLargerAction->text(), QStringLiteral("Show larger..."));
+    window->showLargerAction->trigger();
+    const QList<PictureWindow*> shown = window->findChildren<PictureWindow*>();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first()->isVisible());
+    QVERIFY(!shown.first()->isModal());
+    QVERIFY(shown.first()->width() > window->networkView->width());
+    shown.first()->close();
 }
 
 void TestSimulatorWindow::experimentWithoutTargetShowsNoDistance()
