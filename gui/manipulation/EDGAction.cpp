@@ -17,6 +17,27 @@ EDGAction::EDGAction(ManipulationAction* action, ManipulationGraphView* view, QG
     , label_(labelFor(action))
 {
     setFlags(ItemIsSelectable | ItemIsFocusable);
+    // The circle holds five letters at most; the tooltip names the action.
+    setToolTip(toolTipFor(action));
+}
+
+QString EDGAction::toolTipFor(const ManipulationAction* action)
+{
+    if (!action)
+        return QString();
+    switch (action->kind()) {
+    case ManipulationAction::KindRemove:
+        return tr("Remove: an area cut away");
+    case ManipulationAction::KindCrop:
+        return tr("Crop: only an area kept");
+    case ManipulationAction::KindJoin:
+        return tr("Join: two pieces joined into one");
+    case ManipulationAction::KindIrradiation:
+        return tr("Irradiation of an area");
+    case ManipulationAction::KindMorphology:
+        return tr("Morphology: a worm the manipulation starts from");
+    }
+    return QString();
 }
 
 EDGAction::~EDGAction() = default;

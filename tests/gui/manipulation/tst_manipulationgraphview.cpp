@@ -91,6 +91,10 @@ void TestManipulationGraphView::nodesAndLabels()
     QCOMPARE(view.nodeFor(irradiation)->label(), QStringLiteral("Irrad"));
     QCOMPARE(view.nodeFor(remove)->label(), QStringLiteral("Remov"));
     QCOMPARE(view.nodeFor(leaf)->label(), QStringLiteral("Morph"));
+    // The five-letter labels are named in full in the nodes' tooltips.
+    QCOMPARE(view.nodeFor(remove)->toolTip(), QStringLiteral("Remove: an area cut away"));
+    QCOMPARE(view.nodeFor(leaf)->toolTip(), QStringLiteral("Morphology: a worm the manipulation starts from"));
+    QCOMPARE(view.nodeFor(irradiation)->toolTip(), QStringLiteral("Irradiation of an area"));
     QCOMPARE(view.nodeFor(crop)->outlineColour(), QColor(Qt::red));
     QCOMPARE(view.nodeFor(join)->outlineColour(), QColor(Qt::darkBlue));
     QCOMPARE(view.nodeFor(crop)->boundingRect(), QRectF(-22.5, -22.5, 45, 45));
