@@ -57,6 +57,7 @@ class TestManipulationGraphView : public QObject
     Q_OBJECT
 
 private slots:
+    void rightButtonSelectsTheNodeUnderIt();
     void initTestCase();
     void nodesAndLabels();
     void joinInputsSpreadByLeafCounts();
@@ -332,6 +333,27 @@ void TestManipulationGraphView::setManipulationAndClear()
     view.clear();
     QVERIFY(!view.manipulation());
     QVERIFY(view.scene()->items().isEmpty());
+}
+
+void TestManipulationGraphView::rightButtonSelectsTheNodeUnderIt()
+{
+    Manipulation m(nullptr);
+    ManipulationAction* leaf = m.root();
+    RemoveAction* remove = m.insertRemoveAfter(leaf);
+    ManipulationGraphView view(&m, nullptr);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.selectAction(leaf);
+    // Over empty space nothing changes.
+    view.selectNodeForMenu(QPoint(1, 1));
+    QVERIFY(view.nodeFor(leaf)->isSelected());
+    // Over the unselected remove node: it alone is selected, as its menu needs.
+    const QPoint onRemove = view.mapFromScene(view.nodeFor(remove)->sceneBoundingRect().center());
+    view.selectNodeForMenu(onRemove);
+    QVERIFY(view.nodeFor(remove)->isSelected());
+    QVERIFY(!view.nodeFor(leaf)->isSelected());
+    QCOMPARE(view.scene()->selectedItems().size(), 1);
 }
 
 QTEST_MAIN(TestManipulationGraphView)
