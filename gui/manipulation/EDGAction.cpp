@@ -21,44 +21,46 @@ EDGAction::EDGAction(ManipulationAction* action, ManipulationGraphView* view, QG
     setToolTip(toolTipFor(action));
 }
 
-QString EDGAction::toolTipFor(const ManipulationAction* action)
+EDGAction::~EDGAction() = default;
+
+namespace {
+
+// The label in the circle (five letters at most) and the full name.
+struct ActionNames
+{
+    const char* label;
+    const char* toolTip;
+};
+
+ActionNames namesOf(const ManipulationAction* action)
 {
     if (!action)
-        return QString();
+        return {"", ""};
     switch (action->kind()) {
     case ManipulationAction::KindRemove:
-        return tr("Remove: an area cut away");
+        return {"Remov", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Remove: an area cut away")};
     case ManipulationAction::KindCrop:
-        return tr("Crop: only an area kept");
+        return {"Crop", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Crop: only an area kept")};
     case ManipulationAction::KindJoin:
-        return tr("Join: two pieces joined into one");
+        return {"Join", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Join: two pieces joined into one")};
     case ManipulationAction::KindIrradiation:
-        return tr("Irradiation of an area");
+        return {"Irrad", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Irradiation of an area")};
     case ManipulationAction::KindMorphology:
-        return tr("Morphology: a worm the manipulation starts from");
+        return {"Morph", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Morphology: a worm the manipulation starts from")};
     }
-    return QString();
+    return {"", ""};
 }
 
-EDGAction::~EDGAction() = default;
+} // namespace
 
 QString EDGAction::labelFor(const ManipulationAction* action)
 {
-    if (!action)
-        return QString();
-    switch (action->kind()) {
-    case ManipulationAction::KindRemove:
-        return QStringLiteral("Remov");
-    case ManipulationAction::KindCrop:
-        return QStringLiteral("Crop");
-    case ManipulationAction::KindJoin:
-        return QStringLiteral("Join");
-    case ManipulationAction::KindIrradiation:
-        return QStringLiteral("Irrad");
-    case ManipulationAction::KindMorphology:
-        return QStringLiteral("Morph");
-    }
-    return QString();
+    return QString::fromLatin1(namesOf(action).label);
+}
+
+QString EDGAction::toolTipFor(const ManipulationAction* action)
+{
+    return tr(namesOf(action).toolTip);
 }
 
 void EDGAction::setOutlineColour(const QColor& colour)

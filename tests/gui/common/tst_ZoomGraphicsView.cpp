@@ -27,6 +27,11 @@ void wheel(ZoomGraphicsView& view, int notches = 1, Qt::KeyboardModifiers modifi
     QApplication::sendEvent(view.viewport(), &event);
 }
 
+QGraphicsRectItem* addRect(ZoomGraphicsView& view, const QRectF& rect);
+
+// Shown at 400 x 300 holding one rectangle, fitted.
+void showFitted(ZoomGraphicsView& view, const QRectF& rect);
+
 QGraphicsRectItem* addRect(ZoomGraphicsView& view, const QRectF& rect)
 {
     QGraphicsRectItem* item = view.scene()->addRect(rect, Qt::NoPen, QBrush(Qt::darkGreen));
@@ -38,6 +43,13 @@ void showAt(ZoomGraphicsView& view, int w, int h)
     view.resize(w, h);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+void showFitted(ZoomGraphicsView& view, const QRectF& rect)
+{
+    showAt(view, 400, 300);
+    addRect(view, rect);
+    view.fitView();
 }
 
 } // namespace
@@ -148,9 +160,7 @@ void TestZoomGraphicsView::zoomWithoutFocus()
     QFETCH(QString, how);
     QFETCH(double, scale);
     ZoomGraphicsView view(nullptr, true, false);
-    showAt(view, 400, 300);
-    addRect(view, QRectF(0, 0, 50, 50));
-    view.fitView();
+    showFitted(view, QRectF(0, 0, 50, 50));
     if (how == QLatin1String("0"))
         view.scale(2, 2);
     // No key press of Control alone ever reached the view.
