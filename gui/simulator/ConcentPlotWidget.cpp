@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -62,7 +63,15 @@ QStringList productNames(const Simulator* simulator, int count)
     QStringList names{QStringLiteral("head"), QStringLiteral("trunk"), QStringLiteral("tail"), QStringLiteral("wound")};
     if (simulator)
         names << simulator->drugNames() << simulator->rnaiNames();
-    std::transform(names.begin(), names.end(), names.begin(), abbreviatedProductName);
+    // The short names of the formulas, their character references ("&#x3b2;"
+    // for beta) turned into the characters for plain text.
+    static const QRegularExpression reference(QStringLiteral("&#x([0-9a-fA-F]+);"));
+    for (QString& name : names) {
+        name = abbreviatedProductName(name);
+        QRegularExpressionMatch match;
+        while ((match = reference.match(name)).hasMatch())
+            name.replace(match.capturedStart(), match.capturedLength(), QChar(match.captured(1).toUInt(nullptr, 16)));
+    }
     for (int letter = 0; names.size() < count; ++letter)
         names << productLetters(letter);
     return names;
@@ -252,16 +261,22 @@ void ConcentPlotWidget::setSimulator(Simulator* newSimulator)
             curve->setStyle(QwtPlotCurve::Lines);
             curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
             curve->setRawSamples(x.data(), y.data(), points);
-            curve->attach(plot);
+            if (plot)
+                curve->attach(plot);
             return curve;
         };
-        timeCurves.append(makeCurve(timePlot, timeX, timeSamples[i], timeWindow));
+        timeCurves.append(makeCurve(nullptr, timeX, timeSamples[i], timeWindow));
         timeCurves.last()->setTitle(names.value(k));
+        // Drawn in the order of the other plots (the first products on top).
+        timeCurves.last()->setZ(QwtPlotCurve().z() + 1e-3 * double(i));
         lateralCurves.append(makeCurve(lateralPlot, lateralX, lateralSamples[i], dimX));
         apCurves.append(makeCurve(apPlot, apX, apSamples[i], dimY));
         lateralCurves.last()->setTitle(names.value(k));
         apCurves.last()->setTitle(names.value(k));
     }
+    // The legend lists the curves as they are attached: from head on.
+    for (auto it = timeCurves.crbegin(); it != timeCurves.crend(); ++it)
+        (*it)->attach(timePlot);
 }
 
 const Worm* ConcentPlotWidget::displayedWorm() const
