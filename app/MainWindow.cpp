@@ -16,6 +16,7 @@
 #include <QGraphicsSvgItem>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -98,6 +99,14 @@ void MainWindow::createGallery()
         view->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
                                                           : new QGraphicsSvgItem);
         galleryViews.append(view);
+        // Tab reaches every picture; Enter or Space opens it, as a click does.
+        view->setFocusPolicy(Qt::StrongFocus);
+        view->installEventFilter(this);
+        view->setStyleSheet(QStringLiteral("QGraphicsView { border: 2px solid transparent; }"
+                                           "QGraphicsView:focus { border: 2px solid palette(highlight); }"));
+        view->setToolTip(tr("Model Fig. %1: click, or Enter when it has the focus, to open it in the simulator; "
+                            "Control with the wheel or with + and - zooms, Control+0 fits it again.")
+                             .arg(name));
 
         QLabel* caption = new QLabel(tr("Model Fig. ") + name);
         caption->setAlignment(Qt::AlignCenter);
@@ -127,7 +136,8 @@ void MainWindow::createActions()
 
     QAction* aboutAction = new QAction(
         QIcon(QStringLiteral(":/Images/famfamfam_silk_icons/brick.png")), tr("&About"), this);
-    aboutAction->setShortcut(QKeySequence(tr("Ctrl+A")));
+    // Ctrl+A is the About box's own key; F1, the usual help key, opens it too.
+    aboutAction->setShortcuts({QKeySequence(tr("Ctrl+A")), QKeySequence(Qt::Key_F1)});
     aboutAction->setStatusTip(tr("Show the applications's About box"));
     connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
 
@@ -160,6 +170,19 @@ void MainWindow::mousePressEvent(QMouseEvent* event)
         }
     }
     QMainWindow::mousePressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int index = galleryViews.indexOf(qobject_cast<ZoomGraphicsView*>(watched));
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (index >= 0 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            openModel(modelNames.at(index));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::openModel(const QString& name)

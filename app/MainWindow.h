@@ -38,6 +38,8 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Enter and Space on a gallery picture open its model.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createGallery();

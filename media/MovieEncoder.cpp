@@ -435,20 +435,45 @@ QImage MovieEncoder::composeFrame(const QImage& cells, const QImage& concentrati
     const QImage right = enlarged(concentrations);
     QFont font;
     font.setPixelSize(statusHeight - 10);
-    // Wide enough for the whole status line.
-    const int width = std::max(left.width() + right.width(), QFontMetrics(font).horizontalAdvance(statusLine) + 8);
-    const int height = std::max(left.height(), right.height()) + statusHeight;
-    QImage frame(std::max(width, 2), std::max(height, 2), QImage::Format_ARGB32);
+    const QFontMetrics metrics(font);
+    // The images fix the width, so that every frame of a recording has the
+    // size of the first whatever its status says.
+    const int width = std::max(left.width() + right.width(), 2);
+    const int strip = std::max(statusHeight, statusLines * metrics.lineSpacing() + 8);
+    const int height = std::max(left.height(), right.height()) + strip;
+    QImage frame(width, std::max(height, 2), QImage::Format_ARGB32);
     frame.fill(QColor(0x40, 0x40, 0x40));
     QPainter painter(&frame);
     painter.drawImage(0, 0, left);
     painter.drawImage(left.width(), 0, right);
-    painter.fillRect(QRect(0, height - statusHeight, frame.width(), statusHeight), Qt::white);
+    painter.fillRect(QRect(0, height - strip, frame.width(), strip), Qt::white);
     painter.setPen(Qt::black);
     painter.setFont(font);
-    painter.drawText(QRect(4, height - statusHeight, frame.width() - 8, statusHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                     statusLine);
+    painter.setClipRect(QRect(0, height - strip, frame.width(), strip));
+    painter.drawText(QRect(4, height - strip + 4, frame.width() - 8, strip - 8),
+                     Qt::AlignBottom | Qt::AlignLeft | Qt::TextWordWrap, statusLine);
     return frame;
+}
+
+QVector<int> MovieEncoder::framesAtPace(const QVector<qint64>& shownAtMs, int framesPerSecond, qint64 maxGapMs)
+{
+    QVector<int> frames;
+    if (shownAtMs.isEmpty() || framesPerSecond <= 0)
+        return frames;
+    // The times on the movie's clock, with long pauses shortened.
+    QVector<qint64> at(shownAtMs.size(), 0);
+    for (int i = 1; i < shownAtMs.size(); ++i)
+        at[i] = at[i - 1] + std::clamp<qint64>(shownAtMs[i] - shownAtMs[i - 1], 0, std::max<qint64>(maxGapMs, 0));
+    // Enough movie frames that the last shown one gets its own.
+    const qint64 count = (at.last() * framesPerSecond + 999) / 1000 + 1;
+    int shown = 0;
+    for (qint64 k = 0; k < count; ++k) {
+        const qint64 t = k * 1000 / framesPerSecond;
+        while (shown + 1 < at.size() && at[shown + 1] <= t)
+            ++shown;
+        frames.append(shown);
+    }
+    return frames;
 }
 
 } // namespace Vermalia

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -48,8 +49,19 @@ public:
 
     // A movie frame as the simulator window shows it: the cell image and the
     // concentration image side by side, each enlarged to whole pixels per
-    // cell, and the status line below them.
+    // cell, and the status line below them. The size depends on the images
+    // only: the status line wraps into a strip of statusLines lines across
+    // the images' width (the rest of a longer one is cut).
     static QImage composeFrame(const QImage& cells, const QImage& concentrations, const QString& statusLine);
+    static constexpr int statusLines = 3;
+
+    // Frames shown at the times shownAtMs (rising, from the recording's
+    // start) played back at framesPerSecond at the pace they were shown: for
+    // every movie frame, the index of the shown frame on screen at its time.
+    // A pause longer than maxGapMs between two shown frames counts as
+    // maxGapMs. Frames shown faster than the movie's rate are dropped (one
+    // per movie frame); the last one always ends the movie.
+    static QVector<int> framesAtPace(const QVector<qint64>& shownAtMs, int framesPerSecond, qint64 maxGapMs);
 
 private:
     struct Private;

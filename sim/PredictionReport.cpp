@@ -70,7 +70,9 @@ QImage concentrationImage(const Worm* worm, int dimX, int dimY)
     return enlarged(image);
 }
 
-// The morphology as drawn in the flat style, drawingHeight pixels high.
+// The morphology as drawn in the flat style, drawingHeight pixels high, head
+// at the top like the worms' grids beside it (the flat drawing's y axis
+// points up).
 QImage morphologyDrawing(const Morphology* morphology)
 {
     if (!morphology)
@@ -80,7 +82,7 @@ QImage morphologyDrawing(const Morphology* morphology)
     if (!(rect.width() > 0 && rect.height() > 0) || !(rect.width() / rect.height() < 50))
         return QImage();
     const int width = std::max(1, int(std::lround(drawingHeight * rect.width() / rect.height())));
-    return drawing.flatImage(width, drawingHeight);
+    return drawing.flatImage(width, drawingHeight).mirrored(false, true);
 }
 
 // The model whose every worm keeps its fields (the evaluator's baseline).

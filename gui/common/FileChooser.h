@@ -7,11 +7,10 @@
 // GUI thread only; the chooser in use is process-wide.
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 
 #include <functional>
-
-class QWidget;
 
 namespace Vermalia {
 
@@ -21,7 +20,7 @@ struct FileRequest
     enum class Kind {
         Open,  // an existing file to read
         Save,  // a file name to write (need not exist)
-        Folder // an existing directory
+        Folder // a directory; a newly typed name is made when accepted
     };
     Kind kind = Kind::Open;
     QWidget* parent = nullptr;
@@ -39,9 +38,23 @@ QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& d
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir);
 
-// The default chooser: QFileDialog's static getOpenFileName,
-// getSaveFileName and getExistingDirectory.
+// The default chooser: QFileDialog's static getOpenFileName and
+// getSaveFileName, and a FolderDialog for folders.
 QString askFileDialog(const FileRequest& request);
+
+// A directory choice that also takes the name of a folder still to be made
+// (typed into the name field): accepting makes it, so that a report can go
+// into a new folder without leaving the dialog.
+class FolderDialog : public QFileDialog
+{
+    Q_OBJECT
+
+public:
+    FolderDialog(QWidget* parent, const QString& caption, const QString& dir);
+
+public slots:
+    void accept() override;
+};
 
 // Puts chooser in use while it exists and restores the previous one after;
 // scopes nest. An empty chooser selects the default.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -68,7 +69,9 @@ void ZoomGraphicsView::fitView()
 
 void ZoomGraphicsView::wheelEvent(QWheelEvent* event)
 {
-    if (!ctrlPressed) {
+    // The wheel event's own modifiers count too: a view without focus never
+    // saw the Control key go down.
+    if (!ctrlPressed && !(event->modifiers() & Qt::ControlModifier)) {
         QGraphicsView::wheelEvent(event);
         return;
     }
@@ -85,6 +88,26 @@ void ZoomGraphicsView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Control)
         ctrlPressed = true;
+    // Control with +, - and 0 zooms from the keyboard as the wheel does.
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            scale(zoomStep, zoomStep);
+            event->accept();
+            return;
+        case Qt::Key_Minus:
+            scale(1.0 / zoomStep, 1.0 / zoomStep);
+            event->accept();
+            return;
+        case Qt::Key_0:
+            fitView();
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
     if (event->key() == Qt::Key_Escape) {
         event->ignore();
         return;
@@ -109,7 +132,9 @@ void ZoomGraphicsView::focusOutEvent(QFocusEvent* event)
 void ZoomGraphicsView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    if (!fitting && !ctrlPressed)
+    // Control held where this view never saw it go down (a zoom by the wheel
+    // without focus) keeps the zoom too, while the scroll bars come and go.
+    if (!fitting && !ctrlPressed && !(QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
         fitView();
 }
 

@@ -14,6 +14,7 @@
 #include "records/Species.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -23,8 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -70,7 +73,7 @@ QHBoxLayout* comboRow(QComboBox* combo, QPushButton* edit, QPushButton* create)
 
 ExperimentForm::ExperimentForm(Experiment* experiment_, DB* database_, QWidget* parent)
     : RecordForm(experimentTexts(), database_, experiment_->id(), experiment_->name(), parent)
-    , urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+    , urlOpener(&ExperimentForm::openInBrowser)
     , experiment(experiment_)
     , publicationLabel(new QLabel)
     , publicationCombo(new QComboBox)
@@ -284,6 +287,33 @@ void ExperimentForm::formAccepted()
     if (!validateName() || !resultSetsWidget->validate())
         return;
     accept();
+}
+
+bool ExperimentForm::openInBrowser(const QUrl& url)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return openWithProgram(opener, url, 1500);
+#endif
+    return QDesktopServices::openUrl(url);
+}
+
+bool ExperimentForm::openWithProgram(const QString& program, const QUrl& url, int waitMs)
+{
+    // Owned by the application, so that a browser still starting outlives
+    // the form; it deletes itself when it ends.
+    auto* process = new QProcess(QCoreApplication::instance());
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     &QObject::deleteLater);
+    process->start(program, {url.toString(QUrl::FullyEncoded)});
+    if (!process->waitForStarted(waitMs)) {
+        process->deleteLater();
+        return false;
+    }
+    if (!process->waitForFinished(waitMs))
+        return true;
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
 void ExperimentForm::openPublicationLink()

@@ -50,6 +50,13 @@ public:
     // pass safeLink() ever reach it.
     std::function<bool(const QUrl&)> urlOpener;
 
+    // The default opener: the desktop's own, except where a desktop opener
+    // program (xdg-open) is found; that one is run and waited for up to
+    // waitMs, so that its failure to find any browser is seen (it ends with
+    // a non-zero status). One still running by then counts as opened.
+    static bool openInBrowser(const QUrl& url);
+    static bool openWithProgram(const QString& program, const QUrl& url, int waitMs);
+
     Experiment* experiment;
     QLabel* publicationLabel;
     QComboBox* publicationCombo;

@@ -131,7 +131,13 @@ void ExperimentTreatmentsWidget::changeItem(QComboBox* combo, int row)
 void ExperimentTreatmentsWidget::addTreatment(NamedElement* item)
 {
     DBElement* treatment = addToExperiment(item);
-    table->setCurrentCell(appendRow(treatment, false), currentColumn);
+    const int row = appendRow(treatment, false);
+    table->setCurrentCell(row, currentColumn);
+    // The keys typed next go into the new row, not to the buttons (where
+    // Return would press the one that has the focus).
+    table->setFocus();
+    if (QTableWidgetItem* cell = table->item(row, currentColumn))
+        table->editItem(cell);
 }
 
 void ExperimentTreatmentsWidget::refreshCombos()

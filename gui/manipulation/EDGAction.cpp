@@ -17,27 +17,50 @@ EDGAction::EDGAction(ManipulationAction* action, ManipulationGraphView* view, QG
     , label_(labelFor(action))
 {
     setFlags(ItemIsSelectable | ItemIsFocusable);
+    // The circle holds five letters at most; the tooltip names the action.
+    setToolTip(toolTipFor(action));
 }
 
 EDGAction::~EDGAction() = default;
 
-QString EDGAction::labelFor(const ManipulationAction* action)
+namespace {
+
+// The label in the circle (five letters at most) and the full name.
+struct ActionNames
+{
+    const char* label;
+    const char* toolTip;
+};
+
+ActionNames namesOf(const ManipulationAction* action)
 {
     if (!action)
-        return QString();
+        return {"", ""};
     switch (action->kind()) {
     case ManipulationAction::KindRemove:
-        return QStringLiteral("Remov");
+        return {"Remov", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Remove: an area cut away")};
     case ManipulationAction::KindCrop:
-        return QStringLiteral("Crop");
+        return {"Crop", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Crop: only an area kept")};
     case ManipulationAction::KindJoin:
-        return QStringLiteral("Join");
+        return {"Join", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Join: two pieces joined into one")};
     case ManipulationAction::KindIrradiation:
-        return QStringLiteral("Irrad");
+        return {"Irrad", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Irradiation of an area")};
     case ManipulationAction::KindMorphology:
-        return QStringLiteral("Morph");
+        return {"Morph", QT_TRANSLATE_NOOP("Vermalia::EDGAction", "Morphology: a worm the manipulation starts from")};
     }
-    return QString();
+    return {"", ""};
+}
+
+} // namespace
+
+QString EDGAction::labelFor(const ManipulationAction* action)
+{
+    return QString::fromLatin1(namesOf(action).label);
+}
+
+QString EDGAction::toolTipFor(const ManipulationAction* action)
+{
+    return tr(namesOf(action).toolTip);
 }
 
 void EDGAction::setOutlineColour(const QColor& colour)

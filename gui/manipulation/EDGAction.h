@@ -4,6 +4,7 @@
 // is recreated on every rebuild; the action belongs to its manipulation.
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QGraphicsItem>
 #include <QRectF>
 #include <QString>
@@ -17,6 +18,8 @@ class ManipulationGraphView;
 // Selected by a click (on release); never moved.
 class EDGAction : public QGraphicsItem
 {
+    Q_DECLARE_TR_FUNCTIONS(EDGAction)
+
 public:
     EDGAction(ManipulationAction* action, ManipulationGraphView* view, QGraphicsItem* parent = nullptr);
     ~EDGAction() override;
@@ -33,6 +36,8 @@ public:
 
     // "Morph", "Remov", "Crop", "Join" or "Irrad".
     static QString labelFor(const ManipulationAction* action);
+    // The action's full name and what it does, for the node's tooltip.
+    static QString toolTipFor(const ManipulationAction* action);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

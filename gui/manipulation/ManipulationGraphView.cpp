@@ -7,6 +7,7 @@
 #include "records/TypeCatalogue.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QIcon>
@@ -59,6 +60,27 @@ ManipulationGraphView::ManipulationGraphView(Manipulation* manipulation, DB* db_
 ManipulationGraphView::~ManipulationGraphView()
 {
     disconnect(scene_, nullptr, this, nullptr);
+}
+
+void ManipulationGraphView::selectNodeForMenu(const QPoint& viewportPos)
+{
+    for (QGraphicsItem* item : items(viewportPos)) {
+        auto* node = dynamic_cast<EDGAction*>(item);
+        if (!node)
+            continue;
+        if (!node->isSelected()) {
+            scene_->clearSelection();
+            node->setSelected(true);
+        }
+        return;
+    }
+}
+
+bool ManipulationGraphView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        selectNodeForMenu(static_cast<QContextMenuEvent*>(event)->pos());
+    return ZoomGraphicsView::viewportEvent(event);
 }
 
 EDGAction* ManipulationGraphView::nodeFor(const ManipulationAction* action) const

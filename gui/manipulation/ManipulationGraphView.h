@@ -35,6 +35,9 @@ public:
     EDGAction* nodeFor(const ManipulationAction* action) const;
     // Selects the action's node alone (nothing when it has none).
     void selectAction(ManipulationAction* action);
+    // The right button on a node that is not selected selects it alone
+    // first, so that its menu offers what can be done to it.
+    void selectNodeForMenu(const QPoint& viewportPos);
 
     QAction* addRemoveAction;
     QAction* addCropAction;
@@ -56,6 +59,9 @@ public slots:
     void addJoinAction2SelecNode();
     void addIrradiationAction2SelecNode();
     void deleteSelection();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void rebuild();

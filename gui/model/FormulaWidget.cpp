@@ -8,17 +8,35 @@
 namespace Vermalia {
 
 FormulaWidget::FormulaWidget(QWidget* parent)
-    : QLabel(parent)
+    : QLabel(parent), renderTimer(new QTimer(this))
 {
+    renderTimer->setSingleShot(true);
+    renderTimer->setInterval(idleMs);
+    connect(renderTimer, &QTimer::timeout, this, [this] {
+        render();
+        update();
+    });
     setStyleSheet(QStringLiteral("background-color:white;"));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void FormulaWidget::setMathML(const QString& text)
 {
+    renderTimer->stop();
     mathML = text;
     render();
     update();
+}
+
+void FormulaWidget::setMathMLWhenIdle(const QString& text)
+{
+    mathML = text;
+    renderTimer->start();
+}
+
+bool FormulaWidget::renderPending() const
+{
+    return renderTimer->isActive();
 }
 
 void FormulaWidget::render()

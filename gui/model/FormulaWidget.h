@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QString>
+#include <QTimer>
 
 namespace Vermalia {
 
@@ -19,6 +20,11 @@ public:
     // Stores and renders the text; text that is not valid MathML leaves an
     // empty picture.
     void setMathML(const QString& text);
+    // Stores the text at once and renders it when the calls pause for
+    // idleMs (a large model's picture costs more than a key may).
+    void setMathMLWhenIdle(const QString& text);
+    bool renderPending() const;
+    static constexpr int idleMs = 150;
 
     QString mathML;
     QColor backgroundColour = Qt::white;
@@ -27,6 +33,8 @@ public:
 
 private:
     void render();
+
+    QTimer* renderTimer;
 };
 
 } // namespace Vermalia

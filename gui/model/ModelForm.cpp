@@ -91,7 +91,9 @@ ModelForm::ModelForm(Model* model_, const QList<Drug*>& drugs, const QList<RNAi*
     verticalSplitter->addWidget(formulaScroll);
     verticalSplitter->addWidget(prodList);
     verticalSplitter->addWidget(textEdit);
-    verticalSplitter->setSizes({10, 500, 10});
+    // The equations, the list and the text each have room to be read: a
+    // large model opens with several equations in view.
+    verticalSplitter->setSizes({270, 230, 90});
 
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
@@ -168,8 +170,8 @@ void ModelForm::textChanged()
     model->fromString(textEdit->toPlainText());
     updateCounts();
     prodList->refill();
-    formula->rebuild();
-    // Typing never waits for the layout.
+    // Typing waits neither for the equations' picture nor for the layout.
+    formula->rebuildWhenIdle();
     graph->followModel(hideNotUsedBox->isChecked());
     emit modelEdited();
 }

@@ -19,4 +19,9 @@ void ModelFormulaWidget::rebuild()
     setMathML(model ? modelMathML(*model, drugs, rnais) : QString());
 }
 
+void ModelFormulaWidget::rebuildWhenIdle()
+{
+    setMathMLWhenIdle(model ? modelMathML(*model, drugs, rnais) : QString());
+}
+
 } // namespace Vermalia

@@ -23,6 +23,8 @@ public:
 
     // Regenerates the MathML from the current model and shows it.
     void rebuild();
+    // The same, the picture drawn when the edits pause (typing).
+    void rebuildWhenIdle();
 
     Model* model;
     QStringList drugs;

@@ -57,6 +57,14 @@ ScoreForm::ScoreForm(const Worm& worm, Morphology* wetMorphology_, QWidget* pare
     distanceLabel = new QLabel;
     distanceLabel->setAlignment(Qt::AlignCenter);
     distanceLabel->setFont(QFont(QStringLiteral("Arial"), 12, 75));
+    // The figure is not the simulator's "Dist", which compares the worms
+    // cell by cell: it is what it costs to edit one region graph into the other.
+    scaleLabel = new QLabel(tr("The cost of editing the in-silico morphology's regions and organs into the wet "
+                               "experiment's; 0 means the same morphology. It has no fixed upper bound and is not "
+                               "the simulator's Dist, which compares the worms cell by cell on the grid."));
+    scaleLabel->setAlignment(Qt::AlignCenter);
+    scaleLabel->setWordWrap(true);
+    distanceLabel->setToolTip(scaleLabel->text());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -64,6 +72,7 @@ ScoreForm::ScoreForm(const Worm& worm, Morphology* wetMorphology_, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns, 1);
     layout->addWidget(distanceLabel);
+    layout->addWidget(scaleLabel);
     layout->addSpacing(10);
     layout->addWidget(buttons);
 

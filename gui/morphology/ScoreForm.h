@@ -46,6 +46,8 @@ public:
     MorphoGraphView* wetGraph;
     MorphologyView* wetDrawing;
     QLabel* distanceLabel;
+    // What the distance measures and how it differs from the status line's.
+    QLabel* scaleLabel;
 
 private:
     double distance_ = 0.0;

@@ -1,6 +1,7 @@
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "gui/common/FileChooser.h"
 
+#include "model/ModelMathML.h"
 #include "model/ProductColours.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
@@ -16,10 +17,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <qwt_legend.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -35,14 +38,43 @@ namespace {
 
 const QString settingsGroup = QStringLiteral("ConcentPlotWidget");
 
-QwtPlot* makePlot(QWidget* parent)
+QwtText axisTitle(const QString& text)
+{
+    QwtText title(text);
+    title.setFont(QFont(QStringLiteral("Arial"), 8));
+    return title;
+}
+
+QwtPlot* makePlot(QWidget* parent, const QString& xTitle)
 {
     auto* plot = new QwtPlot(parent);
     plot->setCanvasBackground(QBrush(Qt::white));
     plot->setAxisScale(QwtPlot::yLeft, 0.0, 1.0);
-    plot->enableAxis(QwtPlot::xBottom, false);
     plot->setAxisFont(QwtPlot::yLeft, QFont(QStringLiteral("Arial"), 8));
+    plot->setAxisFont(QwtPlot::xBottom, QFont(QStringLiteral("Arial"), 8));
+    plot->setAxisTitle(QwtPlot::yLeft, axisTitle(ConcentPlotWidget::tr("Conc.")));
+    plot->setAxisTitle(QwtPlot::xBottom, axisTitle(xTitle));
     return plot;
+}
+
+// The names the equations give the network's products, by field.
+QStringList productNames(const Simulator* simulator, int count)
+{
+    QStringList names{QStringLiteral("head"), QStringLiteral("trunk"), QStringLiteral("tail"), QStringLiteral("wound")};
+    if (simulator)
+        names << simulator->drugNames() << simulator->rnaiNames();
+    // The short names of the formulas, their character references ("&#x3b2;"
+    // for beta) turned into the characters for plain text.
+    static const QRegularExpression reference(QStringLiteral("&#x([0-9a-fA-F]+);"));
+    for (QString& name : names) {
+        name = abbreviatedProductName(name);
+        QRegularExpressionMatch match;
+        while ((match = reference.match(name)).hasMatch())
+            name.replace(match.capturedStart(), match.capturedLength(), QChar(match.captured(1).toUInt(nullptr, 16)));
+    }
+    for (int letter = 0; names.size() < count; ++letter)
+        names << productLetters(letter);
+    return names;
 }
 
 // The plotting library writes no PostScript with Qt 5: the plot is rendered
@@ -137,10 +169,14 @@ void ConcentPlotWidget::PlotMagnifierZeroLimited::rescale(double factor)
 ConcentPlotWidget::ConcentPlotWidget(QWidget* parent)
     : QWidget(parent)
 {
-    lateralPlot = makePlot(this);
-    apPlot = makePlot(this);
-    timePlot = makePlot(this);
+    lateralPlot = makePlot(this, tr("Column at the horizontal line (left to right)"));
+    apPlot = makePlot(this, tr("Row at the vertical line (head to tail)"));
+    timePlot = makePlot(this, tr("Frames shown, latest at the right, at the lines' crossing"));
     timePlot->setAxisScale(QwtPlot::xBottom, 0.0, timeWindow);
+    // One legend for the three plots: a product has the same colour in each.
+    legend = new QwtLegend;
+    legend->setDefaultItemMode(QwtLegendData::ReadOnly);
+    timePlot->insertLegend(legend, QwtPlot::RightLegend);
     for (QwtPlot* plot : {lateralPlot, apPlot, timePlot}) {
         auto* magnifier = new PlotMagnifierZeroLimited(plot->canvas());
         magnifier->setAxisEnabled(QwtPlot::xBottom, false);
@@ -212,6 +248,9 @@ void ConcentPlotWidget::setSimulator(Simulator* newSimulator)
     apSamples.assign(std::size_t(productCount), std::vector<double>(std::size_t(dimY) + 1, 0.0));
     timeSamples.assign(std::size_t(productCount), std::vector<double>(std::size_t(timeWindow) + 1, 0.0));
 
+    const QStringList names = productNames(simulator, productCount);
+    // Few products in a column, many in rows of several.
+    legend->setMaxColumns(productCount > 16 ? 6 : 1);
     for (int k = productCount - 1; k >= 0; --k) {
         const std::size_t i = std::size_t(productCount - 1 - k);
         const QPen pen(QColor::fromRgb(productColour(k)), k <= 2 ? 4 : 3);
@@ -222,13 +261,22 @@ void ConcentPlotWidget::setSimulator(Simulator* newSimulator)
             curve->setStyle(QwtPlotCurve::Lines);
             curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
             curve->setRawSamples(x.data(), y.data(), points);
-            curve->attach(plot);
+            if (plot)
+                curve->attach(plot);
             return curve;
         };
+        timeCurves.append(makeCurve(nullptr, timeX, timeSamples[i], timeWindow));
+        timeCurves.last()->setTitle(names.value(k));
+        // Drawn in the order of the other plots (the first products on top).
+        timeCurves.last()->setZ(QwtPlotCurve().z() + 1e-3 * double(i));
         lateralCurves.append(makeCurve(lateralPlot, lateralX, lateralSamples[i], dimX));
         apCurves.append(makeCurve(apPlot, apX, apSamples[i], dimY));
-        timeCurves.append(makeCurve(timePlot, timeX, timeSamples[i], timeWindow));
+        lateralCurves.last()->setTitle(names.value(k));
+        apCurves.last()->setTitle(names.value(k));
     }
+    // The legend lists the curves as they are attached: from head on.
+    for (auto it = timeCurves.crbegin(); it != timeCurves.crend(); ++it)
+        (*it)->attach(timePlot);
 }
 
 const Worm* ConcentPlotWidget::displayedWorm() const

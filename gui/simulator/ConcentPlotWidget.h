@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAction;
+class QwtLegend;
 class QwtPlot;
 class QwtPlotCurve;
 
@@ -69,6 +70,8 @@ public:
     QwtPlot* lateralPlot;
     QwtPlot* apPlot;
     QwtPlot* timePlot;
+    // Names the products of the curves (the time plot's, beside it).
+    QwtLegend* legend;
     QList<QwtPlotCurve*> lateralCurves;
     QList<QwtPlotCurve*> apCurves;
     QList<QwtPlotCurve*> timeCurves;

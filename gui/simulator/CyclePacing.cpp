@@ -49,8 +49,13 @@ double SpsAverage::add(int steps, qint64 elapsedMs)
     return totalSteps * 1000.0 / double(measuredMs(totalMs));
 }
 
+int stepsPerFrame(int targetSpeed)
+{
+    return int(std::trunc(targetSpeed * 0.033));
+}
+
 Decision nextCycle(int sliderValue, int stepsDone, qint64 elapsedMs, bool experimentRun,
-                   int remainingSteps, int carry)
+                   int remainingSteps, int carry, qint64 workMs)
 {
     Decision decision;
     decision.carry = carry;
@@ -59,7 +64,12 @@ Decision nextCycle(int sliderValue, int stepsDone, qint64 elapsedMs, bool experi
 
     if (t == maxSpeed) {
         // As many steps as fit one frame at the measured rate.
-        const qint64 m = qint64(stepsDone) * frameMs / b;
+        qint64 m = qint64(stepsDone) * frameMs / b;
+        if (workMs >= 0) {
+            const qint64 work = measuredMs(std::min(workMs, b));
+            const qint64 budget = std::max<qint64>(frameMs, b - work);
+            m = std::max<qint64>(qint64(stepsDone) * budget / work, stepsPerFrame(targetSpeed(sliderDefault)));
+        }
         if (m < 1)
             decision.nextSteps = 1;
         else if (experimentRun && m > remainingSteps)
@@ -71,8 +81,10 @@ Decision nextCycle(int sliderValue, int stepsDone, qint64 elapsedMs, bool experi
 
     const double d = t * 0.033; // steps per frame
     if (d >= 1.0) {
-        decision.nextSteps = experimentRun && d > remainingSteps ? remainingSteps : int(std::trunc(d));
-        decision.minCycleMs = frameMs;
+        decision.nextSteps = experimentRun && d > remainingSteps ? remainingSteps : stepsPerFrame(t);
+        // The frame's steps at the target pace: 6 steps at 200 per second
+        // last 30 ms, not 33, which would give 182 per second.
+        decision.minCycleMs = int(std::lround(decision.nextSteps * 1000.0 / t));
         return decision;
     }
 

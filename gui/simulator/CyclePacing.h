@@ -76,8 +76,19 @@ struct Decision
 // The next cycle after one of stepsDone steps that took elapsedMs, at the
 // slider position; in an experiment run a cycle never crosses the end of the
 // phase (remainingSteps left). carry is the value left by the previous decision.
+//
+// workMs >= 0 is the part of elapsedMs the worker spent (steps and images);
+// the rest is the window's showing of the cycle. At MAX the steps are then
+// scaled to the worker's time, so that a slow repaint does not shrink the
+// cycles: the worker computes for at least a frame and at least as long as
+// the window shows, and never fewer steps than the default speed's frame.
+// Below MAX, steps of a frame last steps * 1000 / target ms (minCycleMs),
+// counted by the window from the wake of the cycle.
 Decision nextCycle(int sliderValue, int stepsDone, qint64 elapsedMs, bool experimentRun,
-                   int remainingSteps, int carry);
+                   int remainingSteps, int carry, qint64 workMs = -1);
+
+// Steps of one 33 ms frame at a target speed of 31 steps per second or more.
+int stepsPerFrame(int targetSpeed);
 
 } // namespace CyclePacing
 } // namespace Vermalia

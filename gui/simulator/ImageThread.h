@@ -83,12 +83,23 @@ public:
 
     void draw() override;
 
-    // Both take `mutex`: call them from a thread other than the renderer's.
+    // These take `mutex`: call them from a thread other than the renderer's.
     double scale();
+    // Ends fitting: the factor applies to the scale last shown.
     void multiplyScale(double factor);
+    // While fitting (the window's default, until the user changes the brightness), a
+    // picture that would saturate is drawn at the scale that puts its
+    // brightest channel at 255, so that a model of many products does not
+    // show plain white.
+    bool fitting();
+    void setFitting(bool fit);
+    // The scale the last picture was drawn at.
+    double shownScale();
 
 private:
     double scale_;
+    bool fitting_ = false;
+    double shownScale_;
 };
 
 } // namespace Vermalia

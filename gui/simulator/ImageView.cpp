@@ -45,15 +45,21 @@ void ImageView::setImage(const QImage* image, std::mutex* lock)
     update();
 }
 
-QRect ImageView::pictureRect(const QRect& contents, int imageWidth)
+int ImageView::heightForWidth(int width) const
 {
-    if (imageWidth <= 0)
+    if (!image_ || image_->width() <= 0)
+        return width;
+    return int(qint64(width) * image_->height() / image_->width());
+}
+
+QRect ImageView::pictureRect(const QRect& contents, const QSize& imageSize)
+{
+    if (imageSize.width() <= 0 || imageSize.height() <= 0)
         return QRect();
-    const int k = std::min(contents.height(), contents.width()) / imageWidth;
-    const int d = imageWidth * k;
-    // The horizontal centring offset serves both coordinates.
-    const int e = (contents.width() - d) / 2;
-    return QRect(e, e, d, d);
+    const int k = std::min(contents.width() / imageSize.width(), contents.height() / imageSize.height());
+    const QSize size = imageSize * k;
+    return QRect(contents.x() + (contents.width() - size.width()) / 2,
+                 contents.y() + (contents.height() - size.height()) / 2, size.width(), size.height());
 }
 
 void ImageView::paintEvent(QPaintEvent*)
@@ -62,26 +68,25 @@ void ImageView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const QRect cr = contentsRect();
-    const QRect square = pictureRect(cr, image_->width());
-    const int d = square.width();
-    const int e = square.x();
-    if (d > 0) {
+    const QRect picture = pictureRect(cr, image_->size());
+    if (!picture.isEmpty()) {
         QImage scaled;
         {
             std::unique_lock<std::mutex> lock;
             if (imageLock)
                 lock = std::unique_lock<std::mutex>(*imageLock);
-            scaled = image_->scaled(d, d, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            scaled = image_->scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         }
-        painter.drawPixmap(e, e, QPixmap::fromImage(scaled, Qt::NoOpaqueDetection));
+        painter.drawPixmap(picture.topLeft(), QPixmap::fromImage(scaled, Qt::NoOpaqueDetection));
     }
     if (showLines) {
+        const QRect lines = linesRect();
         painter.setPen(QColor(Qt::lightGray));
-        const int y = int(d * lineH + e);
-        painter.drawLine(e, y, e + d - 1, y);
+        const int y = int(lines.height() * lineH + lines.y());
+        painter.drawLine(lines.left(), y, lines.right(), y);
         painter.setPen(QColor(Qt::gray));
-        const int x = int(d * lineV + e);
-        painter.drawLine(x, e, x, e + d - 1);
+        const int x = int(lines.width() * lineV + lines.x());
+        painter.drawLine(x, lines.top(), x, lines.bottom());
     }
     if (rubberBand) {
         painter.setPen(rubberColour);
@@ -99,11 +104,11 @@ void ImageView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     pressPoint = currentPoint = event->pos();
-    const QRect cr = contentsRect();
     if (showLines && event->button() == Qt::LeftButton) {
-        const double c = cr.width() * lineV;
+        const QRect picture = linesRect();
+        const double c = picture.x() + picture.width() * lineV;
         draggingV = c - 10 < event->x() && event->x() < c + 10;
-        const double r = cr.height() * lineH;
+        const double r = picture.y() + picture.height() * lineH;
         draggingH = r - 10 < event->y() && event->y() < r + 10;
         if (!draggingH && !draggingV)
             rubberBand = true;
@@ -112,19 +117,26 @@ void ImageView::mousePressEvent(QMouseEvent* event)
     }
 }
 
+QRect ImageView::linesRect() const
+{
+    const QRect picture = image_ ? pictureRect(contentsRect(), image_->size()) : QRect();
+    return picture.isEmpty() ? contentsRect() : picture;
+}
+
 void ImageView::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
     currentPoint = event->pos();
-    const QRect cr = contentsRect();
+    // The lines are fractions of the picture, which they cross.
+    const QRect cr = linesRect();
     if (draggingH) {
-        const float position = cr.height() > 0 ? float(event->y()) / float(cr.height()) : 0.0f;
+        const float position = cr.height() > 0 ? float(event->y() - cr.y()) / float(cr.height()) : 0.0f;
         lineH = std::min(1.0f, std::max(0.0f, position));
         update();
         emit lineHmoved();
     }
     if (draggingV) {
-        const float position = cr.width() > 0 ? float(event->x()) / float(cr.width()) : 0.0f;
+        const float position = cr.width() > 0 ? float(event->x() - cr.x()) / float(cr.width()) : 0.0f;
         lineV = std::min(1.0f, std::max(0.0f, position));
         update();
         emit lineVmoved();

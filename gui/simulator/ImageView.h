@@ -19,7 +19,7 @@ class QWheelEvent;
 
 namespace Vermalia {
 
-// An image scaled by a whole factor into a square, with two movable cross
+// An image scaled by a whole factor at its own proportions, with two movable cross
 // lines (optional), a rubber band and a "Save image..." context action.
 class ImageView : public QWidget
 {
@@ -34,13 +34,16 @@ public:
     void setImage(const QImage* image, std::mutex* lock = nullptr);
     const QImage* image() const { return image_; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return width; }
+    // As the size policy says (on by default): a window that shares its
+    // height between the views and other widgets turns it off.
+    bool hasHeightForWidth() const override { return sizePolicy().hasHeightForWidth(); }
+    // The image's proportions (a 32 x 90 worm is 2.8 times as tall as wide).
+    int heightForWidth(int width) const override;
 
-    // The square the image is drawn into, for an image of imageWidth pixels
-    // across shown in contents: side width * floor(min(h, w) / width), at
-    // x = y = (contents width - side) / 2.
-    static QRect pictureRect(const QRect& contents, int imageWidth);
+    // The rectangle the image is drawn into, for an image of imageSize shown
+    // in contents: the image scaled by the largest whole factor that fits
+    // both ways (none when it does not fit once), centred in contents.
+    static QRect pictureRect(const QRect& contents, const QSize& imageSize);
 
     QColor rubberColour = Qt::white;
     // Line positions as fractions of the height (lineH) and width (lineV).
@@ -72,6 +75,9 @@ protected:
     QPoint currentPoint;
 
 private:
+    // Where the cross lines run: the picture, or the whole view without one.
+    QRect linesRect() const;
+
     QImage* ownImage;
     const QImage* image_;
     std::mutex* imageLock = nullptr;

@@ -5,6 +5,7 @@
 #include "sim/Simulator.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace Vermalia {
 
@@ -94,6 +95,12 @@ double SimulatorThread::cycleChange()
     return cycleChange_;
 }
 
+qint64 SimulatorThread::cycleWorkMs()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return cycleWorkMs_;
+}
+
 int SimulatorThread::stepsPerCycle()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -118,6 +125,7 @@ void SimulatorThread::run()
     for (;;) {
         if (stopRequested)
             break;
+        const auto begun = std::chrono::steady_clock::now();
         const int steps = std::max(stepsPerCycle_, 1);
         double change = 0.0;
         for (int i = 0; i < steps; ++i) {
@@ -136,6 +144,8 @@ void SimulatorThread::run()
         concentThread_->wake();
         lock.lock();
         imagesDoneCondition.wait(lock, [this] { return imagesDone >= 2; });
+        cycleWorkMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
+                           .count();
 
         // Emitted under the lock: the window's wake() needs it, so it cannot
         // arrive before the worker parks below.

@@ -57,6 +57,9 @@ public:
     // step returned (the value its simCycleDone carries).
     int cycleSteps();
     double cycleChange();
+    // Milliseconds the last reported cycle took on the worker: its steps and
+    // the drawing of its images, without the window's handling.
+    qint64 cycleWorkMs();
     int stepsPerCycle();
     // Steps of the next cycle (values below 1 make one step).
     void setStepsPerCycle(int steps);
@@ -89,6 +92,7 @@ private:
     int stepsPerCycle_ = 1;
     int cycleSteps_ = 0;
     double cycleChange_ = 0.0;
+    qint64 cycleWorkMs_ = 0;
     std::thread worker;
 };
 

@@ -4,6 +4,7 @@
 #include "db/DatasetLocation.h"
 #include "db/LogFile.h"
 #include "gui/common/FileChooser.h"
+#include "gui/common/PictureWindow.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
@@ -53,6 +54,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -164,6 +166,23 @@ void SimulatorWindow::buildLayout(const QString& name)
     startButton = commandButton(tr("Start"), tr("Start/stop the simulator"));
     for (QPushButton* button : {testButton, errorButton, loadButton, manipButton, startButton})
         commands->addWidget(button);
+    // Alt keys for the buttons; their texts and tooltips stay as they are (a
+    // mnemonic in the text would change it, and the start button's text
+    // changes with the run); the status line's tooltip lists the keys. The
+    // menus take Alt+E, Alt+R and Alt+S.
+    const QList<QPair<QPushButton*, QString>> keys{{testButton, tr("Alt+X")},
+                                                   {errorButton, tr("Alt+O")},
+                                                   {loadButton, tr("Alt+L")},
+                                                   {manipButton, tr("Alt+M")},
+                                                   {startButton, tr("Alt+T")}};
+    for (const auto& key : keys) {
+        QPushButton* button = key.first;
+        auto* shortcut = new QShortcut(QKeySequence(key.second), this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
 
     auto* panel = new QWidget;
     panel->setStyleSheet(QStringLiteral("background-color:white;"));
@@ -182,16 +201,29 @@ void SimulatorWindow::buildLayout(const QString& name)
     networkView->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
                                                              : new QGraphicsSvgItem);
     networkView->fitView();
+    // A large network needs more room than the panel: a window of its own.
+    showLargerAction = new QAction(tr("Show larger..."), networkView);
+    networkView->insertAction(networkView->saveImageAction, showLargerAction);
+    connect(showLargerAction, &QAction::triggered, this, [this, picture, name] {
+        auto* window = new PictureWindow(picture, tr("Model %1").arg(name), this);
+        window->show();
+    });
+    networkView->setToolTip(tr("Control with the wheel, or with + and -, zooms; the right button offers a "
+                               "larger view."));
     cellsView = new ImageView(false);
     concentView = new ImageView(true);
     concentView->rubberColour = Qt::white;
+    // The worm views centre the worm at its proportions; a height that
+    // followed their width (2.8 times it) would leave the plots no room.
+    for (ImageView* view : {cellsView, concentView})
+        view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     views->addWidget(networkView, 1);
     views->addWidget(cellsView, 1);
     views->addWidget(concentView, 1);
-    panelLayout->addLayout(views);
+    panelLayout->addLayout(views, 3);
 
     plots = new ConcentPlotWidget;
-    panelLayout->addWidget(plots, 1);
+    panelLayout->addWidget(plots, 2);
     panel->setLayout(panelLayout);
 
     // The status label has a fixed share of the row and the speed label the
@@ -201,6 +233,15 @@ void SimulatorWindow::buildLayout(const QString& name)
     statusLabel->setMinimumWidth(100);
     statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusRow->addWidget(statusLabel, 4);
+    noteLabel = new QLabel;
+    noteLabel->setStyleSheet(QStringLiteral("color:#A05000;"));
+    noteLabel->setVisible(false);
+    statusRow->addWidget(noteLabel);
+    recordingLabel = new QLabel(tr("\u25CF Recording"));
+    recordingLabel->setStyleSheet(QStringLiteral("color:#C00000; font-weight:bold;"));
+    recordingLabel->setToolTip(tr("A movie is being recorded; uncheck Results > Record movie to save it."));
+    recordingLabel->setVisible(false);
+    statusRow->addWidget(recordingLabel);
     statusRow->addSpacing(15);
     speedLabel = new QLabel(tr("Sim. speed: "));
     speedLabel->setFixedWidth(
@@ -262,6 +303,8 @@ void SimulatorWindow::buildMenu()
     fastModeAction = simulation->addAction(tr("Fast mode"));
     fastModeAction->setCheckable(true);
     fastModeAction->setStatusTip(tr("Vectorised Hill terms for the next Load and for Error: faster, within 1e-9 of the exact result."));
+    fastModeAction->setToolTip(fastModeAction->statusTip());
+    simulation->setToolTipsVisible(true);
     layout()->setMenuBar(menuBar);
 }
 
@@ -334,11 +377,14 @@ void SimulatorWindow::load(bool reportRefusal)
     cancelBackgroundTask();
     pacingTimer.stop();
     double scale = 1.0;
+    bool fitting = true;
     if (simulator) {
         if (running)
             startStopSim();
-        if (thread)
+        if (thread) {
             scale = thread->concentThread()->scale();
+            fitting = thread->concentThread()->fitting();
+        }
     }
     deleteSimulation();
     if (!simParams)
@@ -373,6 +419,7 @@ void SimulatorWindow::load(bool reportRefusal)
     plots->updatePlots();
 
     thread = new SimulatorThread(simulator, scale, this);
+    thread->concentThread()->setFitting(fitting);
     cellsView->setImage(&thread->cellThread()->image(), &thread->cellThread()->mutex);
     concentView->setImage(&thread->concentThread()->image(), &thread->concentThread()->mutex);
     connect(thread, &SimulatorThread::simCycleDone, this, &SimulatorWindow::simCycleDone,
@@ -380,6 +427,7 @@ void SimulatorWindow::load(bool reportRefusal)
 
     startButton->setText(tr("Start"));
     status = QStringLiteral("Loaded");
+    runNote.clear();
     problem = compiled.ok ? QString() : compiled.message;
     // The views show the worms at their morphologies at once.
     thread->renderAll();
@@ -413,6 +461,7 @@ void SimulatorWindow::startThread()
 {
     spsAverage.reset();
     cycleTimer.restart();
+    wakeClock.restart();
     thread->start();
 }
 
@@ -464,10 +513,23 @@ void SimulatorWindow::manipulateWorms()
         startStopSim();
     // One manipulation per load, whoever asks first: during "Run Exper." the
     // run applies it and goes on from Post Man.
+    const QString phase = experimentRun ? experimentRun->status() : QString();
+    const int left = experimentRun ? experimentRun->remainingSteps() : 0;
     const bool applied = experimentRun ? experimentRun->manipulate() : !simulator->manipulated();
     if (applied) {
         if (!experimentRun)
             simulator->manipulate();
+        keepLinesOnWorm();
+        // A cut before the worm settled gives another result than the run
+        // would: the status line says so until the next run or load.
+        const int phaseSteps = phase == QLatin1String("Frozen")    ? simParams->frozenNumSteps
+                               : phase == QLatin1String("Pre Man") ? simParams->preManNumSteps
+                                                                   : 0;
+        if (phaseSteps > 0 && left > 0)
+            runNote = tr("manipulated during %1 at step %2 of %3: the worm had not settled")
+                          .arg(phase)
+                          .arg(phaseSteps - left)
+                          .arg(phaseSteps);
         thread->renderAll();
         cellsView->update();
         concentView->update();
@@ -486,11 +548,14 @@ void SimulatorWindow::testModel()
     loadWorms();
     if (!simulator || !simulator->isLoaded())
         return;
+    runNote.clear();
     experimentRun = std::make_unique<ExperimentRun>(simulator, *simParams);
     const bool manipulatedBefore = simulator->manipulated();
     experimentRun->begin();
-    if (simulator->manipulated() != manipulatedBefore)
+    if (simulator->manipulated() != manipulatedBefore) {
+        keepLinesOnWorm();
         thread->renderAll();
+    }
     status = experimentRun->status();
     updateStatusLine(0, 0);
     // With every phase empty the run is over before it starts.
@@ -556,8 +621,10 @@ void SimulatorWindow::handleCycle(double change)
     if (experimentRun) {
         const bool manipulatedBefore = simulator->manipulated();
         experimentRun->cycleDone(n, change);
-        if (simulator->manipulated() != manipulatedBefore)
+        if (simulator->manipulated() != manipulatedBefore) {
+            keepLinesOnWorm();
             thread->renderAll();
+        }
         if (experimentRun->isOver()) {
             followRun(sps, change);
             return;
@@ -574,23 +641,30 @@ void SimulatorWindow::handleCycle(double change)
         return;
 
     const CyclePacing::Decision next = CyclePacing::nextCycle(
-        speedSlider->value(), n, b, experimentRun != nullptr, remaining(), pacingCarry);
+        speedSlider->value(), n, b, experimentRun != nullptr, remaining(), pacingCarry, thread->cycleWorkMs());
     pacingCarry = next.carry;
     thread->setStepsPerCycle(next.nextSteps);
-    // The frame lasts at least minCycleMs: b before the restart, the handling
-    // since; the timer waits for the rest without holding the event loop.
-    const qint64 wait = next.delayMs > 0 ? next.delayMs : next.minCycleMs - (b + cycleTimer.elapsed());
+    // The frame lasts at least minCycleMs from the wake that began it (b also
+    // holds the wait before that wake, so it cannot be counted in); the timer
+    // waits for the rest without holding the event loop.
+    const qint64 wait = next.delayMs > 0 ? next.delayMs : next.minCycleMs - wakeClock.elapsed();
     if (wait > 0) {
         pacingTimer.start(int(wait));
         return;
     }
+    wakeWorker();
+}
+
+void SimulatorWindow::wakeWorker()
+{
+    wakeClock.restart();
     thread->wake();
 }
 
 void SimulatorWindow::simNextCycle()
 {
     if (thread && running)
-        thread->wake();
+        wakeWorker();
 }
 
 void SimulatorWindow::experimentComboChanged(int index)
@@ -720,8 +794,13 @@ void SimulatorWindow::reportFinished()
     const std::unique_ptr<PredictionReport> written = std::move(report);
     QString error = reportError;
     // The images and the page are drawn here, on the GUI thread.
-    if (reportEvaluated && written->write(reportFolder, &error))
+    if (reportEvaluated && written->write(reportFolder, &error)) {
+        QMessageBox::information(this, tr("Save all predictions"),
+                                 tr("The predictions are saved in %1 (open index.html in a browser).")
+                                     .arg(QDir::toNativeSeparators(reportFolder)),
+                                 QMessageBox::Ok);
         return;
+    }
     QMessageBox::critical(this, tr("Cannot save the predictions"),
                           reportEvaluated ? error : tr("The model cannot be simulated: %1").arg(error),
                           QMessageBox::Ok);
@@ -741,6 +820,44 @@ void SimulatorWindow::concentWheeled(QWheelEvent* event)
         thread->renderAll();
         concentView->update();
     }
+}
+
+void SimulatorWindow::keepLinesOnWorm()
+{
+    const Worm* worm = displayedWorm();
+    if (!worm || worm->dimX <= 0 || worm->dimY <= 0)
+        return;
+    // The living cells' bounding box and whether each line crosses a cell.
+    const int row = std::min(int(float(concentView->lineH) * worm->dimY), worm->dimY - 1);
+    const int column = std::min(int(float(concentView->lineV) * worm->dimX), worm->dimX - 1);
+    int left = worm->dimX, right = -1, top = worm->dimY, bottom = -1;
+    bool rowHit = false;
+    bool columnHit = false;
+    for (int x = 0; x < worm->dimX && x < worm->mask.rows(); ++x) {
+        for (int y = 0; y < worm->dimY && y < worm->mask.cols(); ++y) {
+            if (worm->mask(x, y) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            rowHit = rowHit || y == row;
+            columnHit = columnHit || x == column;
+        }
+    }
+    if (right < 0)
+        return;
+    // A line that misses the piece left after a cut moves to its middle, so
+    // that its plot shows the piece; one that crosses it stays where it was put.
+    if (!rowHit) {
+        concentView->lineH = ((top + bottom) / 2 + 0.5) / worm->dimY;
+        concentLineHMoved();
+    }
+    if (!columnHit) {
+        concentView->lineV = ((left + right) / 2 + 0.5) / worm->dimX;
+        concentLineVMoved();
+    }
+    concentView->update();
 }
 
 void SimulatorWindow::concentLineHMoved()
@@ -801,8 +918,6 @@ void SimulatorWindow::editExperiment()
     cancelBackgroundTask();
     if (running)
         startStopSim();
-    // The name as stored, shown again when the edits cannot be stored.
-    const QString storedName = experiment->name();
     // The form edits a copy, which replaces the experiment's parts only on
     // OK: Cancel leaves the experiment as it was.
     Experiment edited(*experiment, true);
@@ -822,16 +937,20 @@ void SimulatorWindow::editExperiment()
         return;
     if (db && experiment->submit(db) != 0)
         return;
-    experimentCombo->setItemText(experimentCombo->currentIndex(), storedName);
+    // The edits stay in the window (its worms are made from them), so the
+    // combo box keeps the name the editor shows; the box says why the
+    // dataset does not hold them.
+    QString reason = db ? db->lastError().text().trimmed() : QString();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
     const QString logPath = LogFile::path();
-    QMessageBox::critical(this, tr("Cannot store experiment"),
-                          logPath.isEmpty()
-                              ? tr("The experiment could not be stored in the database. The error is written "
-                                   "to the standard error output.")
-                              : tr("The experiment could not be stored in the database. The error is written "
-                                   "to the log file %1.")
-                                    .arg(QDir::toNativeSeparators(logPath)),
-                          QMessageBox::Ok);
+    QString text = reason.isEmpty() ? tr("The experiment could not be stored in the database.")
+                                    : tr("The experiment could not be stored in the database: %1.").arg(reason);
+    text += QLatin1Char(' ')
+        + (logPath.isEmpty() ? tr("The error is written to the standard error output.")
+                             : tr("The error is written to the log file %1.").arg(QDir::toNativeSeparators(logPath)));
+    text += QLatin1Char(' ') + tr("The changes stay in this window until it closes.");
+    QMessageBox::critical(this, tr("Cannot store experiment"), text, QMessageBox::Ok);
 }
 
 void SimulatorWindow::scoreResult()
@@ -858,13 +977,25 @@ void SimulatorWindow::updateStatusLine(double sps, double change)
         distance = alignedGridDistance(*shown, *targetWorm);
     QString line = statusLine(status, hasDistance ? &distance : nullptr, simulator->stepCount() * simParams->dt,
                               simulator->stepCount(), sps, change);
+    noteLabel->setText(runNote);
+    noteLabel->setVisible(!runNote.isEmpty());
     if (!problem.isEmpty())
         line += tr(" - Cannot simulate: %1").arg(problem);
     statusLabel->setText(line);
-    statusLabel->setToolTip(problem.isEmpty() ? QString() : line);
+    statusLabel->setToolTip(problem.isEmpty() ? statusFieldsHelp() : line + QStringLiteral("\n\n") + statusFieldsHelp());
     // The status line changes with every frame the window shows.
     if (recordingMovie)
         recordFrame();
+}
+
+QString SimulatorWindow::statusFieldsHelp()
+{
+    return tr("Dist: distance of the shown worm to the experiment's expected result (0 is a match)\n"
+              "t: simulated time\n"
+              "s: simulation steps so far\n"
+              "SPS: simulation steps per second over about the last second\n"
+              "cc: concentration change of the last step; a phase of a run ends below 1e-4\n"
+              "Keys: Alt+X Run Exper., Alt+O Error, Alt+L Load, Alt+M Manip., Alt+T Start/Stop");
 }
 
 void SimulatorWindow::recordFrame()
@@ -886,6 +1017,7 @@ void SimulatorWindow::recordFrame()
     buffer.open(QIODevice::WriteOnly);
     MovieEncoder::composeFrame(cells, concentrations, statusLabel->text()).save(&buffer, "PNG");
     movieFrames.append(png);
+    movieFrameTimes.append(movieClock.elapsed());
 }
 
 void SimulatorWindow::cellsRectDrawed(QRect, Qt::MouseButton) {}
@@ -897,12 +1029,17 @@ void SimulatorWindow::startStopMovie(bool start)
 {
     if (start) {
         movieFrames.clear();
+        movieFrameTimes.clear();
         recordingMovie = true;
+        movieClock.start();
         recordFrame();
+        updateRecordingIndicator();
         return;
     }
     recordingMovie = false;
+    updateRecordingIndicator();
     const QList<QByteArray> frames = std::exchange(movieFrames, {});
+    const QVector<qint64> times = std::exchange(movieFrameTimes, {});
     if (frames.isEmpty())
         return;
     QString path = chooseSaveFile(this, tr("Save movie"), QString(), tr("Movies (*.webm *.mp4 *.gif)"));
@@ -913,14 +1050,27 @@ void SimulatorWindow::startStopMovie(bool start)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     MovieEncoder encoder;
-    const QImage first = QImage::fromData(frames.first(), "PNG");
-    bool ok = encoder.open(path, first.size(), 25, &error);
-    for (int k = 0; ok && k < frames.size(); ++k)
-        ok = encoder.addFrame(QImage::fromData(frames.at(k), "PNG"), &error);
+    // Played back at the pace the frames were shown.
+    const QVector<int> paced = MovieEncoder::framesAtPace(times, movieFramesPerSecond, movieMaxPauseMs);
+    QImage image = QImage::fromData(frames.first(), "PNG");
+    int decoded = 0;
+    bool ok = encoder.open(path, image.size(), movieFramesPerSecond, &error);
+    for (int k = 0; ok && k < paced.size(); ++k) {
+        if (paced.at(k) != decoded) {
+            decoded = paced.at(k);
+            image = QImage::fromData(frames.at(decoded), "PNG");
+        }
+        ok = encoder.addFrame(image, &error);
+    }
     ok = ok && encoder.finish(&error);
     QApplication::restoreOverrideCursor();
     if (!ok)
         QMessageBox::critical(this, tr("Cannot save the movie"), error, QMessageBox::Ok);
+}
+
+void SimulatorWindow::updateRecordingIndicator()
+{
+    recordingLabel->setVisible(recordingMovie);
 }
 
 } // namespace Vermalia

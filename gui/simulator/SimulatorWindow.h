@@ -96,6 +96,12 @@ public:
     void cancelBackgroundTask();
     // Frames recorded since "Record movie" was checked.
     int recordedFrames() const { return movieFrames.size(); }
+    // When each recorded frame was shown, in ms from the recording's start.
+    QVector<qint64> recordedFrameTimes() const { return movieFrameTimes; }
+    // Movies play at this rate; a pause in the recording counts at most
+    // movieMaxPauseMs.
+    static constexpr int movieFramesPerSecond = 25;
+    static constexpr qint64 movieMaxPauseMs = 1000;
 
     // The status line: "%1 - Dist=%2 t=%3 s=%4 SPS=%5 cc=%6"; a missing
     // distance (no target or no displayed worm) reads "none" (formatStatusLine).
@@ -109,10 +115,17 @@ public:
     QPushButton* manipButton;
     QPushButton* startButton;
     ZoomGraphicsView* networkView;
+    // In the network view's context menu: the picture in a window of its own.
+    QAction* showLargerAction;
     ImageView* cellsView;
     ImageView* concentView;
     ConcentPlotWidget* plots;
     QLabel* statusLabel;
+    // Beside the status line: what the shown run did unlike a whole run
+    // (a cut before the worm settled).
+    QLabel* noteLabel;
+    // Shown while a movie is recorded.
+    QLabel* recordingLabel;
     QLabel* speedLabel;
     QSlider* speedSlider;
     // The editors' menu above the command row: "Edit model...",
@@ -178,6 +191,12 @@ private:
     void writeSettings();
     // Handles the cycle the worker reported last, while it is parked or ended.
     void handleCycle(double change);
+    void wakeWorker();
+    // Moves a cross line that misses the displayed worm to its middle.
+    void keepLinesOnWorm();
+    // What the status line's fields mean (its tooltip).
+    static QString statusFieldsHelp();
+    void updateRecordingIndicator();
     // Follows the run's phase in the status; ends the run once it is over.
     void followRun(double sps, double change);
     void updateStatusLine(double sps, double change);
@@ -209,6 +228,8 @@ private:
     std::unique_ptr<Model> modelBeforeEdit;
     bool running = false;
     QElapsedTimer cycleTimer;
+    // Restarted whenever the worker is woken: a frame's length counts from it.
+    QElapsedTimer wakeClock;
     // Delays the next cycle at speeds below one step per frame.
     QTimer pacingTimer;
     QString status;
@@ -232,6 +253,10 @@ private:
     bool reportEvaluated = false;
     // The recorded frames, PNG-compressed.
     QList<QByteArray> movieFrames;
+    QVector<qint64> movieFrameTimes;
+    // Said after the status until the next run or load.
+    QString runNote;
+    QElapsedTimer movieClock;
     bool recordingMovie = false;
     void recordFrame();
 };

@@ -50,6 +50,8 @@ private slots:
     void menusAndTitle();
     void pressOnFourthPictureOpens3D_data();
     void pressOnFourthPictureOpens3D();
+    void keysOnAPictureOpenIt_data();
+    void keysOnAPictureOpenIt();
     void pressOutsidePicturesOpensNothing_data();
     void pressOutsidePicturesOpensNothing();
     void openDatasetFailures_data();
@@ -177,6 +179,38 @@ void TestMainWindow::pressOnFourthPictureOpens3D()
     QCOMPARE(catcher.boxes().size(), 2);
     QCOMPARE(catcher.boxes().at(1).text,
              QStringLiteral("Unable to find the database file (datasets/8.dat)."));
+}
+
+void TestMainWindow::keysOnAPictureOpenIt_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("opened"); // message boxes of a missing dataset
+    QTest::newRow("Return opens") << int(Qt::Key_Return) << 1;
+    QTest::newRow("Enter opens") << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Space opens") << int(Qt::Key_Space) << 1;
+    QTest::newRow("a letter does not") << int(Qt::Key_A) << 0;
+}
+
+void TestMainWindow::keysOnAPictureOpenIt()
+{
+    QFETCH(int, key);
+    QFETCH(int, opened);
+    MainWindow window;
+    showWindow(window);
+    // Tab moves through the pictures in the gallery's order.
+    for (ZoomGraphicsView* view : window.galleryViews)
+        QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+    window.galleryViews.at(2)->setFocus(Qt::TabFocusReason);
+    QVERIFY(window.galleryViews.at(2)->hasFocus());
+    QTest::keyClick(window.galleryViews.at(2), Qt::Key_Tab);
+    QVERIFY(window.galleryViews.at(3)->hasFocus());
+
+    test::MessageBoxCatcher catcher;
+    QTest::keyClick(window.galleryViews.at(3), Qt::Key(key));
+    QCOMPARE(catcher.boxes().size(), opened);
+    if (opened)
+        QCOMPARE(catcher.boxes().at(0).text,
+                 QStringLiteral("Unable to find the database file (datasets/3D.dat)."));
 }
 
 void TestMainWindow::pressOutsidePicturesOpensNothing_data()

@@ -30,6 +30,10 @@ class TestMovieEncoder : public QObject
     Q_OBJECT
 
 private slots:
+    void frameSizeDoesNotFollowTheStatus_data();
+    void frameSizeDoesNotFollowTheStatus();
+    void framesAtPace_data();
+    void framesAtPace();
     void roundTrip_data();
     void roundTrip();
     void refusesOtherSuffixes();
@@ -149,6 +153,67 @@ void TestMovieEncoder::fullDiskFailsAndRemovesTheMovie()
         QCOMPARE(error, expected);
     }
     QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
+}
+
+void TestMovieEncoder::frameSizeDoesNotFollowTheStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("short") << QStringLiteral("Frozen - Dist=none");
+    QTest::newRow("a run's line, wider than the images")
+        << QStringLiteral("Post Man - Dist=0.03 t=1234.50 s=12345 SPS=0804.20 cc=1.2e-05");
+    QTest::newRow("with a refusal, longer than the strip")
+        << QStringLiteral("Loaded - Dist=0.39 t=0.00 s=0 SPS=0000.00 cc=0.0e+00 - Cannot simulate: the model has no "
+                          "product 0, and the network refuses every worm of this experiment at once");
+}
+
+void TestMovieEncoder::frameSizeDoesNotFollowTheStatus()
+{
+    QFETCH(QString, status);
+    // A 32 x 90 worm is enlarged four times, to 128 x 360.
+    QImage cells(32, 90, QImage::Format_ARGB32_Premultiplied);
+    cells.fill(qRgb(0xff, 0, 0));
+    QImage concentrations(32, 90, QImage::Format_RGB32);
+    concentrations.fill(qRgb(0, 0, 0xff));
+    const QImage reference = MovieEncoder::composeFrame(cells, concentrations, QStringLiteral("x"));
+    const QImage frame = MovieEncoder::composeFrame(cells, concentrations, status);
+    QCOMPARE(frame.size(), reference.size());
+    QCOMPARE(frame.width(), 2 * 128);
+    // A long line wraps: its start and its end are both in the strip, the
+    // end on the last line.
+    if (status.size() > 40) {
+        int inkRows = 0;
+        for (int y = 360; y < frame.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < frame.width() && !ink; ++x)
+                ink = frame.pixelColor(x, y).lightness() < 128;
+            inkRows += ink ? 1 : 0;
+        }
+        QVERIFY2(inkRows > 14, qPrintable(QString::number(inkRows)));
+    }
+}
+
+void TestMovieEncoder::framesAtPace_data()
+{
+    QTest::addColumn<QVector<qint64>>("shownAtMs");
+    QTest::addColumn<QVector<int>>("frames");
+    // At 25 frames per second a movie frame lasts 40 ms; pauses count 1 s at most.
+    QTest::newRow("one frame") << QVector<qint64>{0} << QVector<int>{0};
+    QTest::newRow("shown at the movie's rate: one each") << QVector<qint64>{0, 40, 80} << QVector<int>{0, 1, 2};
+    QTest::newRow("shown every 100 ms: held 2.5 frames")
+        << QVector<qint64>{0, 100, 200} << QVector<int>{0, 0, 0, 1, 1, 2};
+    QTest::newRow("faster than the movie: dropped, the last kept")
+        << QVector<qint64>{0, 10, 20, 30, 40} << QVector<int>{0, 4};
+    QTest::newRow("a long pause counts a second")
+        << QVector<qint64>{0, 60000} << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 1};
+}
+
+void TestMovieEncoder::framesAtPace()
+{
+    QFETCH(QVector<qint64>, shownAtMs);
+    QFETCH(QVector<int>, frames);
+    QCOMPARE(MovieEncoder::framesAtPace(shownAtMs, 25, 1000), frames);
 }
 
 void TestMovieEncoder::composedFrameHasBothImagesAndTheStatus()

@@ -5,6 +5,9 @@
 
 #include "tests/support/FileChoices.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -19,7 +22,32 @@ private slots:
     void helpersAskForTheirKind();
     void scopesNestAndRestore();
     void answersAreUsedInOrderThenCancel();
+    void folderDialogTakesANewName_data();
+    void folderDialogTakesANewName();
 };
+
+void TestFileChooser::folderDialogTakesANewName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a new name is made") << QStringLiteral("predictions");
+    QTest::newRow("an existing folder is taken") << QStringLiteral("existing");
+}
+
+void TestFileChooser::folderDialogTakesANewName()
+{
+    QFETCH(QString, typed);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("existing")));
+    // Accepted as its button would, without showing the dialog.
+    FolderDialog dialog(nullptr, QStringLiteral("Save all predictions"), root.path());
+    QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
+    dialog.selectFile(typed);
+    const QString expected = QDir(root.path()).filePath(typed);
+    QCOMPARE(QDir::cleanPath(dialog.selectedFiles().value(0)), expected);
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(QFileInfo(expected).isDir());
+}
 
 void TestFileChooser::helpersAskForTheirKind_data()
 {

@@ -18,14 +18,19 @@ namespace {
 const double zoomStep = 1.15;
 
 // Sends one wheel notch (120 units) to the view, forward when positive.
-void wheel(ZoomGraphicsView& view, int notches = 1)
+void wheel(ZoomGraphicsView& view, int notches = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF pos(view.viewport()->rect().center());
     QWheelEvent event(pos, view.viewport()->mapToGlobal(pos.toPoint()), QPoint(),
-                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(view.viewport(), &event);
 }
+
+QGraphicsRectItem* addRect(ZoomGraphicsView& view, const QRectF& rect);
+
+// Shown at 400 x 300 holding one rectangle, fitted.
+void showFitted(ZoomGraphicsView& view, const QRectF& rect);
 
 QGraphicsRectItem* addRect(ZoomGraphicsView& view, const QRectF& rect)
 {
@@ -40,6 +45,13 @@ void showAt(ZoomGraphicsView& view, int w, int h)
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
+void showFitted(ZoomGraphicsView& view, const QRectF& rect)
+{
+    showAt(view, 400, 300);
+    addRect(view, rect);
+    view.fitView();
+}
+
 } // namespace
 
 class TestZoomGraphicsView : public QObject
@@ -51,6 +63,8 @@ private slots:
     void fitStep();
     void fitResetsZoom();
     void controlWheelZooms();
+    void zoomWithoutFocus_data();
+    void zoomWithoutFocus();
     void wheelWithoutControlScrolls_data();
     void wheelWithoutControlScrolls();
     void keysDoNotScroll();
@@ -129,6 +143,32 @@ void TestZoomGraphicsView::controlWheelZooms()
         wheel(view, -1);
     QVERIFY(qFuzzyCompare(view.transform().m11(), 1.0));
     QTest::keyRelease(&view, Qt::Key_Control);
+}
+
+void TestZoomGraphicsView::zoomWithoutFocus_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("Control held on the wheel event") << QStringLiteral("wheel") << zoomStep;
+    QTest::newRow("Control and +") << QStringLiteral("+") << zoomStep;
+    QTest::newRow("Control and -") << QStringLiteral("-") << 1.0 / zoomStep;
+    QTest::newRow("Control and 0 fits") << QStringLiteral("0") << 1.0;
+}
+
+void TestZoomGraphicsView::zoomWithoutFocus()
+{
+    QFETCH(QString, how);
+    QFETCH(double, scale);
+    ZoomGraphicsView view(nullptr, true, false);
+    showFitted(view, QRectF(0, 0, 50, 50));
+    if (how == QLatin1String("0"))
+        view.scale(2, 2);
+    // No key press of Control alone ever reached the view.
+    if (how == QLatin1String("wheel"))
+        wheel(view, 1, Qt::ControlModifier);
+    else
+        QTest::keyClick(&view, how.at(0).toLatin1(), Qt::ControlModifier);
+    QVERIFY2(qFuzzyCompare(view.transform().m11(), scale), qPrintable(QString::number(view.transform().m11())));
 }
 
 void TestZoomGraphicsView::wheelWithoutControlScrolls_data()

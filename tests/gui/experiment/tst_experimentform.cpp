@@ -22,6 +22,7 @@
 #include <QList>
 #include <QPushButton>
 #include <QUrl>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Vermalia;
@@ -249,6 +250,33 @@ private slots:
             QCOMPARE(calls.size(), 1);
             QCOMPARE(calls.first().toString(QUrl::FullyEncoded), opened);
         }
+    }
+
+    void anOpenerThatFindsNoBrowserFails_data()
+    {
+        QTest::addColumn<QString>("script"); // empty: no such program
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("the opener finds no browser (status 3)") << QStringLiteral("exit 3") << false;
+        QTest::newRow("the opener hands the link on") << QStringLiteral("exit 0") << true;
+        QTest::newRow("no opener at all") << QString() << false;
+    }
+
+    void anOpenerThatFindsNoBrowserFails()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        const QString program = QDir(dir.path()).filePath(QStringLiteral("opener"));
+        if (!script.isEmpty()) {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        // Waited for as long as it takes: the verdict never depends on timing.
+        QCOMPARE(ExperimentForm::openWithProgram(program, QUrl(QStringLiteral("https://example.org/head")), -1),
+                 opened);
     }
 
     void aLinkWithoutBrowserShowsTheAddress()

@@ -38,6 +38,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Vermalia;
@@ -248,7 +249,7 @@ private slots:
         QCOMPARE(window.currentSimulator()->experiment()->manipulation()->name(), QStringLiteral("None"));
     }
 
-    void aFailedStoreNamesTheLogAndKeepsTheStoredName()
+    void aFailedStoreNamesTheReasonAndTheNamesAgree()
     {
         OpenedModel opened(datasetPath);
         SimulatorWindow window(QStringLiteral("T"), opened.individual, opened.search, opened.db);
@@ -282,14 +283,23 @@ private slots:
         QCOMPARE(boxes.at(1).title, QStringLiteral("Cannot store experiment"));
         const QString logPath = LogFile::path();
         QVERIFY(!logPath.isEmpty());
-        QCOMPARE(boxes.at(1).text, QStringLiteral("The experiment could not be stored in the database. The error is "
-                                                  "written to the log file %1.")
-                                       .arg(QDir::toNativeSeparators(logPath)));
+        // The box names the database's reason, the log and what became of the edits.
+        const QRegularExpression text(QStringLiteral("^The experiment could not be stored in the database: (.+)\\. "
+                                                     "The error is written to the log file (.+)\\. "
+                                                     "The changes stay in this window until it closes\\.$"));
+        const QRegularExpressionMatch match = text.match(boxes.at(1).text);
+        QVERIFY2(match.hasMatch(), qPrintable(boxes.at(1).text));
+        QVERIFY2(match.captured(1).contains(QStringLiteral("readonly"), Qt::CaseInsensitive)
+                     || match.captured(1).contains(QStringLiteral("read-only"), Qt::CaseInsensitive)
+                     || match.captured(1).contains(QStringLiteral("query_only"), Qt::CaseInsensitive),
+                 qPrintable(match.captured(1)));
+        QCOMPARE(match.captured(2), QDir::toNativeSeparators(logPath));
         QFile logFile(logPath);
         QVERIFY(logFile.open(QIODevice::ReadOnly));
         QVERIFY(logFile.readAll().contains("DBElementData:endSubmit: error"));
-        // The combo box shows the name the dataset holds.
-        QCOMPARE(window.experimentCombo->currentText(), QStringLiteral("Cut"));
+        // The combo box shows the name the editor holds, which the window uses.
+        QCOMPARE(window.currentExperiment()->name(), QStringLiteral("Renamed"));
+        QCOMPARE(window.experimentCombo->currentText(), QStringLiteral("Renamed"));
     }
 
     void aRunningSimulationPausesForTheForm()

@@ -131,6 +131,25 @@ private slots:
         QCOMPARE(drugs.treatmentOfRow(0), added);
     }
 
+    void typingAfterAddFillsTheNewRow()
+    {
+        ExperimentDrugsWidget drugs(experiment.get(), fixture->db.get());
+        drugs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&drugs));
+        drugs.addButton->setFocus();
+        QTest::mouseClick(drugs.addButton, Qt::LeftButton);
+        ExperimentDrug* added = experiment->drugTreatments().last();
+        // The new row's start is being edited: the digits land there, and
+        // Return ends the edit instead of pressing a button.
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus != drugs.addButton && focus != drugs.removeButton);
+        QTest::keyClicks(focus, QStringLiteral("3"));
+        QTest::keyClick(focus, Qt::Key_Return);
+        // The editor commits from the event loop once it has seen the key.
+        QTRY_COMPARE(added->startTime(), 3.0);
+        QCOMPARE(experiment->drugTreatments().size(), 2);
+    }
+
     void addWithoutAnyDrugWarns_data()
     {
         QTest::addColumn<bool>("rnai");

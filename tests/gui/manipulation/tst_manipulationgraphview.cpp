@@ -57,6 +57,7 @@ class TestManipulationGraphView : public QObject
     Q_OBJECT
 
 private slots:
+    void rightButtonSelectsTheNodeUnderIt();
     void initTestCase();
     void nodesAndLabels();
     void joinInputsSpreadByLeafCounts();
@@ -91,6 +92,10 @@ void TestManipulationGraphView::nodesAndLabels()
     QCOMPARE(view.nodeFor(irradiation)->label(), QStringLiteral("Irrad"));
     QCOMPARE(view.nodeFor(remove)->label(), QStringLiteral("Remov"));
     QCOMPARE(view.nodeFor(leaf)->label(), QStringLiteral("Morph"));
+    // The five-letter labels are named in full in the nodes' tooltips.
+    QCOMPARE(view.nodeFor(remove)->toolTip(), QStringLiteral("Remove: an area cut away"));
+    QCOMPARE(view.nodeFor(leaf)->toolTip(), QStringLiteral("Morphology: a worm the manipulation starts from"));
+    QCOMPARE(view.nodeFor(irradiation)->toolTip(), QStringLiteral("Irradiation of an area"));
     QCOMPARE(view.nodeFor(crop)->outlineColour(), QColor(Qt::red));
     QCOMPARE(view.nodeFor(join)->outlineColour(), QColor(Qt::darkBlue));
     QCOMPARE(view.nodeFor(crop)->boundingRect(), QRectF(-22.5, -22.5, 45, 45));
@@ -328,6 +333,27 @@ void TestManipulationGraphView::setManipulationAndClear()
     view.clear();
     QVERIFY(!view.manipulation());
     QVERIFY(view.scene()->items().isEmpty());
+}
+
+void TestManipulationGraphView::rightButtonSelectsTheNodeUnderIt()
+{
+    Manipulation m(nullptr);
+    ManipulationAction* leaf = m.root();
+    RemoveAction* remove = m.insertRemoveAfter(leaf);
+    ManipulationGraphView view(&m, nullptr);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.selectAction(leaf);
+    // Over empty space nothing changes.
+    view.selectNodeForMenu(QPoint(1, 1));
+    QVERIFY(view.nodeFor(leaf)->isSelected());
+    // Over the unselected remove node: it alone is selected, as its menu needs.
+    const QPoint onRemove = view.mapFromScene(view.nodeFor(remove)->sceneBoundingRect().center());
+    view.selectNodeForMenu(onRemove);
+    QVERIFY(view.nodeFor(remove)->isSelected());
+    QVERIFY(!view.nodeFor(leaf)->isSelected());
+    QCOMPARE(view.scene()->selectedItems().size(), 1);
 }
 
 QTEST_MAIN(TestManipulationGraphView)

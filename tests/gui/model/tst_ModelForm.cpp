@@ -81,6 +81,7 @@ private slots:
     void removeProductCancelled();
     void clearThenTypeRebuildsEverything();
     void typingAfterClearReplacesTheText();
+    void typingDrawsTheEquationsWhenItPauses();
     void hideNotUsedRedrawsOnlyGraph();
     void listChangeSkipsFormula();
     void copyMathML();
@@ -254,6 +255,28 @@ void TestModelForm::typingAfterClearReplacesTheText()
     QTest::keyClicks(form->textEdit, typed);
     QCOMPARE(form->textEdit->toPlainText(), typed);
     QCOMPARE(model.products.size(), 4);
+}
+
+void TestModelForm::typingDrawsTheEquationsWhenItPauses()
+{
+    auto form = makeForm();
+    QVERIFY(!form->formula->renderPending());
+    const qint64 pictureBefore = form->formula->pixmap(Qt::ReturnByValue).cacheKey();
+    QTextCursor cursor = form->textEdit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    form->textEdit->setTextCursor(cursor);
+    // Removing the last link: the text, the counts and the MathML follow at
+    // once, the picture of the equations once the keys pause.
+    const QString text = model.toString();
+    form->textEdit->setPlainText(text.left(text.lastIndexOf(QLatin1Char('|'))) + QStringLiteral(")"));
+    QCOMPARE(form->formula->mathML, modelMathML(model, {QStringLiteral("B-catenin inhibitor")}, {}));
+    QVERIFY(form->formula->renderPending());
+    QCOMPARE(form->formula->pixmap(Qt::ReturnByValue).cacheKey(), pictureBefore);
+    QTRY_VERIFY(!form->formula->renderPending());
+    QVERIFY(form->formula->pixmap(Qt::ReturnByValue).cacheKey() != pictureBefore);
+    // A change from the product list draws at once.
+    form->formula->rebuild();
+    QVERIFY(!form->formula->renderPending());
 }
 
 void TestModelForm::hideNotUsedRedrawsOnlyGraph()

@@ -77,6 +77,10 @@ void TestScoreForm::distanceOfOwnRasterisation()
     QCOMPARE(form.distance(), expected);
     QCOMPARE(form.distanceLabel->text(), QStringLiteral("distance = %1").arg(expected, 0, 'f', 2));
     QVERIFY(form.distanceLabel->text().contains(QRegularExpression(QStringLiteral("^distance = \\d+\\.\\d\\d$"))));
+    // Below it, a word on the scale, which is not the status line's.
+    QVERIFY(form.scaleLabel->isVisibleTo(&form));
+    QVERIFY(form.scaleLabel->text().contains(QStringLiteral("0 means the same morphology")));
+    QVERIFY(form.scaleLabel->text().contains(QStringLiteral("not the simulator's Dist")));
     QCOMPARE(form.simulatedMorphology->regions().size(), extracted->regions().size());
 }
 

@@ -5,14 +5,26 @@
 //       experiment (index in the combo box, default 0) until "End", then keeps
 //       the window open for a screenshot (e.g. under Xvfb) and prints its
 //       geometry on the screen;
+//   simulator_drive pace <name> [seconds]  steps per second the window makes
+//       at slider positions 894 (200), 890 (198), 2000 (1000) and MAX, in
+//       alternating rounds, against each position's target;
+//   simulator_drive edit <name> [seconds]  opens "Edit model..." beside the
+//       window for a screenshot;
+//   simulator_drive movie <name> <out-prefix> [experiment]  records "Run
+//       Exper." on the experiment (default 0) to <out-prefix>.gif and writes its
+//       first, middle and last frames as <out-prefix>-1.png, -2.png, -3.png;
 //   simulator_drive broken <name> [seconds] [experiment]  removes the
 //       model's product at index 3, chooses the experiment (default 1) and
 //       keeps the window open for a screenshot of the refused model.
 // Reads datasets/<name>.dat from the working directory.
 
 #include "db/DB.h"
+#include "gui/common/FileChooser.h"
+#include "gui/simulator/CyclePacing.h"
+#include "gui/simulator/ImageThread.h"
 #include "gui/simulator/SimulatorThread.h"
 #include "gui/simulator/SimulatorWindow.h"
+#include "media/MovieEncoder.h"
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "records/Search.h"
@@ -20,6 +32,7 @@
 #include "records/TypeCatalogue.h"
 #include "sim/Simulator.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -33,6 +46,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTextStream>
+#include <QVector>
 
 #include <cstdio>
 #include <functional>
@@ -155,6 +169,65 @@ int main(int argc, char** argv)
                 << "bare " << bareSum / rounds << " steps/s, window at MAX shows " << shownSum / rounds << " ("
                 << 100.0 * shownSum / bareSum << " %), makes " << madeSum / rounds << " ("
                 << 100.0 * madeSum / bareSum << " %)\n";
+        } else if (mode == QLatin1String("pace")) {
+            static const QRegularExpression stepsField(QStringLiteral(" s=(\\d+) "));
+            const QList<int> positions{894, 890, 2000, 4000};
+            QVector<double> sums(positions.size(), 0.0);
+            const int rounds = 3;
+            for (int round = 0; round < rounds; ++round) {
+                for (int k = 0; k < positions.size(); ++k) {
+                    window.speedSlider->setValue(positions.at(k));
+                    QTest::mouseClick(window.startButton, Qt::LeftButton);
+                    spin(300); // the cycle size settles
+                    const QRegularExpressionMatch start = stepsField.match(window.statusLabel->text());
+                    QElapsedTimer timer;
+                    timer.start();
+                    spin(int(seconds * 1000.0));
+                    const QRegularExpressionMatch end = stepsField.match(window.statusLabel->text());
+                    const double elapsed = timer.elapsed() / 1000.0;
+                    QTest::mouseClick(window.startButton, Qt::LeftButton);
+                    sums[k] += (end.captured(1).toDouble() - start.captured(1).toDouble()) / elapsed;
+                }
+            }
+            out << "model " << name << " | position | target steps/s | made steps/s | made / target\n";
+            for (int k = 0; k < positions.size(); ++k) {
+                const int target = CyclePacing::targetSpeed(positions.at(k));
+                const double made = sums.at(k) / rounds;
+                out << name << " | " << positions.at(k) << " | "
+                    << (positions.at(k) == CyclePacing::sliderMaximum ? QStringLiteral("MAX") : QString::number(target))
+                    << " | " << QString::number(made, 'f', 1) << " | "
+                    << (positions.at(k) == CyclePacing::sliderMaximum ? QStringLiteral("-")
+                                                                     : QString::number(made / target, 'f', 3))
+                    << '\n';
+            }
+        } else if (mode == QLatin1String("edit")) {
+            window.editModelAction->trigger();
+            spin(int(seconds * 1000.0));
+        } else if (mode == QLatin1String("movie")) {
+            const QString prefix = args.at(3);
+            window.speedSlider->setValue(2000); // 1000 steps per second: a run of a few seconds
+            if (args.size() > 4)
+                window.experimentCombo->setCurrentIndex(args.at(4).toInt());
+            window.recordMovieAction->setChecked(true);
+            QTest::mouseClick(window.testButton, Qt::LeftButton);
+            waitUntil([&window] { return window.statusText() == QLatin1String("End"); }, 600000);
+            const QString movie = prefix + QStringLiteral(".gif");
+            {
+                ScopedFileChooser chooser([&movie](const FileRequest&) { return movie; });
+                window.recordMovieAction->setChecked(false);
+            }
+            QList<QImage> frames;
+            QString error;
+            if (!MovieEncoder::readFrames(movie, &frames, &error) || frames.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                result = 1;
+            } else {
+                const QList<int> picks{0, int(frames.size()) / 2, int(frames.size()) - 1};
+                for (int k = 0; k < picks.size(); ++k)
+                    frames.at(picks.at(k)).save(prefix + QStringLiteral("-%1.png").arg(k + 1));
+                out << frames.size() << " frames of " << frames.first().width() << 'x' << frames.first().height()
+                    << '\n';
+            }
         } else if (mode == QLatin1String("broken")) {
             window.currentModel()->removeProduct(3);
             window.experimentCombo->setCurrentIndex(args.size() > 4 ? args.at(4).toInt() : 1);
@@ -169,6 +242,8 @@ int main(int argc, char** argv)
             waitUntil([&window] { return window.statusText() == QLatin1String("End"); }, 600000);
             const QRect frame = window.frameGeometry();
             out << window.statusLabel->text() << '\n'
+                << "concentration scale " << window.currentThread()->concentThread()->shownScale()
+                << (window.currentThread()->concentThread()->fitting() ? " (fitted)" : "") << '\n'
                 << "geometry " << frame.width() << 'x' << frame.height() << '+' << frame.x() << '+' << frame.y() << '\n';
             out.flush();
             spin(int(seconds * 1000.0));

@@ -4,6 +4,7 @@
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "model/Model.h"
 #include "model/ProductColours.h"
+#include "records/Drug.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 #include "tests/support/FileChoices.h"
@@ -15,6 +16,9 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
+#include <QLayout>
+
+#include <qwt_legend.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
 
@@ -71,6 +75,7 @@ class TestConcentPlotWidget : public QObject
 private slots:
     void initTestCase();
     void startsInTheMiddleOfTheGrid();
+    void curvesAreNamedAsInTheEquations();
     void curvesPerProduct_data();
     void curvesPerProduct();
     void rowAndColumnAreShiftedByOne();
@@ -106,7 +111,57 @@ void TestConcentPlotWidget::startsInTheMiddleOfTheGrid()
     QCOMPARE(plots.timeCurves.first()->dataSize(), size_t(1000));
     QCOMPARE(plots.timePlot->axisScaleDiv(QwtPlot::xBottom).upperBound(), 1000.0);
     QCOMPARE(plots.lateralPlot->axisScaleDiv(QwtPlot::yLeft).upperBound(), 1.0);
-    QVERIFY(!plots.lateralPlot->axisEnabled(QwtPlot::xBottom));
+    // Every plot says what its axes are; the curves are named as in the
+    // equations.
+    for (QwtPlot* plot : {plots.lateralPlot, plots.apPlot, plots.timePlot}) {
+        QVERIFY(plot->axisEnabled(QwtPlot::xBottom));
+        QVERIFY(!plot->axisTitle(QwtPlot::xBottom).text().isEmpty());
+        QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Conc."));
+    }
+    QVERIFY(plots.timePlot->legend());
+}
+
+void TestConcentPlotWidget::curvesAreNamedAsInTheEquations()
+{
+    PlotFixture fixture(20, 30, 30);
+    ConcentPlotWidget plots;
+    plots.setSimulator(&fixture.simulator);
+    const int count = int(plots.timeCurves.size());
+    QVERIFY(count > 30);
+    // The curves run from the last product to the first.
+    QCOMPARE(plots.timeCurves.last()->title().text(), QStringLiteral("head"));
+    QCOMPARE(plots.timeCurves.at(count - 2)->title().text(), QStringLiteral("trunk"));
+    QCOMPARE(plots.lateralCurves.last()->title().text(), QStringLiteral("head"));
+    QCOMPARE(plots.apCurves.at(count - 4)->title().text(), QStringLiteral("wound"));
+    // Past "z" the names are two letters, none empty or repeated.
+    QSet<QString> names;
+    for (const QwtPlotCurve* curve : plots.timeCurves) {
+        QVERIFY(!curve->title().text().isEmpty());
+        names.insert(curve->title().text());
+    }
+    QCOMPARE(names.size(), count);
+    // The legend lists the products from the first, which is drawn on top.
+    const QwtPlotItemList items = plots.timePlot->itemList(QwtPlotItem::Rtti_PlotCurve);
+    QCOMPARE(items.last()->title().text(), QStringLiteral("head"));
+    QVERIFY(plots.timeCurves.last()->z() > plots.timeCurves.first()->z());
+    QwtLegend* legend = plots.legend;
+    const QList<QWidget*> entries = legend->legendWidgets(plots.timePlot->itemToInfo(plots.timeCurves.last()));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(legend->contentsWidget()->layout()->indexOf(entries.first())
+            < legend->contentsWidget()->layout()->indexOf(
+                legend->legendWidgets(plots.timePlot->itemToInfo(plots.timeCurves.first())).first()));
+    QVERIFY(names.contains(QStringLiteral("aa")) == (count - 4 > 26));
+
+    // A drug's product reads as in the formulas, as plain text.
+    Drug drug;
+    drug.setName(QStringLiteral("B-catenin inhibitor"));
+    Simulator treated(nullptr, 20, 30, 3, 0.1, 1.0, QList<Drug*>{&drug}, QList<RNAi*>());
+    Model model;
+    QVERIFY(model.fromString(modelText(1)));
+    treated.loadModel(model);
+    ConcentPlotWidget drugPlots;
+    drugPlots.setSimulator(&treated);
+    QCOMPARE(drugPlots.timeCurves.first()->title().text(), QString(QChar(0x3b2)) + QStringLiteral("cat inhibitor"));
 }
 
 void TestConcentPlotWidget::curvesPerProduct_data()

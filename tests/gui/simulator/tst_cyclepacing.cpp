@@ -18,6 +18,8 @@ private slots:
     void targetSpeed();
     void nextCycle_data();
     void nextCycle();
+    void maxScalesToTheWorkersTime_data();
+    void maxScalesToTheWorkersTime();
     void slowSpeedSpacesCyclesWithTheCarry();
     void zeroMillisecondCycleStaysFinite();
     void averageOverTheLastSecond_data();
@@ -56,10 +58,11 @@ void TestCyclePacing::nextCycle_data()
     QTest::addColumn<int>("minCycleMs");
     QTest::addColumn<int>("delayMs");
 
-    QTest::newRow("200 per second: 6 steps per 33 ms frame") << 894 << 6 << 2 << false << 0 << 6 << 33 << 0;
+    QTest::newRow("200 per second: 6 steps per 30 ms frame") << 894 << 6 << 2 << false << 0 << 6 << 30 << 0;
+    QTest::newRow("198 per second: 6 steps per 30 ms frame") << 890 << 6 << 2 << false << 0 << 6 << 30 << 0;
     QTest::newRow("1000 per second: 33 steps") << 2000 << 33 << 20 << false << 0 << 33 << 33 << 0;
-    QTest::newRow("frame cut to the phase's rest") << 894 << 6 << 2 << true << 4 << 4 << 33 << 0;
-    QTest::newRow("frame within the phase keeps its size") << 894 << 6 << 2 << true << 100 << 6 << 33 << 0;
+    QTest::newRow("frame cut to the phase's rest, and its time") << 894 << 6 << 2 << true << 4 << 4 << 20 << 0;
+    QTest::newRow("frame within the phase keeps its size") << 894 << 6 << 2 << true << 100 << 6 << 30 << 0;
     QTest::newRow("MAX: 10 steps in 5 ms give 66") << 4000 << 10 << 5 << false << 0 << 66 << 0 << 0;
     QTest::newRow("MAX: never below one step") << 4000 << 1 << 40 << false << 0 << 1 << 0 << 0;
     QTest::newRow("MAX: at most 50000 steps") << 4000 << 20000 << 10 << false << 0 << 50000 << 0 << 0;
@@ -84,6 +87,41 @@ void TestCyclePacing::nextCycle()
     QCOMPARE(decision.nextSteps, nextSteps);
     QCOMPARE(decision.minCycleMs, minCycleMs);
     QCOMPARE(decision.delayMs, delayMs);
+}
+
+void TestCyclePacing::maxScalesToTheWorkersTime_data()
+{
+    QTest::addColumn<int>("stepsDone");
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<int>("workMs");
+    QTest::addColumn<bool>("experimentRun");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<int>("nextSteps");
+
+    // 81 curves repainted in 100 ms of a 110 ms cycle: the cycle measured as a
+    // whole would shrink to 3 steps; the worker's 10 ms for 10 steps give 100.
+    QTest::newRow("slow repaint: the worker computes as long as the window shows")
+        << 10 << 110 << 10 << false << 0 << 100;
+    QTest::newRow("fast repaint: a frame of computing") << 10 << 6 << 5 << false << 0 << 66;
+    QTest::newRow("slow steps: never fewer than the default speed's frame") << 1 << 140 << 40 << false << 0 << 6;
+    QTest::newRow("slow steps: the phase's rest still cuts") << 1 << 140 << 40 << true << 2 << 2;
+    QTest::newRow("work below the timer's resolution") << 10 << 40 << 0 << false << 0 << 390;
+    QTest::newRow("at most 50000 steps") << 20000 << 30 << 10 << false << 0 << 50000;
+}
+
+void TestCyclePacing::maxScalesToTheWorkersTime()
+{
+    QFETCH(int, stepsDone);
+    QFETCH(int, elapsedMs);
+    QFETCH(int, workMs);
+    QFETCH(bool, experimentRun);
+    QFETCH(int, remaining);
+    QFETCH(int, nextSteps);
+    const CyclePacing::Decision decision = CyclePacing::nextCycle(CyclePacing::sliderMaximum, stepsDone, elapsedMs,
+                                                                  experimentRun, remaining, 0, workMs);
+    QCOMPARE(decision.nextSteps, nextSteps);
+    QCOMPARE(decision.minCycleMs, 0);
+    QCOMPARE(decision.delayMs, 0);
 }
 
 void TestCyclePacing::slowSpeedSpacesCyclesWithTheCarry()

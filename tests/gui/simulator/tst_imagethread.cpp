@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Vermalia;
@@ -46,6 +47,9 @@ private slots:
     void cellColour();
     void concentrationColour_data();
     void concentrationColour();
+    void fittingKeepsManyProductsReadable_data();
+    void fittingKeepsManyProductsReadable();
+    void userBrightnessEndsFitting();
     void drawsTheDisplayedWormOnItsThread();
     void missingWormAndFieldsDrawBlank();
 };
@@ -104,6 +108,67 @@ void TestImageThread::concentrationColour()
     QCOMPARE(uint(renderer.image().pixel(1, 2)), pixel);
     // Cells outside the worm are black, living or not.
     QCOMPARE(uint(renderer.image().pixel(3, 0)), uint(qRgb(0, 0, 0)));
+}
+
+void TestImageThread::fittingKeepsManyProductsReadable_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("shownScale");
+    QTest::addColumn<uint>("pixel"); // 0: only "not white, brightest channel 255"
+    QTest::newRow("within range: drawn as it is") << QList<double>{0.5} << 1.0 << uint(qRgb(127, 0, 0));
+    QTest::newRow("a saturating product: its peak at 255") << QList<double>{3.0} << 3.0 << uint(qRgb(255, 0, 0));
+    QList<double> many;
+    for (int k = 0; k < 30; ++k)
+        many.append(0.5);
+    QTest::newRow("30 products at 0.5: not white") << many << -1.0 << 0u;
+}
+
+void TestImageThread::fittingKeepsManyProductsReadable()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(double, shownScale);
+    QFETCH(uint, pixel);
+    auto simulator = gridSimulator(4, 3, 30);
+    setCell(simulator->resultWorm(), 1, 2, true, values);
+    ConcentImageThread renderer(simulator.get(), 1.0, nullptr);
+    QVERIFY(!renderer.fitting());
+    renderer.setFitting(true);
+    renderer.draw();
+    if (shownScale > 0)
+        QCOMPARE(renderer.shownScale(), shownScale);
+    const QColor shown = renderer.image().pixelColor(1, 2);
+    if (pixel != 0u) {
+        QCOMPARE(uint(renderer.image().pixel(1, 2)), pixel);
+    } else {
+        QVERIFY(renderer.shownScale() > 1.0);
+        QVERIFY(shown != QColor(Qt::white));
+        // Each field's share is truncated as it is added: up to 1 lost per field.
+        QVERIFY(std::max({shown.red(), shown.green(), shown.blue()}) >= 255 - values.size());
+    }
+    // Without fitting the same cell is white or saturated in a channel.
+    renderer.setFitting(false);
+    renderer.draw();
+    if (shownScale != 1.0)
+        QVERIFY(std::max({renderer.image().pixelColor(1, 2).red(), renderer.image().pixelColor(1, 2).green(),
+                          renderer.image().pixelColor(1, 2).blue()})
+                == 255);
+}
+
+void TestImageThread::userBrightnessEndsFitting()
+{
+    auto simulator = gridSimulator(4, 3, 7);
+    setCell(simulator->resultWorm(), 1, 2, true, {3.0});
+    ConcentImageThread renderer(simulator.get(), 1.0, nullptr);
+    renderer.setFitting(true);
+    renderer.draw();
+    QCOMPARE(renderer.shownScale(), 3.0);
+    // Brighter by 1/0.9 from what was shown, not from the unfitted 1.
+    renderer.multiplyScale(0.9);
+    QVERIFY(!renderer.fitting());
+    QCOMPARE(renderer.scale(), 2.7);
+    renderer.draw();
+    QCOMPARE(uint(renderer.image().pixel(1, 2)), uint(qRgb(255, 0, 0)));
+    QCOMPARE(renderer.shownScale(), 2.7);
 }
 
 void TestImageThread::drawsTheDisplayedWormOnItsThread()

@@ -1,4 +1,4 @@
-// The image view: the square the image is stretched into, the cross lines,
+// The image view: the rectangle the image is scaled into at its proportions, the cross lines,
 // dragging them, the rubber band and the wheel.
 
 #include "gui/common/FileChooser.h"
@@ -44,7 +44,7 @@ class TestImageView : public QObject
 private slots:
     void pictureRect_data();
     void pictureRect();
-    void paintsTheStretchedImageAndLines();
+    void paintsTheImageAtItsProportionsAndLines();
     void draggingAboveTheTopClampsTheLine();
     void draggingTheVerticalLine();
     void clickWithoutMovementDrawsAPointRect();
@@ -56,40 +56,50 @@ private slots:
 void TestImageView::pictureRect_data()
 {
     QTest::addColumn<QRect>("contents");
-    QTest::addColumn<int>("imageWidth");
-    QTest::addColumn<QRect>("square");
-    QTest::newRow("60 wide in 130 x 500: twice, at (5, 5)") << QRect(0, 0, 130, 500) << 60 << QRect(5, 5, 120, 120);
-    QTest::newRow("wide view: the width offset is used for y too") << QRect(0, 0, 500, 130) << 60 << QRect(190, 190, 120, 120);
-    QTest::newRow("smaller than the image: nothing") << QRect(0, 0, 50, 50) << 60 << QRect(25, 25, 0, 0);
-    QTest::newRow("exact fit") << QRect(0, 0, 40, 40) << 20 << QRect(0, 0, 40, 40);
+    QTest::addColumn<QSize>("imageSize");
+    QTest::addColumn<QRect>("picture");
+    QTest::newRow("square 60 in 130 x 500: twice, centred") << QRect(0, 0, 130, 500) << QSize(60, 60)
+                                                           << QRect(5, 190, 120, 120);
+    QTest::newRow("wide view: centred across") << QRect(0, 0, 500, 130) << QSize(60, 60) << QRect(190, 5, 120, 120);
+    QTest::newRow("worm 32 x 90 in a square panel keeps 1 : 2.8") << QRect(0, 0, 400, 400) << QSize(32, 90)
+                                                                  << QRect(136, 20, 128, 360);
+    QTest::newRow("worm 32 x 90 in a wide panel: the height decides") << QRect(0, 0, 600, 300) << QSize(32, 90)
+                                                                      << QRect(252, 15, 96, 270);
+    QTest::newRow("smaller than the image: nothing") << QRect(0, 0, 50, 50) << QSize(60, 60) << QRect(25, 25, 0, 0);
+    QTest::newRow("exact fit") << QRect(0, 0, 40, 40) << QSize(20, 20) << QRect(0, 0, 40, 40);
+    QTest::newRow("contents inside a margin") << QRect(3, 4, 40, 40) << QSize(20, 20) << QRect(3, 4, 40, 40);
 }
 
 void TestImageView::pictureRect()
 {
     QFETCH(QRect, contents);
-    QFETCH(int, imageWidth);
-    QFETCH(QRect, square);
-    QCOMPARE(ImageView::pictureRect(contents, imageWidth), square);
+    QFETCH(QSize, imageSize);
+    QFETCH(QRect, picture);
+    QCOMPARE(ImageView::pictureRect(contents, imageSize), picture);
 }
 
-void TestImageView::paintsTheStretchedImageAndLines()
+void TestImageView::paintsTheImageAtItsProportionsAndLines()
 {
     const QImage image = corners(60, 40);
     ImageView view(true);
     view.setImage(&image);
     QCOMPARE(view.minimumSize(), QSize(60, 40));
+    QCOMPARE(view.heightForWidth(120), 80);
     view.resize(130, 500);
     const QImage shot = view.grab().toImage();
-    // Stretched to 120 x 120 at (5, 5), nearest pixel.
-    QCOMPARE(shot.pixel(5, 5), qRgb(255, 0, 0));
-    QCOMPARE(shot.pixel(6, 7), qRgb(255, 0, 0));
-    QCOMPARE(shot.pixel(124, 124), qRgb(0, 0, 255));
-    QCOMPARE(shot.pixel(60, 30), qRgb(10, 20, 30));
-    QVERIFY(shot.pixel(60, 126) != qRgb(10, 20, 30));
-    // Lines at trunc(120 * 0.51 + 5) = 66, spanning the square.
-    QCOMPARE(shot.pixel(20, 66), QColor(Qt::lightGray).rgb());
-    QCOMPARE(shot.pixel(66, 20), QColor(Qt::gray).rgb());
-    QCOMPARE(shot.pixel(5, 66), QColor(Qt::lightGray).rgb());
+    // Scaled twice to 120 x 80 at (5, 210), nearest pixel, not stretched.
+    QCOMPARE(shot.pixel(5, 210), qRgb(255, 0, 0));
+    QCOMPARE(shot.pixel(6, 211), qRgb(255, 0, 0));
+    QCOMPARE(shot.pixel(124, 289), qRgb(0, 0, 255));
+    QCOMPARE(shot.pixel(60, 230), qRgb(10, 20, 30));
+    QVERIFY(shot.pixel(60, 291) != qRgb(10, 20, 30));
+    QVERIFY(shot.pixel(60, 208) != qRgb(10, 20, 30));
+    // Lines at trunc(80 * 0.51 + 210) = 250 and trunc(120 * 0.51 + 5) = 66,
+    // spanning the picture.
+    QCOMPARE(shot.pixel(20, 250), QColor(Qt::lightGray).rgb());
+    QCOMPARE(shot.pixel(66, 220), QColor(Qt::gray).rgb());
+    QCOMPARE(shot.pixel(5, 250), QColor(Qt::lightGray).rgb());
+    QVERIFY(shot.pixel(66, 200) != QColor(Qt::gray).rgb());
     // The frame runs along the contents' border.
     QCOMPARE(shot.pixel(0, 300), QColor(Qt::lightGray).rgb());
     QCOMPARE(shot.pixel(129, 300), QColor(Qt::lightGray).rgb());
@@ -119,11 +129,12 @@ void TestImageView::draggingTheVerticalLine()
     ImageView view(true);
     view.resize(200, 100);
     QSignalSpy moved(&view, &ImageView::lineVmoved);
+    // The square default picture is 100 x 100 at x = 50: the line starts at 101.
     QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
-    QMouseEvent move(QEvent::MouseMove, QPointF(50, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(75, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &move);
     QCOMPARE(moved.count(), 1);
-    QCOMPARE(view.lineV, double(50.0f / 200.0f));
+    QCOMPARE(view.lineV, double(25.0f / 100.0f));
     QMouseEvent beyond(QEvent::MouseMove, QPointF(400, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &beyond);
     QCOMPARE(view.lineV, 1.0);

@@ -2,6 +2,7 @@
 // experiment phases, the error box, the speed label, settings, and the
 // worker's start, stop and teardown under load.
 
+#include "gui/common/PictureWindow.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/model/ModelForm.h"
 #include "gui/simulator/BackgroundTask.h"
@@ -44,6 +45,8 @@
 #include <QtTest>
 
 #include <qwt_plot_curve.h>
+
+#include <algorithm>
 
 #include <limits>
 #include <memory>
@@ -129,6 +132,8 @@ private slots:
     void recordedMovieHoldsEveryShownFrame();
     void speedLabel_data();
     void speedLabel();
+    void buttonsHaveAltKeysAndFieldsAreExplained();
+    void networkShowsLargerOnDemand();
     void experimentWithoutTargetShowsNoDistance();
     void searchWithoutExperimentsRunsToTheEnd();
     void refusedModelIsReportedAndNotStarted();
@@ -212,8 +217,24 @@ void TestSimulatorWindow::manipulatingTwiceAppliesOnce()
     test::OpenedModel opened(datasetPath);
     auto window = openWindow(opened);
     const int before = window->displayedWorm()->livingCellCount();
+    // The horizontal line on the head, the vertical one through the middle.
+    window->concentView->lineH = 0.02;
+    window->concentView->lineV = 0.4;
+    window->concentLineHMoved();
 
     QTest::mouseClick(window->manipButton, Qt::LeftButton);
+    // Outside a run the cut leaves no note.
+    QVERIFY(!window->noteLabel->isVisibleTo(window.get()));
+    // The line on the cut-off head moves to the piece's middle; the one
+    // through the piece stays.
+    const Worm* piece = window->displayedWorm();
+    const int row = int(float(window->concentView->lineH) * piece->dimY);
+    bool crosses = false;
+    for (int x = 0; x < piece->dimX; ++x)
+        crosses = crosses || piece->mask(x, row) != 0;
+    QVERIFY2(crosses, qPrintable(QString::number(window->concentView->lineH)));
+    QCOMPARE(window->plots->row(), row);
+    QCOMPARE(window->concentView->lineV, 0.4);
     Simulator* simulator = window->currentSimulator();
     QVERIFY(simulator->manipulated());
     QCOMPARE(window->displayedWorm(), simulator->resultWorm());
@@ -360,6 +381,12 @@ void TestSimulatorWindow::manipulatingDuringPreManCutsOnce()
     // The rest of "Pre Man" is passed: the run waits paused in "Post Man".
     QCOMPARE(window->statusText(), QStringLiteral("Paused - Post Man"));
     QVERIFY(window->statusLabel->text().startsWith(QStringLiteral("Paused - Post Man - Dist=")));
+    // The cut came before the worm settled, and the window says so.
+    QVERIFY(window->noteLabel->isVisibleTo(window.get()));
+    QCOMPARE(window->noteLabel->text(),
+             QStringLiteral("manipulated during Pre Man at step %1 of %2: the worm had not settled")
+                 .arg(stepsAtCut - params.frozenNumSteps)
+                 .arg(params.preManNumSteps));
     QCOMPARE(window->remaining(), params.postManNumSteps);
     QVERIFY(window->isExperimentRun());
     QVERIFY(!window->isRunning());
@@ -599,8 +626,39 @@ void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
     QVERIFY(window->backgroundTask());
     QCOMPARE(window->backgroundTask()->progressDialog()->windowTitle(), QStringLiteral("Save all predictions"));
     const QString page = QDir(folder.path()).filePath(QStringLiteral("index.html"));
-    QTRY_VERIFY(QFileInfo::exists(page));
-    QCOMPARE(catcher.boxes().size(), 0);
+    // Done: one box says where the page is.
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QVERIFY(QFileInfo::exists(page));
+    QCOMPARE(catcher.boxes().first().title, QStringLiteral("Save all predictions"));
+    QCOMPARE(catcher.boxes().first().icon, QMessageBox::Information);
+    QCOMPARE(catcher.boxes().first().text,
+             QStringLiteral("The predictions are saved in %1 (open index.html in a browser).")
+                 .arg(QDir::toNativeSeparators(folder.path())));
+    // The expected morphology's drawing stands the same way up as its grid:
+    // head (red) at the top, tail (blue) at the bottom, in both.
+    for (const char* suffix : {"-expected.png", "-expected-drawing.png"}) {
+        const QImage image(QDir(folder.path()).filePath(QStringLiteral("e1") + QLatin1String(suffix)));
+        QVERIFY2(!image.isNull(), suffix);
+        QList<QColor> ends;
+        const int x = image.width() / 2;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() > 60 && c != QColor(Qt::white)) {
+                ends.append(c);
+                break;
+            }
+        }
+        for (int y = image.height() - 1; y >= 0; --y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() > 60 && c != QColor(Qt::white)) {
+                ends.append(c);
+                break;
+            }
+        }
+        QCOMPARE(ends.size(), 2);
+        QVERIFY2(ends.first().red() > ends.first().blue(), suffix);
+        QVERIFY2(ends.last().blue() > ends.last().red(), suffix);
+    }
     int terms = 0;
     {
         Evaluator evaluator(opened.search);
@@ -610,6 +668,20 @@ void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll().count('\n'), terms + 1);
 }
+
+namespace {
+
+// The status row's "Recording" label, shown while a movie is recorded.
+bool recordingIndicatorShown(const SimulatorWindow& window)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text().endsWith(QStringLiteral("Recording")))
+            return label->isVisibleTo(&window);
+    }
+    return false;
+}
+
+} // namespace
 
 void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame_data()
 {
@@ -635,8 +707,13 @@ void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame()
     if (window->isRunning())
         window->startStopSim();
     const int frames = window->recordedFrames();
+    const QVector<qint64> times = window->recordedFrameTimes();
+    QCOMPARE(times.size(), frames);
+    QVERIFY(std::is_sorted(times.begin(), times.end()));
+    QVERIFY(recordingIndicatorShown(*window));
     test::FileChoices choices({answer.isEmpty() ? QString() : QDir(folder.path()).filePath(answer)});
     window->recordMovieAction->setChecked(false);
+    QVERIFY(!recordingIndicatorShown(*window));
     QCOMPARE(choices.count(), 1);
     QCOMPARE(choices.last().kind, FileRequest::Kind::Save);
     QCOMPARE(choices.last().caption, QStringLiteral("Save movie"));
@@ -648,8 +725,14 @@ void TestSimulatorWindow::recordedMovieHoldsEveryShownFrame()
     QList<QImage> decoded;
     QString error;
     QVERIFY2(MovieEncoder::readFrames(path, &decoded, &error), qPrintable(error));
-    QCOMPARE(decoded.size(), frames);
+    // Played at the pace the frames were shown, every frame the same size.
+    const QVector<int> paced = MovieEncoder::framesAtPace(times, SimulatorWindow::movieFramesPerSecond,
+                                                          SimulatorWindow::movieMaxPauseMs);
+    QCOMPARE(decoded.size(), paced.size());
+    QCOMPARE(paced.last(), frames - 1);
     QVERIFY(decoded.first() != decoded.last());
+    for (const QImage& image : decoded)
+        QCOMPARE(image.size(), decoded.first().size());
     // Both images side by side above the status line.
     QVERIFY(decoded.first().width() > decoded.first().height() / 2);
 }
@@ -672,6 +755,46 @@ void TestSimulatorWindow::speedLabel()
     window->speedSlider->setValue(position == 1 ? 2 : 1);
     window->speedSlider->setValue(position);
     QCOMPARE(window->speedLabel->text(), label);
+}
+
+void TestSimulatorWindow::buttonsHaveAltKeysAndFieldsAreExplained()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // The texts and tooltips stay; the status line's tooltip names the keys.
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(window->startButton->toolTip(), QStringLiteral("Start/stop the simulator"));
+    QVERIFY(window->statusLabel->toolTip().contains(QStringLiteral("Alt+T Start/Stop")));
+    QVERIFY(window->statusLabel->toolTip().contains(QStringLiteral("Alt+X Run Exper.")));
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    QVERIFY(window->isRunning());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Stop"));
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    QVERIFY(!window->isRunning());
+    QCOMPARE(window->startButton->text(), QStringLiteral("Start"));
+    // The status line's tooltip says what its fields are; Fast mode says what it does.
+    for (const char* field : {"Dist:", "SPS:", "cc:"})
+        QVERIFY2(window->statusLabel->toolTip().contains(QLatin1String(field)), field);
+    QVERIFY(window->fastModeAction->toolTip().contains(QStringLiteral("Vectorised Hill terms")));
+}
+
+void TestSimulatorWindow::networkShowsLargerOnDemand()
+{
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    // Offered before "Save image..." in the panel's context menu.
+    const QList<QAction*> actions = window->networkView->actions();
+    QCOMPARE(actions.indexOf(window->showLargerAction) + 1, actions.indexOf(window->networkView->saveImageAction));
+    QCOMPARE(window->showLargerAction->text(), QStringLiteral("Show larger..."));
+    window->showLargerAction->trigger();
+    const QList<PictureWindow*> shown = window->findChildren<PictureWindow*>();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first()->isVisible());
+    QVERIFY(!shown.first()->isModal());
+    QVERIFY(shown.first()->width() > window->networkView->width());
+    shown.first()->close();
 }
 
 void TestSimulatorWindow::experimentWithoutTargetShowsNoDistance()
