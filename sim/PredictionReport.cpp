@@ -66,7 +66,9 @@ QImage concentrationImage(const Worm* worm, int dimX, int dimY)
 {
     QImage image(std::max(0, dimX), std::max(0, dimY), QImage::Format_RGB32);
     image.fill(0);
-    drawConcentImage(worm, 1.0, image);
+    // Brightened no further than saturation, as the window shows it, so that
+    // a large network's image is not plain white.
+    drawConcentImage(worm, fittedConcentScale(worm, 1.0), image);
     return enlarged(image);
 }
 
@@ -339,6 +341,7 @@ QString PredictionReport::html() const
         "tr.yes td.verdict { background: #d8f0d0; }\n"
         "tr.no td.verdict { background: #f6d6d0; }\n"
         "img { image-rendering: pixelated; background: #555; display: block; margin: auto; }\n"
+        "img[alt=network] { background: #fff; image-rendering: auto; }\n"
         ".model { font-family: monospace; font-size: 80%; word-break: break-all; }\n"
         "</style>\n</head>\n<body>\n")
                 .arg(escaped(title));

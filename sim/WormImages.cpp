@@ -118,4 +118,30 @@ QImage enlargedForViewing(const QImage& image, int minSide)
                         Qt::FastTransformation);
 }
 
+double fittedConcentScale(const Worm* worm, double scale)
+{
+    if (!worm || !(scale > 0.0))
+        return scale;
+    // The brightest channel the image would have at scale before clamping.
+    const int fields = std::min(worm->fieldCount, int(worm->fields.size()));
+    double brightest = 0.0;
+    for (int x = 0; x < worm->dimX; ++x) {
+        for (int y = 0; y < worm->dimY; ++y) {
+            double channel[3] = {0.0, 0.0, 0.0};
+            for (int k = 0; k < fields; ++k) {
+                const Eigen::MatrixXd& field = worm->fields[std::size_t(k)];
+                if (x >= field.rows() || y >= field.cols() || !(field(x, y) > 0.0))
+                    continue;
+                const QRgb colour = blendColour(k);
+                channel[0] += qRed(colour) * field(x, y);
+                channel[1] += qGreen(colour) * field(x, y);
+                channel[2] += qBlue(colour) * field(x, y);
+            }
+            brightest = std::max({brightest, channel[0], channel[1], channel[2]});
+        }
+    }
+    const double channel = std::isfinite(brightest) ? brightest / scale : 0.0;
+    return scale * std::max(1.0, channel / 255.0);
+}
+
 } // namespace Vermalia

@@ -20,6 +20,10 @@ void drawCellImage(const Worm* worm, QImage& image);
 // Every product of worm blended by its blend colour into image (RGB, one
 // pixel per cell); scale is the concentration that gives the full colour.
 void drawConcentImage(const Worm* worm, double scale, QImage& image);
+// The scale at which worm's concentration image saturates nowhere: scale,
+// raised where the blended colours of many products at moderate levels
+// would add up past full brightness (a large network's image turns white).
+double fittedConcentScale(const Worm* worm, double scale);
 
 struct WormImages
 {

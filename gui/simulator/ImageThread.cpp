@@ -13,36 +13,6 @@
 
 namespace Vermalia {
 
-namespace {
-
-// The brightest channel the concentration image of worm would have at scale
-// before clamping (the fields' colours add up, so many products at moderate
-// levels reach white together).
-double brightestChannel(const Worm* worm, double scale)
-{
-    if (!worm || !(scale > 0.0))
-        return 0.0;
-    const int fields = std::min(worm->fieldCount, int(worm->fields.size()));
-    double brightest = 0.0;
-    for (int x = 0; x < worm->dimX; ++x) {
-        for (int y = 0; y < worm->dimY; ++y) {
-            double channel[3] = {0.0, 0.0, 0.0};
-            for (int k = 0; k < fields; ++k) {
-                const Eigen::MatrixXd& field = worm->fields[std::size_t(k)];
-                if (x >= field.rows() || y >= field.cols() || !(field(x, y) > 0.0))
-                    continue;
-                const QRgb colour = blendColour(k);
-                channel[0] += qRed(colour) * field(x, y);
-                channel[1] += qGreen(colour) * field(x, y);
-                channel[2] += qBlue(colour) * field(x, y);
-            }
-            brightest = std::max({brightest, channel[0], channel[1], channel[2]});
-        }
-    }
-    return std::isfinite(brightest) ? brightest / scale : 0.0;
-}
-
-} // namespace
 
 ImageThread::ImageThread(Simulator* shown, SimulatorThread* owner, QImage::Format format)
     : simulator(shown), parent(owner)
@@ -179,7 +149,7 @@ void ConcentImageThread::draw()
     const Worm* worm = simulator ? simulator->displayedWorm() : nullptr;
     shownScale_ = scale_;
     if (fitting_)
-        shownScale_ = scale_ * std::max(1.0, brightestChannel(worm, scale_) / 255.0);
+        shownScale_ = fittedConcentScale(worm, scale_);
     drawConcentImage(worm, shownScale_, image_);
 }
 
