@@ -456,9 +456,6 @@ public:
     QString path;
     CliDataset data;
     QStringList warnings; // what "vermalia-cli check" reports, read at opening
-    // A search's OUT: its population's error/complexity front (error,
-    // complexity, individual id), read at opening; empty for other files.
-    std::vector<std::tuple<double, int, int>> front;
 };
 
 std::shared_ptr<PyDataset> datasetOf(py::handle self)
@@ -500,13 +497,6 @@ std::shared_ptr<PyDataset> openDataset(const QString& path)
         opened = dataset->data.open(qpath, &error);
         if (opened) {
             dataset->warnings = dataset->data.warnings();
-            const std::unique_ptr<QSqlQuery> members(
-                dataset->data.db()->exec(QStringLiteral("SELECT 1 FROM GenerationIndividual LIMIT 1")));
-            if (members && members->next()) {
-                const Search population(1, dataset->data.db(), true);
-                for (const Individual* member : population.front())
-                    dataset->front.emplace_back(member->error(), member->complexity(), member->id());
-            }
         }
         // Everything is in memory now. The connection belongs to this thread,
         // and the object may be deleted on another.
@@ -521,6 +511,28 @@ std::shared_ptr<PyDataset> openDataset(const QString& path)
         throw py::value_error(text(error));
     }
     return dataset;
+}
+
+// The error/complexity front of a search's population (error, complexity,
+// individual id), read from the file when asked: a long search's history is
+// too large to load with every opening.
+std::vector<std::tuple<double, int, int>> populationFront(const PyDataset& dataset)
+{
+    std::vector<std::tuple<double, int, int>> front;
+    py::gil_scoped_release release;
+    std::shared_lock<std::shared_mutex> lock(engineLock());
+    DB db;
+    db.setReadOnly(true);
+    if (db.open(dataset.path) != DB::Opened)
+        return front;
+    const std::unique_ptr<QSqlQuery> members(db.exec(QStringLiteral("SELECT 1 FROM GenerationIndividual LIMIT 1")));
+    if (members && members->next()) {
+        const Search population(1, &db, true);
+        for (const Individual* member : population.front())
+            front.emplace_back(member->error(), member->complexity(), member->id());
+    }
+    db.close();
+    return front;
 }
 
 const SimParams& paramsOf(const PyDataset& dataset)
@@ -1402,7 +1414,7 @@ PYBIND11_MODULE(_vermalia, module)
         "What \"vermalia-cli check\" reports about the file (empty for a clean one).");
     readonly<PyDataset>(datasetClass, "sim_params", &simParams, "Search 1's simulation parameters (a SimParams).");
     readonly<PyDataset>(
-        datasetClass, "front", [](const PyDataset& self) { return self.front; },
+        datasetClass, "front", &populationFront,
         "A search's population (the OUT of vermalia-search): its error/complexity front as (error, complexity, "
         "individual id) tuples, lowest error first, as \"vermalia-cli info\" lists it; empty for other files.");
     readonly<PyDataset>(datasetClass, "experiments", &experimentList,

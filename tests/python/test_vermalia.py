@@ -1,4 +1,4 @@
-"""The Python package against the command-line program on the bundled models 3D and 3A."""
+"""The Python package against the command-line program on the bundled models 3D and 3B."""
 
 import ast
 import concurrent.futures
@@ -27,7 +27,7 @@ import vermalia
 SOURCE = os.environ["VERMALIA_SOURCE_DIR"]
 CLI = os.environ["VERMALIA_CLI"]
 DATASET = os.path.join(SOURCE, "datasets", "3D.dat")
-SMALL = os.path.join(SOURCE, "datasets", "3A.dat")
+SMALL = os.path.join(SOURCE, "datasets", "3B.dat")
 PHASES = ["Frozen", "Pre Man", "Post Man", "Final Growth"]
 
 
