@@ -233,8 +233,9 @@ void MainWindow::about()
         + QStringLiteral(VERMALIA_VERSION)
         + QStringLiteral("</td></tr></table><hr/>")
         + tr("<p>Vermalian Models simulates gene-regulatory networks of flatworm regeneration "
-             "and scores them against a database of regeneration experiments. The bundled "
-             "models were designed by hand.</p>")
+             "and scores them against a database of regeneration experiments. Six of the bundled "
+             "models were designed by hand; model 3A was found by the model search "
+             "(vermalia-search) from a network that does nothing.</p>")
         + tr("<p>Copyright &copy; 2024 %1. All rights reserved.</p>")
               .arg(link(QStringLiteral("https://quillmark.example"), QStringLiteral("Quillmark")))
         + tr("<p>More info: %1</p>")

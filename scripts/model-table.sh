@@ -8,7 +8,8 @@
 # baseline), the same error and count on the validation experiments (search 2
 # of each file, on which no search selects), and the experiments kept under
 # joint noise: every parameter moved together by a log-normal factor, the mean
-# over a few draws of "vermalia-cli robustness" (seed 1). The first row is the
+# over a few draws of "vermalia-cli robustness" (seed 1), and how the model was
+# obtained (found by a search or designed by hand). The first row is the
 # do-nothing network on the same experiments.
 #
 # Usage: scripts/model-table.sh [DATASETS_DIR]
@@ -40,4 +41,17 @@ for name in 3A 3B 3C 3D 3E 3F 8; do
     files="$files $datasets/$name.dat"
 done
 # shellcheck disable=SC2086
-"$cli" compare $files $threads_option --markdown --robustness "${DRAWS:-3}" --sigma "${SIGMA:-0.1}"
+table="$("$cli" compare $files $threads_option --markdown --robustness "${DRAWS:-3}" --sigma "${SIGMA:-0.1}")"
+# The last column says how each model was obtained: 3A is the result of a
+# vermalia-search run from the do-nothing network (docs/datasets.md), the
+# others were designed by hand.
+printf '%s\n' "$table" | awk -F'|' '
+    NR == 1 { print $0 " Obtained |"; next }
+    NR == 2 { print $0 "---|"; next }
+    {
+        name = $2; gsub(/ /, "", name)
+        how = name == "3A" ? "found by vermalia-search from the do-nothing network" : "designed by hand"
+        if (name ~ /^baseline/) how = "-"
+        print $0 " " how " |"
+    }'
+
