@@ -4,10 +4,36 @@
 
 #include <QTextStream>
 
+#include <cstdio>
+
 #include <chrono>
 #include <thread>
 
 namespace Vermalia {
+
+namespace {
+
+const char* qtDebugVariable = "";
+
+void quietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg || type == QtCriticalMsg || qEnvironmentVariableIsSet(qtDebugVariable))
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+void quietQtMessages(const char* debugVariable)
+{
+    qtDebugVariable = debugVariable;
+    qInstallMessageHandler(quietMessageHandler);
+}
+
+bool flushedToStdout(QTextStream& out)
+{
+    out.flush();
+    return out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
 
 namespace {
 

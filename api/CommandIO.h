@@ -14,6 +14,15 @@ class QTextStream;
 
 namespace Vermalia {
 
+// Qt's own notes (fonts, platform plugins, a missing XDG_RUNTIME_DIR) would
+// mix with a program's one-line messages: from now on only Qt's errors reach
+// stderr, unless the environment variable debugVariable is set. The name
+// must outlive the program (a string literal).
+void quietQtMessages(const char* debugVariable);
+// Flushes out and the C library's stdout behind it: false when something
+// written did not reach stdout (a full disk, /dev/full).
+bool flushedToStdout(QTextStream& out);
+
 class Cluster;
 
 class CommandIO

@@ -1,7 +1,8 @@
 // vermalia-cli: the simulator's engine on the command line.
 
-#include "cluster/Cluster.h"
 #include "api/CommandDocs.h"
+#include "api/CommandIO.h"
+#include "cluster/Cluster.h"
 #include "tools/cli/Cli.h"
 
 #include <QGuiApplication>
@@ -13,18 +14,6 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
-
-namespace {
-
-// Qt's own diagnostics (font and platform notes) would mix with the one
-// sentence a failure prints; they are shown only when VERMALIA_CLI_DEBUG is set.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg || type == QtCriticalMsg || qEnvironmentVariableIsSet("VERMALIA_CLI_DEBUG"))
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -48,7 +37,7 @@ int main(int argc, char* argv[])
     // stale DISPLAY from aborting it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietMessages);
+    Vermalia::quietQtMessages("VERMALIA_CLI_DEBUG");
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quillmark"));
@@ -90,9 +79,7 @@ int main(int argc, char* argv[])
     }
     // A result that never reached its reader (a full disk, /dev/full) is a
     // failure, down to the last flush.
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!written && speaker) {
+    if (!Vermalia::flushedToStdout(out) && speaker) {
         err << "vermalia-cli: The output could not be written.\n";
         err.flush();
         return Vermalia::Cli::Failure;

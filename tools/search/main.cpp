@@ -2,6 +2,7 @@
 // copy of the dataset; on one process or, under mpirun, on several.
 
 #include "api/CommandDocs.h"
+#include "api/CommandIO.h"
 #include "cluster/Cluster.h"
 #include "tools/search/SearchCommand.h"
 
@@ -31,14 +32,6 @@ extern "C" void requestStop(int signal)
     std::signal(signal, SIG_DFL);
 }
 
-// Qt's notes (a missing XDG_RUNTIME_DIR, fonts) would mix with the search's
-// own lines; only its errors show, unless VERMALIA_SEARCH_DEBUG is set.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg || type == QtCriticalMsg || qEnvironmentVariableIsSet("VERMALIA_SEARCH_DEBUG"))
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -56,7 +49,7 @@ int main(int argc, char* argv[])
     // and image formats without a display (offscreen platform).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietMessages);
+    quietQtMessages("VERMALIA_SEARCH_DEBUG");
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -73,9 +66,7 @@ int main(int argc, char* argv[])
     const int status = SearchCommand::run(arguments, cluster.get(), out, err, &stopRequested, terminal, !terminal);
     // Progress lines or --status that never reached their reader (a full
     // disk, /dev/full) are a failure, down to the last flush.
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!written && cluster->rank() == 0) {
+    if (!flushedToStdout(out) && cluster->rank() == 0) {
         err << "vermalia-search: The output could not be written.\n";
         err.flush();
         return SearchCommand::WriteFailed;
