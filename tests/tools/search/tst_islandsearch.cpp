@@ -525,12 +525,17 @@ void TestIslandSearch::validationOfTheBestInJsonAndStatus()
     QVERIFY(QFile::copy(in, validated));
     QFile(validated).setPermissions(QFile(validated).permissions() | QFileDevice::WriteOwner);
     QVERIFY(CliFixture::addValidationSearch(validated, {2, 3}));
-    const QString out = QStringLiteral("validated-out.dat");
-    QFile::remove(out);
-    const SearchOutcome outcome = runSearch(shortSearch(validated, out) << QStringLiteral("--json")
+    // The JSON lines of the short search from IN into OUT, on two threads.
+    const auto jsonLines = [](const QString& from, const QString& into) {
+        QFile::remove(into);
+        const SearchOutcome outcome = runSearch(shortSearch(from, into) << QStringLiteral("--json")
                                                                         << QStringLiteral("--threads")
                                                                         << QStringLiteral("2"));
-    QCOMPARE(outcome.status, 0);
+        return outcome.status == 0 ? outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    };
+    const QString out = QStringLiteral("validated-out.dat");
+    const QStringList lines = jsonLines(validated, out);
+    const QStringList plainLines = jsonLines(in, QStringLiteral("unvalidated-out.dat"));
 
     // The search selects on search 1 alone: the same individuals as without
     // search 2, and every line as without it but for the validation keys.
@@ -538,14 +543,6 @@ void TestIslandSearch::validationOfTheBestInJsonAndStatus()
         return rows.filter(QRegularExpression(QStringLiteral("^Individual:")));
     };
     QCOMPARE(individuals(searchRows(out)), individuals(referenceRows));
-    const QString plainOut = QStringLiteral("unvalidated-out.dat");
-    QFile::remove(plainOut);
-    const SearchOutcome plain = runSearch(shortSearch(in, plainOut) << QStringLiteral("--json")
-                                                                    << QStringLiteral("--threads")
-                                                                    << QStringLiteral("2"));
-    QCOMPARE(plain.status, 0);
-    const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList plainLines = plain.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(plainLines.size(), 3);
     for (int g = 0; g < 3; ++g) {
