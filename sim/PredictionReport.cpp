@@ -512,8 +512,8 @@ QString PredictionReport::html() const
     if (validation)
         page += QStringLiteral("<p>Validation experiments (search: %1; no search selects on them): error <b>%2</b> "
                                "(the do-nothing model: %3). Reproduced validation experiments: <b>%4 of %5</b>.</p>\n")
-                    .arg(escaped(validation->search->name()), number17(validation->error),
-                         number17(validation->doNothingError))
+                    .arg(escaped(validation->search->name()), number17(validationError()),
+                         number17(validationDoNothingError()))
                     .arg(reproducedValidation())
                     .arg(validationExperiments());
     page += QStringLiteral("<p>A term is the grid distance plus the settling penalty. The do-nothing model keeps "
