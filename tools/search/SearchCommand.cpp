@@ -193,14 +193,15 @@ const CommandSpec& SearchCommand::command()
              QStringLiteral("the evaluator's fast mode (vectorised Hill terms;\n"
                             "errors within 1e-9 of the exact ones); OUT records it")},
             {QStringLiteral("--json"), QString(),
-             QStringLiteral("one JSON line per generation on stdout; with validation\n"
-                            "experiments in IN (Search 2, never selected on), each line\n"
-                            "has the best model's validationError, validationReproduced\n"
-                            "and validationExperiments")},
+             QStringLiteral("one JSON line per generation on stdout; when IN\n"
+                            "has validation experiments (Search 2, never\n"
+                            "selected on), with the best model's validationError,\n"
+                            "validationReproduced and validationExperiments")},
             {QStringLiteral("--status"), QStringLiteral("OUT"),
              QStringLiteral("print what OUT holds so far (generation, evaluations,\n"
-                            "best error, reproduced experiments, the validation error\n"
-                            "and reproduced ones when OUT has Search 2, the front) and end")},
+                            "best error, reproduced experiments, the validation\n"
+                            "error and reproduced experiments when OUT has\n"
+                            "Search 2, the front) and end")},
         };
         spec.epilogue = QStringLiteral(
             "\n"
