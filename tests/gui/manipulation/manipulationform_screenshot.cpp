@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     JoinAction* join = graft.insertJoinAfter(host, new Morphology(2, &db));
     CropAction* donorHead = graft.insertCropAfter(join->fromAction2());
     addArea(donorHead, {{200, 400}, {-200, 400}, {-200, 105}, {200, 105}});
-    join->setVect(QPointF(-60, 0));
+    join->setVect(QPointF(0, 60));
     join->setRot(-1.5707963267948966);
 
     ManipulationForm form(&graft, &db);
