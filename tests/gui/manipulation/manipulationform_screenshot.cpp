@@ -1,6 +1,8 @@
 // Shows the manipulation form on a lateral head graft, with the join
 // selected, for a few seconds so that the screen can be captured:
-//   manipulationform_screenshot [SECONDS]
+//   manipulationform_screenshot [SECONDS] [DATASET MANIPULATION]
+// With a dataset, a copy of it is opened and its manipulation of that id is
+// shown instead, its root selected.
 // Run it under a display (e.g. Xvfb) and grab the screen meanwhile. Not a test.
 #include "db/DB.h"
 #include "gui/manipulation/ManipulationForm.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +40,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 8;
+    const QString dataset = argc > 3 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : QString();
+    const int shownId = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
 
     // Keep the user's settings and files out of it.
     QTemporaryDir scratch;
@@ -48,12 +54,26 @@ int main(int argc, char** argv)
     QDir::setCurrent(scratch.path());
 
     const QString file = scratch.filePath(QStringLiteral("graft.dat"));
-    if (!test::createScratchDataset(file, true))
+    if (dataset.isEmpty() ? !test::createScratchDataset(file, true) : !QFile::copy(dataset, file))
         return 1;
     DB db;
     if (db.open(file) != DB::Opened)
         return 1;
     TypeCatalogue::reload(&db);
+    if (!dataset.isEmpty()) {
+        Manipulation stored(shownId, &db);
+        ManipulationForm form(&stored, &db);
+        form.resize(1100, 720);
+        form.move(0, 0);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return 1;
+        form.graph->selectAction(stored.root());
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QTest::qWait(seconds * 1000);
+        return 0;
+    }
     {
         std::unique_ptr<Morphology> wild(TypeCatalogue::instance()->buildDefaultMorphology());
         wild->submit(&db);
