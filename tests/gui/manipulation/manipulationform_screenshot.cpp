@@ -34,6 +34,22 @@ void addArea(AreaAction* action, const QVector<QPointF>& points)
         action->insertAreaPoint(p);
 }
 
+// Shows the form on the manipulation with selected chosen, for seconds.
+int showForm(Manipulation* manipulation, DB* db, ManipulationAction* selected, int seconds)
+{
+    ManipulationForm form(manipulation, db);
+    form.resize(1100, 720);
+    form.move(0, 0);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    form.graph->selectAction(selected);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QTest::qWait(seconds * 1000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,17 +78,7 @@ int main(int argc, char** argv)
     TypeCatalogue::reload(&db);
     if (!dataset.isEmpty()) {
         Manipulation stored(shownId, &db);
-        ManipulationForm form(&stored, &db);
-        form.resize(1100, 720);
-        form.move(0, 0);
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            return 1;
-        form.graph->selectAction(stored.root());
-        std::printf("ready\n");
-        std::fflush(stdout);
-        QTest::qWait(seconds * 1000);
-        return 0;
+        return showForm(&stored, &db, stored.root(), seconds);
     }
     {
         std::unique_ptr<Morphology> wild(TypeCatalogue::instance()->buildDefaultMorphology());
@@ -94,15 +100,5 @@ int main(int argc, char** argv)
     join->setVect(QPointF(0, 60));
     join->setRot(-1.5707963267948966);
 
-    ManipulationForm form(&graft, &db);
-    form.resize(1100, 720);
-    form.move(0, 0);
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
-    form.graph->selectAction(join);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    QTest::qWait(seconds * 1000);
-    return 0;
+    return showForm(&graft, &db, join, seconds);
 }
