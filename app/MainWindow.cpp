@@ -3,9 +3,13 @@
 #include "db/DB.h"
 #include "db/DatasetLocation.h"
 #include "records/TypeCatalogue.h"
+#include "gui/common/PictureWindow.h"
 #include "gui/common/WindowSettings.h"
 #include "gui/common/ZoomGraphicsView.h"
+#include "gui/model/NetworkPicture.h"
 #include "gui/simulator/SimulatorWindow.h"
+#include "records/Individual.h"
+#include "records/Search.h"
 #include "resources/Resources.h"
 
 #include <QAction>
@@ -94,18 +98,26 @@ void MainWindow::createGallery()
     for (int i = 0; i < modelNames.size(); ++i) {
         const QString& name = modelNames.at(i);
         ZoomGraphicsView* view = new ZoomGraphicsView(this, true, false);
-        // A missing picture leaves the view empty (and the console quiet).
-        const QString picture = DatasetLocation::locate(name + QStringLiteral(".svg"));
-        view->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
-                                                          : new QGraphicsSvgItem);
+        // A missing picture leaves the view empty (and the console quiet); a
+        // large network is laid out in groups. Every node names its product.
+        NetworkPicture* picture = galleryPicture(name);
+        view->scene()->addItem(picture);
         galleryViews.append(view);
+        // A large network needs more room than a gallery tile: a window of its own.
+        QAction* larger = new QAction(tr("Show larger..."), view);
+        view->insertAction(view->saveImageAction, larger);
+        connect(larger, &QAction::triggered, this, [this, picture, name] {
+            auto* window = new PictureWindow(picture->copy(), tr("Model %1").arg(name), this);
+            window->show();
+        });
         // Tab reaches every picture; Enter or Space opens it, as a click does.
         view->setFocusPolicy(Qt::StrongFocus);
         view->installEventFilter(this);
         view->setStyleSheet(QStringLiteral("QGraphicsView { border: 2px solid transparent; }"
                                            "QGraphicsView:focus { border: 2px solid palette(highlight); }"));
         view->setToolTip(tr("Model Fig. %1: click, or Enter when it has the focus, to open it in the simulator; "
-                            "Control with the wheel or with + and - zooms, Control+0 fits it again.")
+                            "Control with the wheel or with + and - zooms, Control+0 fits it again; the right "
+                            "button offers a larger view.")
                              .arg(name));
 
         QLabel* caption = new QLabel(tr("Model Fig. ") + name);
@@ -124,6 +136,23 @@ void MainWindow::createGallery()
     QWidget* central = new QWidget;
     central->setLayout(mainLayout);
     setCentralWidget(central);
+}
+
+NetworkPicture* MainWindow::galleryPicture(const QString& name)
+{
+    const QString picture = DatasetLocation::locate(name + QStringLiteral(".svg"));
+    // The model and the treatments' names, read from the dataset without
+    // writing to it; without them the picture has no tooltips.
+    DB db;
+    db.setReadOnly(true);
+    if (db.open(DatasetLocation::locate(name + QStringLiteral(".dat"))) != DB::Opened)
+        return NetworkPicture::ofDataset(picture, nullptr, {}, {});
+    const Individual individual(1, &db);
+    const Search search(1, &db, false);
+    NetworkPicture* shown =
+        NetworkPicture::ofDataset(picture, individual.model(), search.drugNames(), search.rnaiNames());
+    db.close();
+    return shown;
 }
 
 void MainWindow::createActions()

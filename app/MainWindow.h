@@ -12,6 +12,7 @@ class QMouseEvent;
 namespace Vermalia {
 
 class DB;
+class NetworkPicture;
 class ZoomGraphicsView;
 
 class MainWindow : public QMainWindow
@@ -43,6 +44,8 @@ protected:
 
 private:
     void createGallery();
+    // The picture of the model name, with its products named.
+    static NetworkPicture* galleryPicture(const QString& name);
     void createActions();
     void readSettings();
     void writeSettings();

@@ -24,6 +24,20 @@ QString quoted(const QString& text)
 QString modelDotText(const Model& model, const QStringList& drugNames, const QStringList& rnaiNames,
                      bool hideNotUsed)
 {
+    const ModelDotParts parts = modelDotParts(model, drugNames, rnaiNames, hideNotUsed);
+    QString text = parts.header;
+    for (const ModelDotParts::Node& node : parts.nodes)
+        text += node.statement;
+    for (const ModelDotParts::Link& link : parts.links)
+        text += link.statement;
+    text += QLatin1Char('}');
+    return text;
+}
+
+ModelDotParts modelDotParts(const Model& model, const QStringList& drugNames, const QStringList& rnaiNames,
+                            bool hideNotUsed)
+{
+    ModelDotParts parts;
     const QSet<int> productSet = model.productIds();
     QList<int> ids(productSet.begin(), productSet.end());
     std::sort(ids.begin(), ids.end());
@@ -44,14 +58,14 @@ QString modelDotText(const Model& model, const QStringList& drugNames, const QSt
             names.append(QString::number(ids.at(i)));
     }
 
-    QString text = QStringLiteral("digraph G {bgcolor=transparent;node [fontname=Arial];");
+    parts.header = QStringLiteral("digraph G {bgcolor=transparent;node [fontname=Arial];");
 
     int colourIndex = 0;
     for (int i = 0; i < ids.size(); ++i) {
         const int id = ids.at(i);
         const bool isUsed = used.contains(id);
         const ModelProd* prod = model.product(id);
-        if (hideNotUsed && !isUsed) 
+        if (hideNotUsed && !isUsed)
             continue;
         QStringList attributes = {QStringLiteral("label=") + names.at(i)};
         if (id < 3) {
@@ -71,10 +85,13 @@ QString modelDotText(const Model& model, const QStringList& drugNames, const QSt
         if (prod && prod->dif > 0)
             styles << QStringLiteral("dashed");
 
-        text += QString::number(id) + QStringLiteral(" [") + attributes.join(QLatin1Char(','));
+        QString text = QString::number(id) + QStringLiteral(" [") + attributes.join(QLatin1Char(','));
         if (!styles.isEmpty())
             text += QStringLiteral(",style=") + quoted(styles.join(QLatin1Char(',')));
         text += QStringLiteral("];");
+        const bool treatment = i >= anchorProductCount
+                               && i < anchorProductCount + drugNames.size() + rnaiNames.size();
+        parts.nodes.append({id, names.at(i), text, treatment});
     }
 
     for (const int target : ids) {
@@ -83,16 +100,15 @@ QString modelDotText(const Model& model, const QStringList& drugNames, const QSt
             if (hideNotUsed && !both)
                 continue;
             const bool repression = link->hc < 0;
-            text += QString::number(link->regulator) + QStringLiteral(" -> ") + QString::number(target);
+            QString text = QString::number(link->regulator) + QStringLiteral(" -> ") + QString::number(target);
             text += QStringLiteral(" [color=\"#") + (repression ? QStringLiteral("ff0000") : QStringLiteral("0000ff"))
                 + (both ? QString() : QStringLiteral("80")) + QLatin1Char('"');
             text += QStringLiteral(",arrowhead=") + (repression ? QStringLiteral("tee") : QStringLiteral("normal"));
             text += link->isAnd ? QStringLiteral(",style=bold];") : QStringLiteral(",style=\"bold,dashed\"];");
+            parts.links.append({link->regulator, target, text});
         }
     }
-
-    text += QLatin1Char('}');
-    return text;
+    return parts;
 }
 
 } // namespace Vermalia

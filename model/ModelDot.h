@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,5 +17,34 @@ class Model;
 // touches one are left out. Drug and RNAi names label products 4 onwards.
 QString modelDotText(const Model& model, const QStringList& drugNames, const QStringList& rnaiNames,
                      bool hideNotUsed);
+
+// The statements of modelDotText one by one, for a caller that arranges the
+// nodes itself; modelDotText is header, nodes, links and "}".
+struct ModelDotParts
+{
+    struct Node
+    {
+        int id = 0;
+        // The node's label as given to dot (quoted where dot needs it).
+        QString label;
+        // "id [label=...];"
+        QString statement;
+        // Labelled by a drug or an RNAi name.
+        bool treatment = false;
+    };
+    struct Link
+    {
+        int regulator = 0;
+        int target = 0;
+        // "regulator -> target [...];"
+        QString statement;
+    };
+    QString header;
+    // In id order.
+    QList<Node> nodes;
+    QList<Link> links;
+};
+ModelDotParts modelDotParts(const Model& model, const QStringList& drugNames, const QStringList& rnaiNames,
+                            bool hideNotUsed);
 
 } // namespace Vermalia

@@ -12,12 +12,17 @@
 namespace Vermalia {
 
 PictureWindow::PictureWindow(const QString& path, const QString& title, QWidget* parent)
+    : PictureWindow(QFileInfo::exists(path) ? new QGraphicsSvgItem(path) : new QGraphicsSvgItem, title, parent)
+{
+}
+
+PictureWindow::PictureWindow(QGraphicsItem* picture, const QString& title, QWidget* parent)
     : QDialog(parent), view(new ZoomGraphicsView(this, true, false))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    view->scene()->addItem(QFileInfo::exists(path) ? new QGraphicsSvgItem(path) : new QGraphicsSvgItem);
+    view->scene()->addItem(picture);
     view->setToolTip(tr("Control with the wheel, or with + and -, zooms; Control+0 fits the picture again."));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+class QGraphicsItem;
+
 namespace Vermalia {
 
 class ZoomGraphicsView;
@@ -18,6 +20,8 @@ public:
     // Shows the SVG file at path (nothing when it is missing) in a window of
     // most of the screen, fitted, titled title; deleted when closed.
     PictureWindow(const QString& path, const QString& title, QWidget* parent);
+    // The same for a picture item, which the window's scene takes over.
+    PictureWindow(QGraphicsItem* picture, const QString& title, QWidget* parent);
 
     ZoomGraphicsView* view;
 };

@@ -124,7 +124,7 @@ ExperimentForm::ExperimentForm(Experiment* experiment_, DB* database_, QWidget* 
 
     for (QComboBox* combo : {publicationCombo, speciesCombo}) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(22);
+        combo->setMinimumContentsLength(16);
     }
     auto* top = new QHBoxLayout;
     top->addLayout(fields, 1);

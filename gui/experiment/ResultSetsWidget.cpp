@@ -1,5 +1,6 @@
 #include "gui/experiment/ResultSetsWidget.h"
 
+#include "gui/experiment/NoWheelWidgets.h"
 #include "gui/experiment/ResultSetWidget.h"
 #include "records/Experiment.h"
 #include "records/ResultSet.h"
@@ -54,14 +55,23 @@ bool ResultSetsWidget::validate()
                              QMessageBox::Ok);
         return false;
     }
+    // With several sets the box also names the one at fault, after the fixed text.
+    auto atFault = [this](const QString& sentence) {
+        return widgets.size() > 1 ? QStringLiteral("\n\n") + sentence : QString();
+    };
     QList<double> periods;
-    for (ResultSetWidget* widget : widgets) {
+    for (int position = 0; position < widgets.size(); ++position) {
+        ResultSetWidget* widget = widgets.at(position);
+        const QString title = resultSetTitle(position, widgets.size());
+        const QString named = tr("The set at fault is \"%1\".").arg(title);
         const ResultSet* set = widget->resultSet();
         const QList<ResultantMorphology*>& resultants = set->resultantMorphologies();
         if (resultants.isEmpty()) {
+            ensureWidgetVisible(widget);
             QMessageBox::warning(this, tr("No morphology defined"),
                                  tr("The resultant  morphologies of a result set cannot be left blank. "
-                                    "Please, specify the resultant morphologies for the result set."),
+                                    "Please, specify the resultant morphologies for the result set.")
+                                     + atFault(named),
                                  QMessageBox::Ok);
             widget->addMorphButton->setFocus();
             return false;
@@ -70,18 +80,25 @@ bool ResultSetsWidget::validate()
         for (const ResultantMorphology* resultant : resultants)
             sum += resultant->frequency();
         if (sum < 0.999 || sum > 1.001) {
+            ensureWidgetVisible(widget);
             QMessageBox::warning(this, tr("Wrong frequencies"),
                                  tr("The frequencies of the resultant morphologies of a result set should "
-                                    "sum 1. Please, adjust the frequencies to sum 1."),
+                                    "sum 1. Please, adjust the frequencies to sum 1.")
+                                     + atFault(named),
                                  QMessageBox::Ok);
             widget->addMorphButton->setFocus();
             return false;
         }
-        if (periods.contains(set->regenPeriod())) {
+        const int earlier = periods.indexOf(set->regenPeriod());
+        if (earlier >= 0) {
+            ensureWidgetVisible(widget);
             QMessageBox::warning(this, tr("Regeneration period duplicated"),
                                  tr("Two result sets cannot have the same regeneration period. Please, "
-                                    "specify different regeneration periods for every  result set."),
+                                    "specify different regeneration periods for every  result set.")
+                                     + atFault(tr("\"%1\" has the same regeneration period as \"%2\".")
+                                                   .arg(title, resultSetTitle(earlier, widgets.size()))),
                                  QMessageBox::Ok);
+            widget->periodSpin->setFocus();
             return false;
         }
         periods.append(set->regenPeriod());

@@ -63,10 +63,12 @@ void sizeTreatmentTable(QTableWidget* table, const QList<int>& widths)
         table->setColumnWidth(column, widths.at(column));
         sum += widths.at(column);
     }
-    table->setMinimumSize(50, 100);
-    const int width = sum + table->verticalHeader()->sizeHint().width()
-                      + table->verticalScrollBar()->sizeHint().width() + 2;
-    table->setMaximumSize(width, 1000);
+    const int chrome = table->verticalHeader()->sizeHint().width() + table->verticalScrollBar()->sizeHint().width()
+                       + 2;
+    // However narrow the form, the names stay readable: the table shrinks
+    // only as far as its first column, and the time columns scroll.
+    table->setMinimumSize(widths.isEmpty() ? 50 : widths.first() + chrome, 100);
+    table->setMaximumSize(sum + chrome, 1000);
     table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
 }
 

@@ -3,6 +3,7 @@
 #include "records/ManipulationAction.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,6 +70,17 @@ void EDGAction::setOutlineColour(const QColor& colour)
     update();
 }
 
+QFont EDGAction::labelFont(const QFont& base) const
+{
+    QFont font = base;
+    for (int pixels = 13; pixels >= 8; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetricsF(font).horizontalAdvance(label_) <= labelWidth)
+            break;
+    }
+    return font;
+}
+
 QRectF EDGAction::boundingRect() const
 {
     return bounding;
@@ -90,9 +102,7 @@ void EDGAction::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     painter->setPen(pen);
     painter->setBrush(fillColour);
     painter->drawEllipse(circle);
-    QFont font = painter->font();
-    font.setPixelSize(13);
-    painter->setFont(font);
+    painter->setFont(labelFont(painter->font()));
     painter->setPen(labelColour);
     painter->drawText(labelRect, Qt::AlignCenter, label_);
     painter->restore();

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGraphicsItem>
 #include <QRectF>
 #include <QString>
@@ -38,6 +39,11 @@ public:
     static QString labelFor(const ManipulationAction* action);
     // The action's full name and what it does, for the node's tooltip.
     static QString toolTipFor(const ManipulationAction* action);
+    // The label's font: base at 13 pixels, smaller where the label would
+    // otherwise touch the circle.
+    QFont labelFont(const QFont& base) const;
+    // The width a label may take inside the circle.
+    static constexpr double labelWidth = 36.0;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

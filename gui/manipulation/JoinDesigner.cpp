@@ -33,8 +33,9 @@ void JoinDesigner::setJoinAction(JoinAction* action_)
     piece2->setFlag(QGraphicsItem::ItemIsMovable);
     scene_->addItem(piece1);
     scene_->addItem(piece2);
-    piece2->setPos(action->vect());
-    piece2->setRotation(Geometry::degrees(action->rot()));
+    ManipulationItem::placeSecondPiece(piece2, action);
+    shownPos = piece2->pos();
+    shownRotation = piece2->rotation();
     fitView();
 }
 
@@ -51,19 +52,17 @@ void JoinDesigner::productChanged(const QList<QRectF>&)
 {
     if (!action || !piece2)
         return;
-    bool changed = false;
-    if (piece2->pos() != action->vect()) {
-        action->setVect(piece2->pos());
-        changed = true;
-    }
-    // Rot is written only when the piece was turned, so that showing a join
-    // never alters its stored angle through the degree conversion.
-    if (piece2->rotation() != Geometry::degrees(action->rot())) {
+    // The join is written only when the piece moved or turned, so that showing
+    // a join never alters it through the conversions to the scene and back.
+    if (piece2->pos() == shownPos && piece2->rotation() == shownRotation)
+        return;
+    const bool turned = piece2->rotation() != shownRotation;
+    shownPos = piece2->pos();
+    shownRotation = piece2->rotation();
+    action->setVect(ManipulationItem::joinVectOf(piece2));
+    if (turned)
         action->setRot(piece2->rotation() * Geometry::pi / 180.0);
-        changed = true;
-    }
-    if (changed)
-        emit joinChanged();
+    emit joinChanged();
 }
 
 double JoinDesigner::angleAt(const QPoint& viewPos) const

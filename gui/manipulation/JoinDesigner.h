@@ -7,6 +7,7 @@
 #include "gui/common/ZoomGraphicsView.h"
 
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 
 class QMouseEvent;
@@ -16,9 +17,10 @@ namespace Vermalia {
 class JoinAction;
 class ManipulationItem;
 
-// Shows the two pieces a join puts together. The second piece is dragged to
-// move it; a left-button drag outside it turns it about its origin. The
-// piece's place is written back into the join as VectX, VectY and Rot.
+// Shows the two pieces a join puts together, placed as the simulator pastes
+// them. The second piece is dragged to move it; a left-button drag outside it
+// turns it about its origin. The piece's place is written back into the join
+// as VectX, VectY and Rot.
 class JoinDesigner : public ZoomGraphicsView
 {
     Q_OBJECT
@@ -51,6 +53,9 @@ private:
     JoinAction* action = nullptr;
     ManipulationItem* piece1 = nullptr;
     ManipulationItem* piece2 = nullptr;
+    // The second piece's place as last shown or written into the join.
+    QPointF shownPos;
+    double shownRotation = 0.0;
     // Angle of the pointer around the second piece during a turn; -1 otherwise.
     double turnAngle = -1.0;
 };

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QTransform>
 
 namespace Vermalia {
 
@@ -74,8 +75,7 @@ QGraphicsItem* buildPiece(ManipulationAction* action, QGraphicsItem* parent)
         PieceGroupItem* group = new PieceGroupItem(parent);
         QGraphicsItem* first = buildPiece(join->fromAction1(), nullptr);
         QGraphicsItem* second = buildPiece(join->fromAction2(), nullptr);
-        second->setPos(join->vect());
-        second->setRotation(Geometry::degrees(join->rot()));
+        ManipulationItem::placeSecondPiece(second, join);
         group->addToGroup(first);
         group->addToGroup(second);
         return group;
@@ -118,6 +118,20 @@ QPainterPath ManipulationItem::shape() const
 
 void ManipulationItem::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 {
+}
+
+void ManipulationItem::placeSecondPiece(QGraphicsItem* piece, const JoinAction* join)
+{
+    const double degrees = Geometry::degrees(join->rot());
+    const QPointF onGrid(join->vect().x(), -join->vect().y());
+    piece->setPos(QTransform().rotate(degrees).map(onGrid));
+    piece->setRotation(degrees);
+}
+
+QPointF ManipulationItem::joinVectOf(const QGraphicsItem* piece)
+{
+    const QPointF onGrid = QTransform().rotate(-piece->rotation()).map(piece->pos());
+    return QPointF(onGrid.x(), -onGrid.y());
 }
 
 QColor ManipulationItem::irradiationColour()

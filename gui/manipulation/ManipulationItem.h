@@ -8,6 +8,7 @@
 
 namespace Vermalia {
 
+class JoinAction;
 class ManipulationAction;
 
 // The piece an action tree yields: morphology drawings cut to the remove and
@@ -28,6 +29,13 @@ public:
 
     // The overlay colour of irradiated areas.
     static QColor irradiationColour();
+
+    // Puts a join's second piece where the simulator pastes it: moved by the
+    // join's vector on the cell grid, whose y runs against the scene's, then
+    // turned by Rot about the grid's centre, the scene's origin.
+    static void placeSecondPiece(QGraphicsItem* piece, const JoinAction* join);
+    // The vector that, with the piece's rotation, pastes it where it stands.
+    static QPointF joinVectOf(const QGraphicsItem* piece);
 
 private:
     QGraphicsItem* content;

@@ -6,6 +6,8 @@
 #include "gui/model/ModelGraphView.h"
 #include "gui/model/ModelProdListWidget.h"
 #include "model/Model.h"
+#include "model/ModelProd.h"
+#include "model/SimNetwork.h"
 #include "records/Drug.h"
 #include "records/RNAi.h"
 
@@ -56,10 +58,11 @@ ModelForm::ModelForm(Model* model_, const QList<Drug*>& drugs, const QList<RNAi*
     productsLabel = new QLabel;
     linksLabel = new QLabel;
     complexityLabel = new QLabel;
-    auto* addButton = new QPushButton(tr("Add prod."));
-    addButton->setEnabled(false); // adding products is not offered yet
+    addProductButton = new QPushButton(tr("Add prod."));
+    addProductButton->setToolTip(tr("Add a product with the lowest free id and new parameters, "
+                                    "as the search adds products"));
     auto* removeButton = new QPushButton(tr("Remove prod."));
-    connect(addButton, &QPushButton::clicked, this, &ModelForm::addProduct);
+    connect(addProductButton, &QPushButton::clicked, this, &ModelForm::addProduct);
     connect(removeButton, &QPushButton::clicked, this, &ModelForm::removeProduct);
 
     auto* countsRow = new QHBoxLayout;
@@ -73,7 +76,7 @@ ModelForm::ModelForm(Model* model_, const QList<Drug*>& drugs, const QList<RNAi*
     // The buttons sit below the counts, so that the left side stays narrow
     // enough for the graph to be readable at the form's first size.
     auto* buttonsRow = new QHBoxLayout;
-    buttonsRow->addWidget(addButton);
+    buttonsRow->addWidget(addProductButton);
     buttonsRow->addWidget(removeButton);
     buttonsRow->addStretch();
 
@@ -176,7 +179,21 @@ void ModelForm::textChanged()
     emit modelEdited();
 }
 
-void ModelForm::addProduct() {}
+void ModelForm::addProduct()
+{
+    if (model->products.size() >= SimNetwork::maxProducts)
+        return;
+    const QSet<int> ids = model->productIds();
+    int id = 0;
+    while (ids.contains(id))
+        ++id;
+    // Kept in id order, so that the text and the list read as before.
+    int position = 0;
+    while (position < model->products.size() && model->products.at(position)->id < id)
+        ++position;
+    model->products.insert(position, new ModelProd(id));
+    showEditedProducts();
+}
 
 void ModelForm::removeProduct()
 {
@@ -188,6 +205,11 @@ void ModelForm::removeProduct()
     if (!ok)
         return;
     model->removeProduct(index);
+    showEditedProducts();
+}
+
+void ModelForm::showEditedProducts()
+{
     updating = true;
     updateCounts();
     prodList->refill();
@@ -222,9 +244,12 @@ void ModelForm::copyMathML()
 
 void ModelForm::updateCounts()
 {
-    productsLabel->setText(countText(model->usedProducts(anchorProductCount).size(), model->products.size()));
+    // An anchor removed from the model is no longer one of its used products.
+    const QSet<int> used = model->usedProducts(anchorProductCount) & model->productIds();
+    productsLabel->setText(countText(used.size(), model->products.size()));
     linksLabel->setText(countText(model->linksWithin(anchorProductCount).size(), model->links.size()));
     complexityLabel->setText(countText(model->complexityWithin(anchorProductCount), model->complexity()));
+    addProductButton->setEnabled(model->products.size() < SimNetwork::maxProducts);
 }
 
 void ModelForm::readSettings()

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace Vermalia {
 
@@ -45,12 +46,15 @@ public:
     ModelGraphView* graph;
     QPlainTextEdit* textEdit;
     QCheckBox* hideNotUsedBox;
+    // Enabled while the model has room for one more product.
+    QPushButton* addProductButton;
 
 public slots:
     void formAccepted();
     void modelProdListWidgetChanged();
     void textChanged();
-    // Placeholder without an effect; its button is shown disabled.
+    // Adds a product with the lowest id not in use (a removed anchor comes
+    // back first) and new parameters, as the search adds products.
     void addProduct();
     void removeProduct();
     void clearModel();
@@ -58,11 +62,14 @@ public slots:
     void copyMathML();
 
 signals:
-    // The model changed through the text, the list, "Remove prod." or "Clear".
+    // The model changed through the text, the list, "Add prod.", "Remove prod." or "Clear".
     void modelEdited();
 
 private:
     void updateCounts();
+    // Brings the counts, the list, the equations, the graph and the text up to
+    // the model after "Add prod." or "Remove prod.".
+    void showEditedProducts();
     void readSettings();
     void writeSettings();
 };

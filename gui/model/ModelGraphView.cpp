@@ -2,12 +2,11 @@
 
 #include "model/DotLayout.h"
 #include "model/Model.h"
-#include "model/ModelDot.h"
+#include "gui/model/NetworkPicture.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSvgItem>
 #include <QProcess>
-#include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace Vermalia {
@@ -53,7 +52,7 @@ void ModelGraphView::updateModel(bool hideNotUsed)
 void ModelGraphView::followModel(bool hideNotUsed)
 {
     ++generation;
-    dotText = model ? modelDotText(*model, drugs, rnais, hideNotUsed) : QString();
+    dotText = model ? networkDotText(*model, drugs, rnais, hideNotUsed) : QString();
     followTimer.start();
 }
 
@@ -93,7 +92,7 @@ void ModelGraphView::backgroundLayoutDone()
 
 void ModelGraphView::buildPicture(bool hideNotUsed)
 {
-    dotText = model ? modelDotText(*model, drugs, rnais, hideNotUsed) : QString();
+    dotText = model ? networkDotText(*model, drugs, rnais, hideNotUsed) : QString();
     if (!model)
         return;
     showPicture(layoutDotAsSvg(dotText, *dotProcess, dotArguments, dotTimeoutMs), dotText);
@@ -104,13 +103,12 @@ void ModelGraphView::showPicture(const QByteArray& svg, const QString& text)
     if (svg.isEmpty())
         return; // no Graphviz, or it wrote nothing: the view stays empty
 
-    auto* item = new QGraphicsSvgItem;
-    auto* renderer = new QSvgRenderer(svg, item); // deleted with the item
-    if (!renderer->isValid()) {
+    // The tooltips are written now: the picture needs no model afterwards.
+    auto* item = new NetworkPicture(svg, model, drugs, rnais);
+    if (!item->isValid()) {
         delete item;
         return;
     }
-    item->setSharedRenderer(renderer);
     svgItem = item;
     pictureText = text;
     scene_->addItem(svgItem);

@@ -19,7 +19,8 @@ namespace Vermalia {
 
 class Model;
 
-// The model's regulatory network laid out by Graphviz and shown as SVG.
+// The model's regulatory network laid out by Graphviz (in groups when it is
+// large, networkDotText) and shown as SVG, each product named in a tooltip.
 class ModelGraphView : public ZoomGraphicsView
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/experiment/ExperimentForm.h"
 #include "gui/model/ModelForm.h"
+#include "gui/model/NetworkPicture.h"
 #include "gui/morphology/ScoreForm.h"
 #include "gui/simulator/BackgroundTask.h"
 #include "gui/simulator/ConcentPlotWidget.h"
@@ -197,19 +198,21 @@ void SimulatorWindow::buildLayout(const QString& name)
     networkView = new ZoomGraphicsView(this, true, false);
     networkView->setStyleSheet(QStringLiteral("border: 1px solid #C0C0C0"));
     const QString picture = DatasetLocation::locate(name + QStringLiteral(".svg"));
-    // A missing picture leaves the view empty (and the console quiet).
-    networkView->scene()->addItem(QFileInfo::exists(picture) ? new QGraphicsSvgItem(picture)
-                                                             : new QGraphicsSvgItem);
+    // A missing picture leaves the view empty (and the console quiet); a
+    // large network is laid out in groups. Every node names its product.
+    networkPicture = NetworkPicture::ofDataset(picture, model, search ? search->drugNames() : QStringList(),
+                                               search ? search->rnaiNames() : QStringList());
+    networkView->scene()->addItem(networkPicture);
     networkView->fitView();
     // A large network needs more room than the panel: a window of its own.
     showLargerAction = new QAction(tr("Show larger..."), networkView);
     networkView->insertAction(networkView->saveImageAction, showLargerAction);
-    connect(showLargerAction, &QAction::triggered, this, [this, picture, name] {
-        auto* window = new PictureWindow(picture, tr("Model %1").arg(name), this);
+    connect(showLargerAction, &QAction::triggered, this, [this, name] {
+        auto* window = new PictureWindow(networkPicture->copy(), tr("Model %1").arg(name), this);
         window->show();
     });
-    networkView->setToolTip(tr("Control with the wheel, or with + and -, zooms; the right button offers a "
-                               "larger view."));
+    networkView->setToolTip(tr("Pointing at a product names it; Control with the wheel, or with + and -, "
+                               "zooms; the right button offers a larger view."));
     cellsView = new ImageView(false);
     concentView = new ImageView(true);
     concentView->rubberColour = Qt::white;

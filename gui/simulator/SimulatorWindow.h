@@ -38,6 +38,7 @@ class ImageView;
 class Individual;
 class Model;
 class ModelForm;
+class NetworkPicture;
 class RNAi;
 class Search;
 class SimParams;
@@ -117,6 +118,8 @@ public:
     ZoomGraphicsView* networkView;
     // In the network view's context menu: the picture in a window of its own.
     QAction* showLargerAction;
+    // The Model panel's picture, in networkView's scene.
+    NetworkPicture* networkPicture = nullptr;
     ImageView* cellsView;
     ImageView* concentView;
     ConcentPlotWidget* plots;

@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "gui/common/PictureWindow.h"
+#include "gui/model/NetworkPicture.h"
 
 #include "db/DB.h"
 #include "gui/common/ZoomGraphicsView.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -61,6 +64,7 @@ private slots:
     void settingsRoundTrip_data();
     void settingsRoundTrip();
     void aboutBox();
+    void galleryPicturesNameTheirProducts();
 };
 
 void TestMainWindow::initTestCase()
@@ -424,6 +428,51 @@ void TestMainWindow::aboutBox()
     // Every link is drawn without underline.
     QCOMPARE(box.text.count(QStringLiteral("<a ")), box.text.count(QStringLiteral("text-decoration:none")));
     QCOMPARE(box.text.count(QStringLiteral("<a ")), 11);
+}
+
+void TestMainWindow::galleryPicturesNameTheirProducts()
+{
+    // The real model 3B with its picture, in the gallery's second place.
+    for (const QString& suffix : {QStringLiteral(".dat"), QStringLiteral(".svg")}) {
+        QFile::remove(QStringLiteral("datasets/3B") + suffix);
+        QVERIFY(QFile::copy(test::sourcePath(QStringLiteral("datasets/3B") + suffix),
+                            QStringLiteral("datasets/3B") + suffix));
+    }
+    MainWindow window;
+    for (const QString& suffix : {QStringLiteral(".dat"), QStringLiteral(".svg")})
+        QFile::remove(QStringLiteral("datasets/3B") + suffix);
+
+    ZoomGraphicsView* view = window.galleryViews.at(1);
+    NetworkPicture* picture = nullptr;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* candidate = dynamic_cast<NetworkPicture*>(item))
+            picture = candidate;
+    QVERIFY(picture && picture->isValid());
+    // Model 3B's eight products, each named; the head is the first anchor.
+    QCOMPARE(picture->productItems().size(), 8);
+    const QString head = picture->productItems().value(0)->toolTip();
+    QVERIFY2(head.startsWith(QStringLiteral("<b>head</b> (product 0)<br>ini=")), qPrintable(head));
+    for (auto item = picture->productItems().cbegin(); item != picture->productItems().cend(); ++item)
+        QVERIFY(item.value()->toolTip().contains(QStringLiteral("</b> (product %1)<br>ini=").arg(item.key())));
+
+    // Every picture offers a larger view before "Save image...".
+    for (ZoomGraphicsView* each : window.galleryViews) {
+        const QList<QAction*> actions = each->actions();
+        const int save = actions.indexOf(each->saveImageAction);
+        QVERIFY(save > 0);
+        QCOMPARE(actions.at(save - 1)->text(), QStringLiteral("Show larger..."));
+    }
+    view->actions().at(view->actions().indexOf(view->saveImageAction) - 1)->trigger();
+    const QList<PictureWindow*> shown = window.findChildren<PictureWindow*>();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->windowTitle(), QStringLiteral("Model 3B"));
+    NetworkPicture* larger = nullptr;
+    for (QGraphicsItem* item : shown.first()->view->scene()->items())
+        if (auto* candidate = dynamic_cast<NetworkPicture*>(item))
+            larger = candidate;
+    QVERIFY(larger);
+    QCOMPARE(larger->productItems().value(0)->toolTip(), head);
+    shown.first()->close();
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -3,6 +3,9 @@
 
 #include "db/DB.h"
 #include "gui/experiment/ExperimentForm.h"
+#include "gui/experiment/ExperimentDrugsWidget.h"
+#include "gui/experiment/ExperimentRNAiWidget.h"
+#include <QTableWidget>
 #include "gui/experiment/PublicationForm.h"
 #include "gui/experiment/ResultSetsWidget.h"
 #include "gui/manipulation/ManipulationForm.h"
@@ -127,6 +130,28 @@ private slots:
                                 "a different name for this experiment."));
     }
 
+    void atItsMinimumWidthTheTablesShowWholeNames()
+    {
+        auto experiment = std::make_unique<Experiment>(fixture->experimentId, fixture->db.get());
+        ExperimentForm form(experiment.get(), fixture->db.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(form.minimumSizeHint());
+        QCoreApplication::processEvents();
+        QCOMPARE(form.width(), form.minimumSizeHint().width());
+        for (ExperimentTreatmentsWidget* widget :
+             QList<ExperimentTreatmentsWidget*>{form.drugsWidget, form.rnaiWidget}) {
+            const QTableWidget* table = widget->table;
+            QVERIFY2(table->viewport()->width() >= table->columnWidth(0),
+                     qPrintable(QStringLiteral("%1: %2 of %3 pixels of the names shown")
+                                    .arg(widget->title())
+                                    .arg(table->viewport()->width())
+                                    .arg(table->columnWidth(0))));
+            QCOMPARE(table->columnWidth(0), 120);
+        }
+        // Still narrow enough for a laptop screen.
+        QVERIFY2(form.minimumSizeHint().width() <= 1366, qPrintable(QString::number(form.minimumSizeHint().width())));
+    }
     void escapeIsSwallowed()
     {
         Experiment experiment(fixture->experimentId, fixture->db.get());

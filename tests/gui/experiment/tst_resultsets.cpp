@@ -129,24 +129,31 @@ private slots:
         QTest::addColumn<double>("secondPeriod");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
+        // The fixed text, then a sentence naming the set at fault.
+        const QString firstAtFault = QStringLiteral("\n\nThe set at fault is \"Result set A\".");
         const QString wrong = QStringLiteral("Wrong frequencies");
         const QString wrongText = QStringLiteral("The frequencies of the resultant morphologies of a result set "
-                                                 "should sum 1. Please, adjust the frequencies to sum 1.");
+                                                 "should sum 1. Please, adjust the frequencies to sum 1.")
+                                  + firstAtFault;
         const QString duplicated = QStringLiteral("Regeneration period duplicated");
         const QString duplicatedText = QStringLiteral("Two result sets cannot have the same regeneration period. "
                                                       "Please, specify different regeneration periods for every  "
-                                                      "result set.");
+                                                      "result set.\n\n\"Result set B\" has the same regeneration "
+                                                      "period as \"Result set A\".");
         QTest::newRow("0.33 0.33 0.34 pass") << QList<double>{0.33, 0.33, 0.34} << 3.01 << QString() << QString();
-        QTest::newRow("0.33 three times fails") << QList<double>{0.33, 0.33, 0.33} << 3.01 << wrong << wrongText;
+        QTest::newRow("0.33 three times fails, naming set A") << QList<double>{0.33, 0.33, 0.33} << 3.01 << wrong
+                                                              << wrongText;
         QTest::newRow("a sum of 0.999 passes") << QList<double>{0.5, 0.499} << 3.01 << QString() << QString();
         QTest::newRow("a sum of 1.001 passes") << QList<double>{0.5, 0.501} << 3.01 << QString() << QString();
-        QTest::newRow("a sum of 1.002 fails") << QList<double>{0.5, 0.502} << 3.01 << wrong << wrongText;
-        QTest::newRow("no morphology") << QList<double>{} << 3.01 << QStringLiteral("No morphology defined")
-                                       << QStringLiteral("The resultant  morphologies of a result set cannot be "
-                                                         "left blank. Please, specify the resultant morphologies "
-                                                         "for the result set.");
-        QTest::newRow("periods 3 and 3.0 are duplicates") << QList<double>{1.0} << 3.0 << duplicated
-                                                          << duplicatedText;
+        QTest::newRow("a sum of 1.002 fails, naming set A") << QList<double>{0.5, 0.502} << 3.01 << wrong
+                                                            << wrongText;
+        QTest::newRow("no morphology, naming set A")
+            << QList<double>{} << 3.01 << QStringLiteral("No morphology defined")
+            << QStringLiteral("The resultant  morphologies of a result set cannot be left blank. Please, specify "
+                              "the resultant morphologies for the result set.")
+                   + firstAtFault;
+        QTest::newRow("periods 3 and 3.0 are duplicates, naming both sets") << QList<double>{1.0} << 3.0
+                                                                            << duplicated << duplicatedText;
         QTest::newRow("periods 3 and 3.01 are not") << QList<double>{1.0} << 3.01 << QString() << QString();
     }
     void validation()
@@ -173,6 +180,19 @@ private slots:
             }
         }
         QCOMPARE(valid, title.isEmpty());
+    }
+
+    void aLoneSetGetsTheFixedTextAlone()
+    {
+        Experiment experiment;
+        addSet(experiment, fixture->db.get(), 3, {0.5}, fixture->wildTypeId);
+        ResultSetsWidget list(&experiment, fixture->db.get());
+        MessageBoxCatcher catcher;
+        QVERIFY(!list.validate());
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes().first().text,
+                 QStringLiteral("The frequencies of the resultant morphologies of a result set should sum 1. "
+                                "Please, adjust the frequencies to sum 1."));
     }
 
     void wheelingOverASpinBoxScrollsTheList()

@@ -1,6 +1,8 @@
 // Shows the manipulation form on a lateral head graft, with the join
 // selected, for a few seconds so that the screen can be captured:
-//   manipulationform_screenshot [SECONDS]
+//   manipulationform_screenshot [SECONDS] [DATASET MANIPULATION]
+// With a dataset, a copy of it is opened and its manipulation of that id is
+// shown instead, its root selected.
 // Run it under a display (e.g. Xvfb) and grab the screen meanwhile. Not a test.
 #include "db/DB.h"
 #include "gui/manipulation/ManipulationForm.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,12 +34,30 @@ void addArea(AreaAction* action, const QVector<QPointF>& points)
         action->insertAreaPoint(p);
 }
 
+// Shows the form on the manipulation with selected chosen, for seconds.
+int showForm(Manipulation* manipulation, DB* db, ManipulationAction* selected, int seconds)
+{
+    ManipulationForm form(manipulation, db);
+    form.resize(1100, 720);
+    form.move(0, 0);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    form.graph->selectAction(selected);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QTest::qWait(seconds * 1000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 8;
+    const QString dataset = argc > 3 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : QString();
+    const int shownId = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
 
     // Keep the user's settings and files out of it.
     QTemporaryDir scratch;
@@ -48,12 +70,16 @@ int main(int argc, char** argv)
     QDir::setCurrent(scratch.path());
 
     const QString file = scratch.filePath(QStringLiteral("graft.dat"));
-    if (!test::createScratchDataset(file, true))
+    if (dataset.isEmpty() ? !test::createScratchDataset(file, true) : !QFile::copy(dataset, file))
         return 1;
     DB db;
     if (db.open(file) != DB::Opened)
         return 1;
     TypeCatalogue::reload(&db);
+    if (!dataset.isEmpty()) {
+        Manipulation stored(shownId, &db);
+        return showForm(&stored, &db, stored.root(), seconds);
+    }
     {
         std::unique_ptr<Morphology> wild(TypeCatalogue::instance()->buildDefaultMorphology());
         wild->submit(&db);
@@ -71,18 +97,8 @@ int main(int argc, char** argv)
     JoinAction* join = graft.insertJoinAfter(host, new Morphology(2, &db));
     CropAction* donorHead = graft.insertCropAfter(join->fromAction2());
     addArea(donorHead, {{200, 400}, {-200, 400}, {-200, 105}, {200, 105}});
-    join->setVect(QPointF(-60, 0));
+    join->setVect(QPointF(0, 60));
     join->setRot(-1.5707963267948966);
 
-    ManipulationForm form(&graft, &db);
-    form.resize(1100, 720);
-    form.move(0, 0);
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
-    form.graph->selectAction(join);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    QTest::qWait(seconds * 1000);
-    return 0;
+    return showForm(&graft, &db, join, seconds);
 }

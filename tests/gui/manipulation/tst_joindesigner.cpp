@@ -8,6 +8,7 @@
 #include "records/TypeCatalogue.h"
 
 #include <QApplication>
+#include <QGraphicsRectItem>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,6 +22,10 @@ using namespace Vermalia;
 
 namespace {
 
+bool samePoint(const QPointF& a, const QPointF& b)
+{
+    return qAbs(a.x() - b.x()) < 1e-6 && qAbs(a.y() - b.y()) < 1e-6;
+}
 
 struct Graft
 {
@@ -36,6 +41,14 @@ struct Graft
     Manipulation manipulation;
     JoinAction* join;
 };
+
+// Where the join puts its second piece.
+QPointF placedBy(const JoinAction& join)
+{
+    QGraphicsRectItem piece;
+    ManipulationItem::placeSecondPiece(&piece, &join);
+    return piece.pos();
+}
 
 } // namespace
 
@@ -62,11 +75,13 @@ void TestJoinDesigner::showsThePiecesWithoutChangingTheJoin()
 
     QVERIFY(designer.firstPiece() && designer.secondPiece());
     QCOMPARE(designer.firstPiece()->pos(), QPointF(0, 0));
-    QCOMPARE(designer.secondPiece()->pos(), QPointF(400, 0));
+    // Placed as the simulator pastes it: moved, then turned about the origin.
+    QCOMPARE(designer.secondPiece()->pos(), QPointF(400 * std::cos(0.1), 400 * std::sin(0.1)));
     QCOMPARE(designer.secondPiece()->rotation(), Geometry::degrees(0.1));
     QVERIFY(designer.secondPiece()->flags() & QGraphicsItem::ItemIsMovable);
     QVERIFY(!(designer.firstPiece()->flags() & QGraphicsItem::ItemIsMovable));
     QCOMPARE(graft.join->rot(), 0.1);
+    QCOMPARE(graft.join->vect(), QPointF(400, 0));
     QCOMPARE(changed.count(), 0);
 }
 
@@ -94,6 +109,7 @@ void TestJoinDesigner::turningPastAFullTurnStoresRotAboveTwoPi()
     QWidget* viewport = designer.viewport();
     const QPointF centre = designer.secondPiece()->pos();
     const double radius = 400;
+    const QPointF shownBefore = designer.secondPiece()->pos();
     auto at = [&](double angle) { return designer.mapFromScene(centre + radius * Geometry::dir(angle)); };
     const double startAngle = Geometry::pi; // to the left of the piece, between the two pieces
     QVERIFY(!designer.secondPiece()->contains(designer.secondPiece()->mapFromScene(
@@ -113,8 +129,10 @@ void TestJoinDesigner::turningPastAFullTurnStoresRotAboveTwoPi()
              qPrintable(QStringLiteral("Rot %1").arg(graft.join->rot())));
     if (direction > 0)
         QVERIFY(graft.join->rot() > Geometry::twoPi);
-    QCOMPARE(designer.secondPiece()->pos(), QPointF(400, 0));
-    QCOMPARE(graft.join->vect(), QPointF(400, 0));
+    // The piece turned where it stands; the stored vector pastes it there.
+    QCOMPARE(designer.secondPiece()->pos(), shownBefore);
+    QVERIFY(samePoint(ManipulationItem::joinVectOf(designer.secondPiece()), graft.join->vect()));
+    QVERIFY(samePoint(placedBy(*graft.join), shownBefore));
     QVERIFY(changed.count() >= 1);
 }
 
@@ -128,7 +146,7 @@ void TestJoinDesigner::draggingThePieceMovesIt()
     designer.setJoinAction(graft.join);
 
     QWidget* viewport = designer.viewport();
-    const QPointF grip(400, 0);
+    const QPointF grip = designer.secondPiece()->pos();
     const QPoint from = designer.mapFromScene(grip);
     const QPoint to = designer.mapFromScene(grip + QPointF(60, 90));
     test::sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -138,9 +156,11 @@ void TestJoinDesigner::draggingThePieceMovesIt()
     QCoreApplication::processEvents();
 
     const QPointF shift = designer.mapToScene(to) - designer.mapToScene(from);
-    QCOMPARE(designer.secondPiece()->pos(), QPointF(400, 0) + shift);
-    QCOMPARE(graft.join->vect(), designer.secondPiece()->pos());
+    QCOMPARE(designer.secondPiece()->pos(), grip + shift);
+    QVERIFY(samePoint(placedBy(*graft.join), designer.secondPiece()->pos()));
     QVERIFY(shift.y() > 80); // y points up: dragging down the screen would be negative
+    // Up the scene is down the simulator's grid: VectY falls as the piece rises.
+    QVERIFY(graft.join->vect().y() < -50);
     QCOMPARE(graft.join->rot(), 0.3);
 
     // A right-button drag outside the piece turns nothing.

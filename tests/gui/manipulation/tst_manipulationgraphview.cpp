@@ -12,6 +12,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QSignalSpy>
+#include <QFontMetricsF>
 #include <QtTest>
 
 #include <memory>
@@ -119,6 +120,16 @@ void TestManipulationGraphView::nodesAndLabels()
     }
     QCOMPARE(lines, 5);
     QVERIFY(view.transform().m22() < 0);
+
+    // Every label fits inside its circle; a short one keeps the 13-pixel font.
+    for (ManipulationAction* action : QList<ManipulationAction*>{crop, join, irradiation, remove, leaf}) {
+        const EDGAction* node = view.nodeFor(action);
+        const QFont font = node->labelFont(view.font());
+        QVERIFY2(QFontMetricsF(font).horizontalAdvance(node->label()) <= EDGAction::labelWidth,
+                 qPrintable(node->label()));
+        QVERIFY(font.pixelSize() >= 8 && font.pixelSize() <= 13);
+    }
+    QCOMPARE(view.nodeFor(join)->labelFont(view.font()).pixelSize(), 13);
 }
 
 void TestManipulationGraphView::joinInputsSpreadByLeafCounts()

@@ -1,12 +1,15 @@
 // The drawing of a manipulated piece: cuts, crops, joins and irradiations of
 // the built-in wild type, and the view that shows a whole manipulation.
 #include "drawing/ClipPathItem.h"
+#include "drawing/Geometry.h"
 #include "drawing/MorphologyItem.h"
 #include "gui/manipulation/ManipulationItem.h"
 #include "gui/manipulation/ManipulationView.h"
 #include "records/Manipulation.h"
 #include "records/ManipulationAction.h"
 #include "records/TypeCatalogue.h"
+#include "sim/MorphologyTranslator.h"
+#include "sim/Worm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGraphicsItemGroup>
@@ -104,7 +107,9 @@ void TestManipulationItem::joinPlacesSecondPiece_data()
     QTest::addColumn<double>("rot");
 
     QTest::newRow("no offset, no turn: pieces on top of each other") << QPointF(0, 0) << 0.0;
-    QTest::newRow("shifted and turned a quarter") << QPointF(300, -40) << M_PI / 2;
+    QTest::newRow("an offset up the grid moves the piece down the scene") << QPointF(0, 150) << 0.0;
+    QTest::newRow("a quarter turn is about the grid's centre") << QPointF(100, 0) << M_PI / 2;
+    QTest::newRow("shifted and turned") << QPointF(150, -60) << 2.5;
 }
 
 void TestManipulationItem::joinPlacesSecondPiece()
@@ -125,14 +130,49 @@ void TestManipulationItem::joinPlacesSecondPiece()
     const QList<QGraphicsItem*> pieces = group->childItems();
     QCOMPARE(pieces.size(), 2);
     QCOMPARE(pieces.at(0)->pos(), QPointF(0, 0));
-    QCOMPARE(pieces.at(1)->pos(), vect);
     QCOMPARE(pieces.at(1)->rotation(), rot * 180.0 / M_PI);
-
-    // The second piece's local origin lands on the offset, its +x axis on dir(rot).
-    const QPointF ex = pieces.at(1)->mapToScene(QPointF(1, 0)) - pieces.at(1)->mapToScene(QPointF(0, 0));
-    QVERIFY(qAbs(ex.x() - std::cos(rot)) < 1e-9 && qAbs(ex.y() - std::sin(rot)) < 1e-9);
     if (vect.isNull() && rot == 0.0)
         QCOMPARE(pieces.at(1)->sceneBoundingRect(), pieces.at(0)->sceneBoundingRect());
+
+    // Each cell of the second piece is drawn where the simulator pastes it.
+    // Scene and grid meet as the cuts map them: the scene's origin is the
+    // grid's centre and the grid's y runs down the scene.
+    const int dim = 40;
+    const int centre = dim / 2;
+    const double scale = MorphologyTranslator::scale;
+    for (const QPoint& cell : {QPoint(25, 22), QPoint(18, 15), QPoint(20, 20)}) {
+        Worm piece1(dim, dim, 3);
+        Worm piece2(dim, dim, 3);
+        piece2.mask(cell.x(), cell.y()) = 1;
+        MorphologyTranslator::WormsByMorphology worms;
+        worms.insert(static_cast<MorphologyAction*>(join->fromAction1())->morphology(), &piece1);
+        worms.insert(static_cast<MorphologyAction*>(join->fromAction2())->morphology(), &piece2);
+        Worm target(dim, dim, 3);
+        QVERIFY(MorphologyTranslator::applyManipulation(target, m, worms).ok());
+        QCOMPARE(target.livingCellCount(), 1);
+        QPoint pasted(-1, -1);
+        for (int x = 0; x < dim; ++x)
+            for (int y = 0; y < dim; ++y)
+                if (target.isAlive(x, y))
+                    pasted = QPoint(x, y);
+
+        const QPointF local((cell.x() - centre) / scale, (centre - cell.y()) / scale);
+        const QPointF shown = pieces.at(1)->mapToScene(local);
+        const QPointF shownCell(shown.x() * scale + centre, centre - shown.y() * scale);
+        // The simulator truncates twice: up to two cells apart.
+        QVERIFY2(Geometry::length(shownCell - QPointF(pasted)) < 2.0,
+                 qPrintable(QStringLiteral("cell (%1, %2) pasted at (%3, %4), drawn at (%5, %6)")
+                                .arg(cell.x())
+                                .arg(cell.y())
+                                .arg(pasted.x())
+                                .arg(pasted.y())
+                                .arg(shownCell.x(), 0, 'f', 2)
+                                .arg(shownCell.y(), 0, 'f', 2)));
+    }
+    // The designer writes the same vector back for the piece where it stands.
+    const QPointF back = ManipulationItem::joinVectOf(pieces.at(1));
+    QVERIFY2(qAbs(back.x() - vect.x()) < 1e-9 && qAbs(back.y() - vect.y()) < 1e-9,
+             qPrintable(QStringLiteral("vector read back %1 %2").arg(back.x()).arg(back.y())));
 }
 
 void TestManipulationItem::cropAfterJoinFollowsThePieces()

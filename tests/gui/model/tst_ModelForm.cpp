@@ -26,6 +26,7 @@
 #include <qwt_mathml_text_engine.h>
 #include <qwt_text.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Vermalia;
@@ -79,6 +80,8 @@ private slots:
     void showsModelEveryWay();
     void removeProductZero();
     void removeProductCancelled();
+    void addProductTakesTheLowestFreeId_data();
+    void addProductTakesTheLowestFreeId();
     void clearThenTypeRebuildsEverything();
     void typingAfterClearReplacesTheText();
     void typingDrawsTheEquationsWhenItPauses();
@@ -178,8 +181,8 @@ void TestModelForm::removeProductZero()
     QCOMPARE(model.links.first()->target, 2);
 
     const Views views = Views::of(*form);
-    // The anchor 0 still counts as used although the product is gone.
-    QCOMPARE(views.products, QStringLiteral("4 (5)"));
+    // The removed anchor 0 no longer counts as used: 1, 2 and 3 are left.
+    QCOMPARE(views.products, QStringLiteral("3 (5)"));
     QCOMPARE(views.links, QStringLiteral("1 (1)"));
     QCOMPARE(views.complexity, QStringLiteral("5 (8)"));
     QCOMPARE(views.text, model.toString());
@@ -202,6 +205,53 @@ void TestModelForm::removeProductCancelled()
     QCOMPARE(model.toString(), textBefore);
     QCOMPARE(Views::of(*form).list, before.list);
     QCOMPARE(Views::of(*form).text, before.text);
+}
+
+void TestModelForm::addProductTakesTheLowestFreeId_data()
+{
+    QTest::addColumn<int>("removedIndex"); // -1: none; -2: the model is cleared
+    QTest::addColumn<int>("addedId");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("products");
+    QTest::newRow("a complete model gets the next id at the end") << -1 << 6 << 6 << QStringLiteral("5 (7)");
+    QTest::newRow("a removed anchor comes back first, in id order") << 0 << 0 << 0 << QStringLiteral("4 (6)");
+    QTest::newRow("a removed middle product is filled in") << 4 << 4 << 4 << QStringLiteral("4 (6)");
+    QTest::newRow("an empty model starts with the head product") << -2 << 0 << 0 << QStringLiteral("1 (1)");
+}
+
+void TestModelForm::addProductTakesTheLowestFreeId()
+{
+    QFETCH(int, removedIndex);
+    QFETCH(int, addedId);
+    QFETCH(int, position);
+    QFETCH(QString, products);
+    if (removedIndex == -2)
+        model.clear();
+    else if (removedIndex >= 0)
+        model.removeProduct(removedIndex);
+    auto form = makeForm();
+    QSignalSpy edited(form.get(), &ModelForm::modelEdited);
+    QPushButton* add = button(*form, QStringLiteral("Add prod."));
+    QVERIFY(add);
+    QVERIFY(add->isEnabled());
+    const int before = model.products.size();
+    add->click();
+
+    QCOMPARE(model.products.size(), before + 1);
+    QCOMPARE(model.products.at(position)->id, addedId);
+    QCOMPARE(edited.count(), 1);
+    const Views views = Views::of(*form);
+    QCOMPARE(views.products, products);
+    QCOMPARE(views.text, model.toString());
+    QCOMPARE(views.dot, modelDotText(model, {QStringLiteral("B-catenin inhibitor")}, {}, false));
+    QVERIFY(std::any_of(views.list.begin(), views.list.end(), [&](const QString& line) {
+        return line.trimmed().startsWith(QStringLiteral("[%1] ini=").arg(addedId));
+    }));
+    // The product's new parameters survive the text form's round trip.
+    Model reread;
+    QVERIFY(reread.fromString(views.text));
+    QCOMPARE(reread.productIds(), model.productIds());
+    QVERIFY(add->isEnabled());
 }
 
 void TestModelForm::clearThenTypeRebuildsEverything()

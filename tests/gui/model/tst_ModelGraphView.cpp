@@ -105,7 +105,10 @@ void TestModelGraphView::picture()
     view.updateModel(true);
     QCOMPARE(view.dotText, modelDotText(model, {QStringLiteral("Octanol")}, {}, true));
     QVERIFY(view.svgItem);
-    QCOMPARE(view.scene()->items().size(), 1);
+    // The old picture is gone: the new one and its tooltip items (one per
+    // shown product) are all that the scene holds.
+    QCOMPARE(view.scene()->items().size(), 1 + 5);
+    QCOMPARE(view.svgItem->childItems().size(), 5);
     QVERIFY(view.svgItem->boundingRect().height() * view.svgItem->boundingRect().width()
             < all.height() * all.width());
 

@@ -5,6 +5,7 @@
 #include "gui/common/PictureWindow.h"
 #include "gui/common/ZoomGraphicsView.h"
 #include "gui/model/ModelForm.h"
+#include "gui/model/NetworkPicture.h"
 #include "gui/simulator/BackgroundTask.h"
 #include "gui/simulator/ConcentPlotWidget.h"
 #include "gui/simulator/CyclePacing.h"
@@ -13,7 +14,9 @@
 #include "gui/simulator/SimulatorThread.h"
 #include "gui/simulator/SimulatorWindow.h"
 #include "media/MovieEncoder.h"
+#include "model/DotLayout.h"
 #include "model/Model.h"
+#include "model/ModelDot.h"
 #include "model/ModelProd.h"
 #include "records/Experiment.h"
 #include "records/Individual.h"
@@ -31,7 +34,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QGraphicsScene>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -134,6 +140,7 @@ private slots:
     void speedLabel();
     void buttonsHaveAltKeysAndFieldsAreExplained();
     void networkShowsLargerOnDemand();
+    void networkNamesItsProducts();
     void experimentWithoutTargetShowsNoDistance();
     void searchWithoutExperimentsRunsToTheEnd();
     void refusedModelIsReportedAndNotStarted();
@@ -794,6 +801,50 @@ void TestSimulatorWindow::networkShowsLargerOnDemand()
     QVERIFY(shown.first()->isVisible());
     QVERIFY(!shown.first()->isModal());
     QVERIFY(shown.first()->width() > window->networkView->width());
+    shown.first()->close();
+}
+
+void TestSimulatorWindow::networkNamesItsProducts()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
+        QSKIP("Graphviz dot is not installed");
+    test::OpenedModel opened(datasetPath);
+    const Model* model = opened.individual->model();
+    QVERIFY(model);
+    const QStringList drugs = opened.search->drugNames();
+    const QStringList rnais = opened.search->rnaiNames();
+    // The dataset's picture, as the datasets come with one.
+    QVERIFY(QDir().mkpath(QStringLiteral("datasets")));
+    QProcess process;
+    const QByteArray svg = layoutDotAsSvg(modelDotText(*model, drugs, rnais, true), process, dotSvgArguments());
+    QVERIFY(!svg.isEmpty());
+    {
+        QFile file(QStringLiteral("datasets/T.svg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(svg), qint64(svg.size()));
+    }
+    auto window = openWindow(opened);
+    QFile::remove(QStringLiteral("datasets/T.svg"));
+
+    NetworkPicture* picture = window->networkPicture;
+    QVERIFY(picture && picture->isValid());
+    QCOMPARE(picture->scene(), window->networkView->scene());
+    QCOMPARE(picture->productItems().size(), model->usedProducts(anchorProductCount).size());
+    const QString head = picture->productItems().value(0)->toolTip();
+    QCOMPARE(head, productToolTip(*model, 0, drugs, rnais));
+    QVERIFY2(head.startsWith(QStringLiteral("<b>head</b> (product 0)<br>ini=")), qPrintable(head));
+
+    // The larger view names them too.
+    window->showLargerAction->trigger();
+    const QList<PictureWindow*> shown = window->findChildren<PictureWindow*>();
+    QCOMPARE(shown.size(), 1);
+    NetworkPicture* larger = nullptr;
+    for (QGraphicsItem* item : shown.first()->view->scene()->items())
+        if (auto* candidate = dynamic_cast<NetworkPicture*>(item))
+            larger = candidate;
+    QVERIFY(larger);
+    QCOMPARE(larger->productItems().keys(), picture->productItems().keys());
+    QCOMPARE(larger->productItems().value(0)->toolTip(), head);
     shown.first()->close();
 }
 
