@@ -547,6 +547,16 @@ void TestSimulatorWindow::workBesideTheWindowStopsOnlyWhenAsked()
     QFETCH(bool, report);
     QFETCH(QString, question);
     QFETCH(bool, yes);
+    // Work that outlasts the test whatever the machine's load: product 3
+    // grows for ever, so every phase runs to its step limit, and only a stop
+    // ends the computation before the checks below (a finished one would
+    // show its own box while the question is open).
+    test::SimulatorDatasetParams params;
+    params.preManNumSteps = 5000000;
+    params.postManNumSteps = 5000000;
+    params.model = test::defaultSimulatorModel().replace(QStringLiteral("|3 0 0 1 0|"), QStringLiteral("|3 0 1 0 0|"));
+    QVERIFY(params.model != test::defaultSimulatorModel());
+    writeDataset(params);
     test::OpenedModel opened(datasetPath);
     auto window = openWindow(opened);
     QTemporaryDir folder;
