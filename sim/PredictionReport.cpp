@@ -13,6 +13,7 @@
 #include "records/Search.h"
 #include "sim/MorphologyTranslator.h"
 #include "sim/SearchSimulator.h"
+#include "sim/TermRows.h"
 #include "sim/Worm.h"
 #include "sim/WormImages.h"
 
@@ -236,20 +237,10 @@ int PredictionReport::experimentTerms() const
 
 QString PredictionReport::csv() const
 {
-    QString text = QStringLiteral("kind,index,name,distance,lastStep,penalty,steps,term,reproduced,doNothingTerm\n");
-    for (const EvaluationTerm& term : terms_) {
-        const EvaluationTerm* still = findTerm(doNothingTerms_, term.isExperiment, term.index);
-        QString name = term.name;
-        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        text += QStringList{term.isExperiment ? QStringLiteral("experiment") : QStringLiteral("morphology"),
-                            QString::number(term.index), QLatin1Char('"') + name + QLatin1Char('"'),
-                            number17(term.distance), number17(term.lastChange), number17(term.penalty),
-                            QString::number(term.steps), number17(term.value()),
-                            term.isReproduced() ? QStringLiteral("1") : QStringLiteral("0"),
-                            still ? number17(still->value()) : QString()}
-                    .join(QLatin1Char(','))
-            + QLatin1Char('\n');
-    }
+    QString text = Csv::header(TermRows::csvColumns());
+    for (const EvaluationTerm& term : terms_)
+        text += Csv::row(TermRows::row(term, findTerm(doNothingTerms_, term.isExperiment, term.index)),
+                         TermRows::csvColumns());
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "api/CommandIO.h"
 #include "api/CommandDocs.h"
 #include "api/CommandTable.h"
+#include "api/OutputFormats.h"
 
 #include "db/DB.h"
 #include "db/FileWriting.h"
@@ -30,6 +31,7 @@
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
 #include "sim/SimulationLimits.h"
+#include "sim/TermRows.h"
 #include "sim/Simulator.h"
 #include "tools/cli/CliDataset.h"
 #include "api/OneLine.h"
@@ -50,7 +52,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
@@ -373,18 +374,13 @@ int evaluateCommand(const ParsedCommand& arguments, CommandIO& io)
         if (validation)
             object.insert(QStringLiteral("validation"),
                           ValidationSet::json(validationScore, evaluator.fastMode(), evaluator.threadCount()));
-        io.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+        io.out << Json::line(object);
     } else {
         io.out << "error: " << number17(error) << '\n';
-        io.out << "kind\tname\tdistance\tlast step\tpenalty\tsteps\treproduced\tbaseline\n";
-        for (int k = 0; k < terms.size(); ++k) {
-            const EvaluationTerm& term = terms.at(k);
-            io.out << (term.isExperiment ? "experiment" : "morphology") << '\t' << term.name << '\t'
-                << number17(term.distance) << '\t' << number17(term.lastChange) << '\t' << number17(term.penalty)
-                << '\t' << term.steps << '\t' << (EvaluationReport::reproduced(term) ? "yes" : "no") << '\t'
-                << (k < baselineTerms.size() ? number17(baselineTerms.at(k).distance + baselineTerms.at(k).penalty)
-                                             : QString()) << '\n';
-        }
+        io.out << Tsv::header(TermRows::textColumns());
+        for (int k = 0; k < terms.size(); ++k)
+            io.out << Tsv::row(TermRows::row(terms.at(k), k < baselineTerms.size() ? &baselineTerms.at(k) : nullptr),
+                               TermRows::textColumns());
         if (validation)
             ValidationSet::writeText(io.out, terms, baselineTerms, validationScore);
         io.out << "seconds: " << QString::number(validation ? totalSeconds : seconds, 'f', 3) << '\n';
