@@ -644,6 +644,8 @@ CommandSpec evaluateCommandSpec()
         "above with the kind \"validation\", then the reproduced counts of both\n"
         "sets beside the do-nothing network's (\"reproduced: \", \"validation\n"
         "reproduced: \").\n"
+        "In a row a backslash, tab, line feed or carriage return of a name is\n"
+        "written \\\\, \\t, \\n or \\r, so every row is one line of tab-separated cells.\n"
         "\n")
                     .arg(EvaluationReport::baselineModelText());
     spec.optionColumn = 19;

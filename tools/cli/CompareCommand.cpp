@@ -334,6 +334,8 @@ CommandSpec compareCommandSpec()
         "(search 2, on which no search selects), their terms follow, each row\n"
         "named \"validation: \" and the experiment, then the validation error and\n"
         "the reproduced counts of the model and of the network that does nothing.\n"
+        "The cells are tab-separated; a backslash, tab, line feed or carriage\n"
+        "return of a name is written \\\\, \\t, \\n or \\r.\n"
         "\n");
     spec.optionColumn = 16;
     spec.options = {

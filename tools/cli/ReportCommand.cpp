@@ -116,7 +116,8 @@ CommandSpec reportCommandSpec()
         "keeps every worm as it starts or is cut; the starting morphologies likewise.\n"
         "terms.csv has one row per term in the order they are added up: kind, index,\n"
         "name, distance, lastStep, penalty, steps, term, reproduced (1 or 0) and\n"
-        "doNothingTerm, the numbers with 17 significant digits.\n"
+        "doNothingTerm, the numbers with 17 significant digits, the name always in\n"
+        "quotes (a quote in it doubled, as RFC 4180 has it).\n"
         "\n");
     spec.optionColumn = 21;
     spec.options = {
