@@ -277,4 +277,29 @@ QString line(const QJsonObject& object)
 
 } // namespace Json
 
+namespace Markdown {
+
+QString cell(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') || c == QLatin1Char('|')) {
+            result += QLatin1Char('\\');
+            result += c;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            // A carriage return and line feed are one break.
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            result += QLatin1String("<br>");
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+} // namespace Markdown
+
 } // namespace Vermalia

@@ -108,4 +108,10 @@ void insert(QJsonObject* object, const OutputRow& row, const OutputColumns& colu
 QString line(const QJsonObject& object);
 } // namespace Json
 
+// A cell of a Markdown (GitHub) table: a backslash and a bar escaped with a
+// backslash, a line break written as <br>, so the cell stays in its row.
+namespace Markdown {
+QString cell(const QString& text);
+} // namespace Markdown
+
 } // namespace Vermalia

@@ -1,7 +1,8 @@
 // The TSV, CSV and JSON writers: every name comes back unchanged through a
 // reader of its format (TSV by its backslash escapes, CSV by RFC 4180, JSON
 // by QJsonDocument), a row stays one line where the format needs it, and
-// each kind of value is written as its format writes it. The random names'
+// each kind of value is written as its format writes it; a Markdown cell
+// keeps its row. The random names'
 // seed is printed; VERMALIA_TEST_SEED=N replays a run.
 
 #include "api/OutputFormats.h"
@@ -58,6 +59,8 @@ private slots:
     void plainCellsAreWrittenAsTheyAre();
     void tsvUnescapesEveryBackslash_data();
     void tsvUnescapesEveryBackslash();
+    void markdownCellsStayInTheirRow_data();
+    void markdownCellsStayInTheirRow();
 
 private:
     void checkRoundTrip(const QString& name);
@@ -229,6 +232,25 @@ void TestOutputFormats::tsvUnescapesEveryBackslash()
     QFETCH(QString, cell);
     QFETCH(QString, text);
     QCOMPARE(Tsv::unescaped(cell), text);
+}
+
+void TestOutputFormats::markdownCellsStayInTheirRow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("plain") << QStringLiteral("3B") << QStringLiteral("3B");
+    QTest::newRow("bar") << QStringLiteral("a|b") << QStringLiteral("a\\|b");
+    QTest::newRow("backslash before a bar") << QStringLiteral("a\\|b") << QStringLiteral("a\\\\\\|b");
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << QStringLiteral("a<br>b");
+    QTest::newRow("carriage return and line feed") << QStringLiteral("a\r\nb") << QStringLiteral("a<br>b");
+    QTest::newRow("non-ASCII") << QStringLiteral("\u00e9t\u00e9") << QStringLiteral("\u00e9t\u00e9");
+}
+
+void TestOutputFormats::markdownCellsStayInTheirRow()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QCOMPARE(Markdown::cell(text), cell);
 }
 
 QTEST_GUILESS_MAIN(TestOutputFormats)

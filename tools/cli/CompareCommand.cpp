@@ -205,7 +205,7 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
             io.out << " - |";
         io.out << '\n';
         for (const ModelColumn& column : columns) {
-            io.out << "| " << column.name << " | " << column.products << " | " << column.links << " | "
+            io.out << "| " << Markdown::cell(column.name) << " | " << column.products << " | " << column.links << " | "
                    << column.complexity << " | " << QString::number(column.error, 'g', 6) << " | " << column.reproduced
                    << '/' << column.experiments.size() << " | " << column.reproducedBeyondBaseline << '/'
                    << column.experiments.size() << " |";

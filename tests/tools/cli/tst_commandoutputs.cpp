@@ -1,7 +1,7 @@
 // What the commands print, through the writers of each format: a name with
 // a tab, a line break, a quote, a comma, a backslash or non-ASCII letters
 // comes back unchanged from evaluate's TSV and JSON, the report's CSV and
-// compare's table and JSON; and every command prints for the bundled
+// compare's table and JSON, and keeps compare's Markdown row one row; and every command prints for the bundled
 // datasets what it printed before the writers were shared (the files under
 // data/outputs, written then; seconds left out).
 
@@ -95,8 +95,9 @@ void TestCommandOutputs::namesComeBackFromEveryFormat()
     QVERIFY(CliFixture::build(dataset));
     QVERIFY(CliFixture::damage(dataset, {QStringLiteral("UPDATE Experiment SET Name = %1 WHERE Name = 'Intact'")
                                              .arg(sqlText(name))}));
-    // A second model whose file name holds a tab, a quote and a comma.
-    const QString copy = QStringLiteral("copy\t\"b\", c.dat");
+    // A second model whose file name holds a tab, a quote, a comma and a bar.
+    const QString model = QStringLiteral("copy\t\"b\", c|d");
+    const QString copy = model + QStringLiteral(".dat");
     QFile::remove(copy);
     QVERIFY(QFile::copy(dataset, copy));
 
@@ -139,7 +140,7 @@ void TestCommandOutputs::namesComeBackFromEveryFormat()
     QCOMPARE(table.status, 0);
     const QStringList tableRows = lines(table.out);
     QCOMPARE(Tsv::cells(tableRows.at(0)),
-             (QStringList{QStringLiteral("experiment"), QStringLiteral("names"), QStringLiteral("copy\t\"b\", c")}));
+             (QStringList{QStringLiteral("experiment"), QStringLiteral("names"), model}));
     QCOMPARE(Tsv::cells(tableRows.at(1)).size(), 3);
     QCOMPARE(Tsv::cells(tableRows.at(1)).first(), name);
     const CliOutcome compared =
@@ -150,7 +151,17 @@ void TestCommandOutputs::namesComeBackFromEveryFormat()
     QCOMPARE(object.value(QStringLiteral("experiments")).toArray().first().toObject().value(QStringLiteral("name")).toString(),
              name);
     QCOMPARE(object.value(QStringLiteral("models")).toArray().last().toObject().value(QStringLiteral("name")).toString(),
-             QStringLiteral("copy\t\"b\", c"));
+             model);
+
+    // compare --markdown: the model's row has as many cells as the header.
+    const CliOutcome markdown =
+        runCli({QStringLiteral("compare"), dataset, copy, QStringLiteral("--markdown"), QStringLiteral("--threads=2")});
+    QCOMPARE(markdown.status, 0);
+    const QStringList markdownRows = lines(markdown.out);
+    const QRegularExpression bar(QStringLiteral("(?<!\\\\)\\|"));
+    QCOMPARE(markdownRows.size(), 5);
+    QCOMPARE(markdownRows.last().count(bar), markdownRows.first().count(bar));
+    QVERIFY(markdownRows.last().startsWith(QStringLiteral("| copy\t\"b\", c\\|d | ")));
 }
 
 void TestCommandOutputs::bundledDatasetsPrintAsBefore_data()
