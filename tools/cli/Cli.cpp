@@ -76,9 +76,10 @@ QString number17(double value)
     return QString::number(value, 'g', 17);
 }
 
+// A name from the dataset in info's listing, kept on its line.
 QString quotedName(const QString& name)
 {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    return QLatin1Char('"') + oneLine(name) + QLatin1Char('"');
 }
 
 QString actionLabel(const ManipulationAction* action)
@@ -167,7 +168,7 @@ int infoCommand(const ParsedCommand& arguments, CommandIO& io)
     if (!openDataset(dataset, arguments.file(), io))
         return Cli::Failure;
     const Search* search = dataset.search();
-    io.out << "search: " << search->name() << '\n';
+    io.out << "search: " << oneLine(search->name()) << '\n';
     if (const SimParams* p = search->simParams()) {
         io.out << "simulation parameters: " << quotedName(p->name) << " (Id " << p->id() << ")\n";
         io.out << "  DimX=" << p->dimX << " DimY=" << p->dimY << " Dt=" << QString::number(p->dt)
@@ -193,7 +194,7 @@ int infoCommand(const ParsedCommand& arguments, CommandIO& io)
             names.append(entry->experiment() ? entry->experiment()->name() : QStringLiteral("(missing experiment)"));
         io.out << "validation experiments (search 2, scored but never selected on): " << names.size() << '\n';
         for (int j = 0; j < names.size(); ++j)
-            io.out << "  " << j + 1 << ". " << names.at(j) << '\n';
+            io.out << "  " << j + 1 << ". " << oneLine(names.at(j)) << '\n';
     }
 
     const QList<SearchExperiment*>& experiments = search->experiments();
@@ -204,7 +205,7 @@ int infoCommand(const ParsedCommand& arguments, CommandIO& io)
             io.out << j + 1 << ". (missing experiment)\n";
             continue;
         }
-        io.out << j + 1 << ". " << experiment->name() << " (Id " << experiment->id() << ")\n";
+        io.out << j + 1 << ". " << oneLine(experiment->name()) << " (Id " << experiment->id() << ")\n";
         const Manipulation* manipulation = experiment->manipulation();
         if (manipulation) {
             io.out << "   manipulation: " << quotedName(manipulation->name()) << " (Id " << manipulation->id() << ")\n";

@@ -1,10 +1,12 @@
 // What the commands print, through the writers of each format: a name with
 // a tab, a line break, a quote, a comma, a backslash or non-ASCII letters
 // comes back unchanged from evaluate's TSV and JSON, the report's CSV and
-// compare's table and JSON, and keeps compare's Markdown row one row; and every command prints for the bundled
+// compare's table and JSON, and keeps compare's Markdown row one row and
+// each line of info one line; and every command prints for the bundled
 // datasets what it printed before the writers were shared (the files under
 // data/outputs, written then; seconds left out).
 
+#include "api/OneLine.h"
 #include "api/OutputFormats.h"
 #include "tests/tools/cli/CliFixture.h"
 
@@ -61,6 +63,8 @@ private slots:
     void initTestCase();
     void namesComeBackFromEveryFormat_data();
     void namesComeBackFromEveryFormat();
+    void infoKeepsEachNameOnItsLine_data();
+    void infoKeepsEachNameOnItsLine();
     void bundledDatasetsPrintAsBefore_data();
     void bundledDatasetsPrintAsBefore();
 };
@@ -162,6 +166,36 @@ void TestCommandOutputs::namesComeBackFromEveryFormat()
     QCOMPARE(markdownRows.size(), 5);
     QCOMPARE(markdownRows.last().count(bar), markdownRows.first().count(bar));
     QVERIFY(markdownRows.last().startsWith(QStringLiteral("| copy\t\"b\", c\\|d | ")));
+}
+
+void TestCommandOutputs::infoKeepsEachNameOnItsLine_data()
+{
+    namesComeBackFromEveryFormat_data();
+}
+
+void TestCommandOutputs::infoKeepsEachNameOnItsLine()
+{
+    QFETCH(QString, name);
+    const QString plain = QStringLiteral("plain.dat");
+    const QString named = QStringLiteral("named.dat");
+    QVERIFY(CliFixture::build(plain));
+    QVERIFY(CliFixture::build(named));
+    // The search, an experiment, a morphology and a drug under the name.
+    QVERIFY(CliFixture::damage(named, {QStringLiteral("UPDATE Search SET Name = %1").arg(sqlText(name)),
+                                       QStringLiteral("UPDATE Experiment SET Name = %1 WHERE Name = 'Intact'")
+                                           .arg(sqlText(name)),
+                                       QStringLiteral("UPDATE Morphology SET Name = %1 WHERE Name = 'Head piece'")
+                                           .arg(sqlText(name)),
+                                       QStringLiteral("UPDATE Drug SET Name = %1").arg(sqlText(name))}));
+    const CliOutcome before = runCli({QStringLiteral("info"), plain});
+    const CliOutcome after = runCli({QStringLiteral("info"), named});
+    QCOMPARE(after.status, 0);
+    QCOMPARE(after.out.count(QLatin1Char('\n')), before.out.count(QLatin1Char('\n')));
+    QCOMPARE(after.out.count(QLatin1Char('\r')), 0);
+    const QStringList rows = lines(after.out);
+    QVERIFY(rows.contains(QStringLiteral("search: ") + oneLine(name)));
+    QVERIFY(rows.contains(QStringLiteral("1. ") + oneLine(name) + QStringLiteral(" (Id 1)")));
+    QVERIFY(after.out.contains(QStringLiteral("\"") + oneLine(name) + QStringLiteral("\" (Id 2)")));
 }
 
 void TestCommandOutputs::bundledDatasetsPrintAsBefore_data()
