@@ -42,6 +42,7 @@
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/EvaluationReport.h"
+#include "tools/cli/ValidationSet.h"
 
 #include <QGuiApplication>
 #include <QDir>
@@ -456,6 +457,7 @@ public:
     QString path;
     CliDataset data;
     QStringList warnings; // what "vermalia-cli check" reports, read at opening
+    std::unique_ptr<Search> validation; // search 2's validation experiments, or null
 };
 
 std::shared_ptr<PyDataset> datasetOf(py::handle self)
@@ -497,6 +499,7 @@ std::shared_ptr<PyDataset> openDataset(const QString& path)
         opened = dataset->data.open(qpath, &error);
         if (opened) {
             dataset->warnings = dataset->data.warnings();
+            dataset->validation = ValidationSet::load(dataset->data.db());
         }
         // Everything is in memory now. The connection belongs to this thread,
         // and the object may be deleted on another.
@@ -708,6 +711,36 @@ py::object termItem(py::handle self, const std::string& key)
     throw py::key_error(key);
 }
 
+using PyTerms = std::vector<std::shared_ptr<PyTerm>>;
+
+// The terms with the do-nothing network's value of each (at the same place).
+PyTerms pyTerms(const QList<EvaluationTerm>& terms, const QList<EvaluationTerm>& baseline, bool experimentsOnly)
+{
+    PyTerms result;
+    for (int k = 0; k < terms.size(); ++k) {
+        if (experimentsOnly && !terms.at(k).isExperiment)
+            continue;
+        auto term = std::make_shared<PyTerm>();
+        term->term = terms.at(k);
+        if (k < baseline.size())
+            term->baseline = baseline.at(k).value();
+        result.push_back(term);
+    }
+    return result;
+}
+
+// The validation experiments' part of an evaluation, as "validation" of
+// "vermalia-cli evaluate --json --validation" holds it.
+struct PyValidation
+{
+    double error = 0.0;
+    int reproduced = 0;
+    int experiments = 0;
+    double baselineError = 0.0;
+    int baselineReproduced = 0;
+    PyTerms terms; // the experiment terms, each with its baseline
+};
+
 // What evaluate() returns: the error and its terms in accumulation order.
 class PyEvaluation
 {
@@ -716,10 +749,11 @@ public:
     static constexpr const char* makeIt = "get it from vermalia.evaluate(...)";
 
     double error = 0.0;
-    std::vector<std::shared_ptr<PyTerm>> terms;
+    PyTerms terms;
     double seconds = 0.0;
     bool fast = false;
     int threads = 0;
+    std::optional<PyValidation> validation; // with validation=True on a file that has them
 };
 
 std::shared_ptr<PyEvaluation> evaluationOf(py::handle self)
@@ -727,10 +761,10 @@ std::shared_ptr<PyEvaluation> evaluationOf(py::handle self)
     return held<PyEvaluation>(self, PyEvaluation::makeIt);
 }
 
-py::list termList(const PyEvaluation& evaluation, bool reproducedOnly)
+py::list termList(const PyTerms& terms, bool reproducedOnly)
 {
     py::list list;
-    for (const std::shared_ptr<PyTerm>& term : evaluation.terms) {
+    for (const std::shared_ptr<PyTerm>& term : terms) {
         if (!reproducedOnly || EvaluationReport::reproduced(term->term))
             list.append(py::cast(term));
     }
@@ -779,21 +813,36 @@ py::object termsFrame(const PyEvaluation& evaluation)
 // The object "vermalia-cli evaluate --json" prints, as plain dicts and lists,
 // written by the command line's own writer. The baseline terms are given as
 // their values (distance plus penalty), which is all the writer reads of them.
+void splitTerms(const PyTerms& given, QList<EvaluationTerm>* terms, QList<EvaluationTerm>* baseline)
+{
+    for (const std::shared_ptr<PyTerm>& term : given) {
+        terms->append(term->term);
+        if (term->baseline && baseline->size() + 1 == terms->size()) {
+            EvaluationTerm value;
+            value.distance = *term->baseline;
+            baseline->append(value);
+        }
+    }
+}
+
 py::object evaluationDict(const PyEvaluation& evaluation)
 {
     QList<EvaluationTerm> terms;
     QList<EvaluationTerm> baseline;
-    for (const std::shared_ptr<PyTerm>& term : evaluation.terms) {
-        terms.append(term->term);
-        if (term->baseline && baseline.size() + 1 == terms.size()) {
-            EvaluationTerm value;
-            value.distance = *term->baseline;
-            baseline.append(value);
-        }
-    }
+    splitTerms(evaluation.terms, &terms, &baseline);
     QJsonObject report = EvaluationReport::json(evaluation.error, terms, evaluation.seconds, evaluation.fast,
                                                 evaluation.threads);
     EvaluationReport::addBaseline(&report, terms, baseline);
+    if (const std::optional<PyValidation>& v = evaluation.validation) {
+        ValidationSet::Score score;
+        score.error = v->error;
+        score.reproduced = v->reproduced;
+        score.experiments = v->experiments;
+        score.baselineError = v->baselineError;
+        score.baselineReproduced = v->baselineReproduced;
+        splitTerms(v->terms, &score.terms, &score.baseline);
+        report.insert(QStringLiteral("validation"), ValidationSet::json(score, evaluation.fast, evaluation.threads));
+    }
     const QByteArray json = QJsonDocument(report).toJson(QJsonDocument::Compact);
     return py::module_::import("json").attr("loads")(py::str(json.constData(), size_t(json.size())));
 }
@@ -849,18 +898,37 @@ std::shared_ptr<PyTerm> termFromState(const py::tuple& state)
 
 py::tuple evaluationState(const PyEvaluation& e)
 {
-    return py::make_tuple(e.error, stateList(e.terms, &termState), e.seconds, e.fast, e.threads);
+    py::object validation = py::none();
+    if (const std::optional<PyValidation>& v = e.validation)
+        validation = py::make_tuple(v->error, v->reproduced, v->experiments, v->baselineError, v->baselineReproduced,
+                                    stateList(v->terms, &termState));
+    return py::make_tuple(e.error, stateList(e.terms, &termState), e.seconds, e.fast, e.threads, validation);
 }
 
+// A state of five fields is one pickled before evaluations held validation.
 std::shared_ptr<PyEvaluation> evaluationFromState(const py::tuple& state)
 {
-    return fromState<PyEvaluation>(state, 5, [&state](PyEvaluation& e) {
+    return fromState<PyEvaluation>(state, state.size() == 5 ? 5 : 6, [&state](PyEvaluation& e) {
         e.error = state[0].cast<double>();
         for (const py::handle term : state[1].cast<py::list>())
             e.terms.push_back(termFromState(term.cast<py::tuple>()));
         e.seconds = state[2].cast<double>();
         e.fast = state[3].cast<bool>();
         e.threads = state[4].cast<int>();
+        if (state.size() < 6 || state[5].is_none())
+            return;
+        const py::tuple v = state[5].cast<py::tuple>();
+        if (v.size() != 6)
+            throw py::cast_error();
+        PyValidation validation;
+        validation.error = v[0].cast<double>();
+        validation.reproduced = v[1].cast<int>();
+        validation.experiments = v[2].cast<int>();
+        validation.baselineError = v[3].cast<double>();
+        validation.baselineReproduced = v[4].cast<int>();
+        for (const py::handle term : v[5].cast<py::list>())
+            validation.terms.push_back(termFromState(term.cast<py::tuple>()));
+        e.validation = std::move(validation);
     });
 }
 
@@ -870,7 +938,9 @@ py::object evaluationItem(py::handle self, const std::string& key)
     if (key == "error")
         return py::float_(e->error);
     if (key == "terms")
-        return termList(*e, false);
+        return termList(e->terms, false);
+    if (key == "validation" && e->validation)
+        return evaluationDict(*e)["validation"];
     if (key == "seconds")
         return py::float_(e->seconds);
     if (key == "mode")
@@ -882,13 +952,14 @@ py::object evaluationItem(py::handle self, const std::string& key)
 
 std::shared_ptr<PyEvaluation> evaluate(const py::object& datasetObject, const py::object& modelObject,
                                        const py::object& threadsObject, const py::object& fastObject,
-                                       const py::object& maxErrorObject)
+                                       const py::object& maxErrorObject, const py::object& validationObject)
 {
     const std::shared_ptr<PyDataset> dataset = argument<PyDataset>(datasetObject, "dataset", PyDataset::makeIt);
     const std::shared_ptr<PyModel> given = optionalModel(modelObject);
     const int count = threadCount(threadsObject);
     const bool fast = boolArgument(fastObject, "fast");
     const double maxError = maxErrorArgument(maxErrorObject);
+    Search* validation = boolArgument(validationObject, "validation") ? dataset->validation.get() : nullptr;
     refuseParameters(*dataset);
     const Model& model = chosenModel(*dataset, given);
     auto result = std::make_shared<PyEvaluation>();
@@ -896,6 +967,7 @@ std::shared_ptr<PyEvaluation> evaluate(const py::object& datasetObject, const py
     QString failure;
     QList<EvaluationTerm> terms;
     QList<EvaluationTerm> baseline;
+    ValidationSet::Score score;
     {
         py::gil_scoped_release release;
         std::shared_lock<std::shared_mutex> lock(engineLock());
@@ -909,6 +981,14 @@ std::shared_ptr<PyEvaluation> evaluate(const py::object& datasetObject, const py
         failure = evaluator.failure();
         if (failure.isEmpty() && compiled.ok)
             baseline = EvaluationReport::baselineTerms(&evaluator);
+        // Search 2's experiments, scored beside the training ones; seconds
+        // then counts everything, as "vermalia-cli evaluate --json --validation".
+        if (!failure.isEmpty() || !compiled.ok)
+            validation = nullptr;
+        if (validation && !ValidationSet::score(validation, model, count, fast, nullptr, &score, &failure))
+            validation = nullptr;
+        if (validation)
+            result->seconds = clock.nsecsElapsed() / 1e9;
     }
     if (!failure.isEmpty())
         raiseMemoryError(failure);
@@ -916,12 +996,16 @@ std::shared_ptr<PyEvaluation> evaluate(const py::object& datasetObject, const py
         throw py::value_error(text(EvaluationReport::refusedModel(!given, compiled.message)));
     result->fast = fast;
     result->threads = count;
-    for (int k = 0; k < terms.size(); ++k) {
-        auto term = std::make_shared<PyTerm>();
-        term->term = terms.at(k);
-        if (k < baseline.size())
-            term->baseline = baseline.at(k).value();
-        result->terms.push_back(term);
+    result->terms = pyTerms(terms, baseline, false);
+    if (validation) {
+        PyValidation v;
+        v.error = score.error;
+        v.reproduced = score.reproduced;
+        v.experiments = score.experiments;
+        v.baselineError = score.baselineError;
+        v.baselineReproduced = score.baselineReproduced;
+        v.terms = pyTerms(score.terms, score.baseline, true);
+        result->validation = std::move(v);
     }
     return result;
 }
@@ -1473,10 +1557,24 @@ PYBIND11_MODULE(_vermalia, module)
     showInPackage(evaluationClass);
     readonly<PyEvaluation>(evaluationClass, "error", [](const PyEvaluation& e) { return e.error; },
                            "The model's error (100 once it passed max_error).");
-    readonly<PyEvaluation>(evaluationClass, "terms", [](const PyEvaluation& e) { return termList(e, false); },
+    readonly<PyEvaluation>(evaluationClass, "terms", [](const PyEvaluation& e) { return termList(e.terms, false); },
                            "The terms (Term) in the order they are added up.");
-    readonly<PyEvaluation>(evaluationClass, "reproduced", [](const PyEvaluation& e) { return termList(e, true); },
+    readonly<PyEvaluation>(evaluationClass, "reproduced", [](const PyEvaluation& e) { return termList(e.terms, true); },
                            "The terms that are reproduced (value at most 0.1), in order.");
+    readonly<PyEvaluation>(
+        evaluationClass, "validation_error",
+        [](const PyEvaluation& e) { return e.validation ? py::object(py::float_(e.validation->error)) : py::object(py::none()); },
+        "The error on the validation experiments (search 2, on which no search selects), as \"Error\" reports it "
+        "there; None unless evaluate(..., validation=True) found them.");
+    readonly<PyEvaluation>(
+        evaluationClass, "validation_terms",
+        [](const PyEvaluation& e) { return e.validation ? termList(e.validation->terms, false) : py::list(); },
+        "The validation experiments' terms (Term, index in search 2), each with its baseline; empty unless "
+        "evaluate(..., validation=True) found them.");
+    readonly<PyEvaluation>(
+        evaluationClass, "validation_reproduced",
+        [](const PyEvaluation& e) { return e.validation ? termList(e.validation->terms, true) : py::list(); },
+        "The validation terms that are reproduced (value at most 0.1), in order: len() is the reproduced count.");
     readonly<PyEvaluation>(evaluationClass, "seconds", [](const PyEvaluation& e) { return e.seconds; },
                            "The wall time of the evaluation.");
     readonly<PyEvaluation>(evaluationClass, "mode", [](const PyEvaluation& e) { return e.fast ? "fast" : "exact"; },
@@ -1555,13 +1653,18 @@ PYBIND11_MODULE(_vermalia, module)
 
     module.def("evaluate", &evaluate, py::arg("dataset"), py::arg("model") = py::none(), py::arg("threads") = 0,
                py::arg("fast") = false, py::arg("max_error") = Evaluator::defaultMaxError,
-               "evaluate(dataset, model=None, threads=0, fast=False, max_error=1000.0)\n--\n\n"
+               py::arg("validation") = false,
+               "evaluate(dataset, model=None, threads=0, fast=False, max_error=1000.0, validation=False)\n--\n\n"
                "The error of a model over search 1's experiments, as an Evaluation.\n\n"
                "dataset: a Dataset.\n"
                "model: a Model, or None for Individual 1's.\n"
                "threads: 0 for every core, or 1 to 64; every count gives the same error.\n"
                "fast: True for the engine's fast mode (as vermalia-cli evaluate --fast).\n"
-               "max_error: past it the evaluation stops and reports 100; any number but NaN.\n\n"
+               "max_error: past it the evaluation stops and reports 100; any number but NaN.\n"
+               "validation: True to score the validation experiments too (search 2 of the file, on which no "
+               "search selects; all their terms, whatever max_error), as vermalia-cli evaluate --json "
+               "--validation: validation_error, validation_terms and validation_reproduced of the result, and "
+               "result[\"validation\"].\n\n"
                "Raises TypeError for an argument of the wrong type, ValueError for a value or a model the "
                "engine refuses, MemoryError when the worms do not fit in memory.");
     module.def("run", &run, py::arg("dataset"), py::arg("experiment"), py::arg("model") = py::none(),

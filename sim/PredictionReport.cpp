@@ -153,7 +153,118 @@ QString stem(const EvaluationTerm& term)
     return QStringLiteral("%1%2").arg(term.isExperiment ? QLatin1Char('e') : QLatin1Char('m')).arg(term.index + 1);
 }
 
+// The file stem of a validation experiment's images.
+QString validationStem(const EvaluationTerm& term)
+{
+    return QStringLiteral("v%1").arg(term.index + 1);
+}
+
+// Every term of model (no bound) and the error as "Error" reports it, since
+// the terms are never negative: the sum passes 1000 exactly when the bounded
+// evaluation stops and reports 100. False when cancelled or refused (then
+// message holds a sentence).
+bool evaluateFully(Evaluator& evaluator, const Model& model, QList<EvaluationTerm>* terms, double* error,
+                   QString* message)
+{
+    SimNetwork::CompileResult compiled;
+    const double sum = evaluator.calcError(model, std::numeric_limits<double>::infinity(), terms, &compiled);
+    if (evaluator.isCancelled())
+        return false;
+    if (!compiled.ok) {
+        *message = compiled.message;
+        return false;
+    }
+    *error = Evaluator::boundedError(sum, Evaluator::defaultMaxError);
+    return true;
+}
+
+// The pieces right after each manipulation, cut from the settled worms.
+void pieceImages(SearchSimulator* simulator, QList<QImage>* cells, QList<QImage>* concentrations)
+{
+    cells->clear();
+    concentrations->clear();
+    for (int j = 0; j < simulator->experimentCount(); ++j) {
+        const Experiment* experiment = simulator->experiment(j);
+        const Manipulation* manipulation = experiment ? experiment->manipulation() : nullptr;
+        Worm piece(simulator->dimX(), simulator->dimY(), simulator->numMorphogens());
+        if (manipulation)
+            MorphologyTranslator::applyManipulation(piece, *manipulation, simulator->wormsByMorphology());
+        cells->append(cellImage(manipulation ? &piece : nullptr, simulator->dimX(), simulator->dimY()));
+        concentrations->append(concentrationImage(manipulation ? &piece : nullptr, simulator->dimX(), simulator->dimY()));
+    }
+}
+
+// The six pictures of experiment j, named base-*.png.
+bool saveExperimentImages(const Evaluator& evaluator, int j, const QImage& pieceCells,
+                          const QImage& pieceConcentrations, const QString& base, QString* error)
+{
+    SearchSimulator* simulator = evaluator.simulator();
+    const int dimX = simulator->dimX();
+    const int dimY = simulator->dimY();
+    const Worm* target = evaluator.targets().value(j);
+    const Worm* result = simulator->resultWorms().value(j);
+    return saveImage(pieceCells, base + QStringLiteral("-piece.png"), error)
+        && saveImage(pieceConcentrations, base + QStringLiteral("-piece-concentrations.png"), error)
+        && saveImage(cellImage(target, dimX, dimY), base + QStringLiteral("-expected.png"), error)
+        && saveImage(morphologyDrawing(Evaluator::targetMorphology(simulator->experiment(j))),
+                     base + QStringLiteral("-expected-drawing.png"), error)
+        && saveImage(cellImage(result, dimX, dimY), base + QStringLiteral("-cells.png"), error)
+        && saveImage(concentrationImage(result, dimX, dimY), base + QStringLiteral("-concentrations.png"), error);
+}
+
+// The head of a table of experiments.
+QString experimentTableHead()
+{
+    return QStringLiteral("<table>\n<tr><th>Experiment</th><th>Piece after the manipulation</th>"
+                          "<th>Expected (as evaluated)</th><th>Expected (drawing)</th><th>Simulated cells</th>"
+                          "<th>Simulated concentrations</th><th>Distance</th><th>Penalty</th><th>Steps</th>"
+                          "<th>Term</th><th>Reproduced</th><th>Do-nothing term</th></tr>\n");
+}
+
+// One experiment's row: its pictures (base-*.png) and its term beside the do-nothing one.
+QString experimentRow(const EvaluationTerm& term, const EvaluationTerm* still, const SearchSimulator* simulator,
+                      const QString& base)
+{
+    const Morphology* expected = Evaluator::targetMorphology(simulator->experiment(term.index));
+    const bool yes = term.isReproduced();
+    QString row = QStringLiteral("<tr class=\"%1\"><td class=\"name\">%2</td>").arg(yes ? QStringLiteral("yes") : QStringLiteral("no"), escaped(term.name));
+    row += QStringLiteral("<td>%1<br>%2</td>")
+               .arg(img(base + QStringLiteral("-piece.png"), QStringLiteral("piece")),
+                    img(base + QStringLiteral("-piece-concentrations.png"), QStringLiteral("piece concentrations")));
+    row += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-expected.png"), QStringLiteral("expected")));
+    row += QStringLiteral("<td>%1<br>%2</td>")
+               .arg(img(base + QStringLiteral("-expected-drawing.png"), QStringLiteral("drawing")),
+                    escaped(expected ? expected->name() : QString()));
+    row += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-cells.png"), QStringLiteral("cells")));
+    row += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-concentrations.png"), QStringLiteral("concentrations")));
+    return row + termCells(term, still);
+}
+
+int reproducedIn(const QList<EvaluationTerm>& terms)
+{
+    return int(std::count_if(terms.begin(), terms.end(),
+                             [](const EvaluationTerm& term) { return term.isExperiment && term.isReproduced(); }));
+}
+
+int experimentsIn(const QList<EvaluationTerm>& terms)
+{
+    return int(std::count_if(terms.begin(), terms.end(), [](const EvaluationTerm& term) { return term.isExperiment; }));
+}
+
 } // namespace
+
+struct PredictionReport::Validation
+{
+    Search* search = nullptr;
+    std::unique_ptr<Evaluator> evaluator;
+    std::unique_ptr<Evaluator> doNothingEvaluator;
+    double error = 0.0;
+    double doNothingError = 0.0;
+    QList<EvaluationTerm> terms;
+    QList<EvaluationTerm> doNothingTerms;
+    QList<QImage> pieceCells;
+    QList<QImage> pieceConcentrations;
+};
 
 PredictionReport::PredictionReport(Search* search_, const Model& model_, const QString& title_)
     : search(search_), title(title_), model(std::make_unique<Model>()), doNothing(std::make_unique<Model>())
@@ -172,6 +283,10 @@ void PredictionReport::setThreadCount(int count)
     threads = count;
     evaluator->setThreadCount(count);
     doNothingEvaluator->setThreadCount(count);
+    if (validation) {
+        validation->evaluator->setThreadCount(count);
+        validation->doNothingEvaluator->setThreadCount(count);
+    }
 }
 
 void PredictionReport::setCancelFlag(const std::atomic<bool>* flag)
@@ -179,6 +294,25 @@ void PredictionReport::setCancelFlag(const std::atomic<bool>* flag)
     cancel = flag;
     evaluator->setCancelFlag(flag);
     doNothingEvaluator->setCancelFlag(flag);
+    if (validation) {
+        validation->evaluator->setCancelFlag(flag);
+        validation->doNothingEvaluator->setCancelFlag(flag);
+    }
+}
+
+void PredictionReport::setValidation(Search* search_)
+{
+    validation.reset();
+    total = 2 * evaluator->termCount();
+    if (!search_)
+        return;
+    validation = std::make_unique<Validation>();
+    validation->search = search_;
+    validation->evaluator = std::make_unique<Evaluator>(search_);
+    validation->doNothingEvaluator = std::make_unique<Evaluator>(search_);
+    total += 2 * validation->evaluator->termCount();
+    setThreadCount(threads);
+    setCancelFlag(cancel);
 }
 
 bool PredictionReport::evaluate(QString* error)
@@ -186,53 +320,67 @@ bool PredictionReport::evaluate(QString* error)
     error->clear();
     done = 0;
     const int count = evaluator->termCount();
-    // Every term is computed (no bound); the error then is the one "Error"
-    // reports, since the terms are never negative: the sum passes 1000
-    // exactly when the bounded evaluation stops and reports 100.
-    SimNetwork::CompileResult compiled;
-    const double sum = evaluator->calcError(*model, std::numeric_limits<double>::infinity(), &terms_, &compiled);
-    if (evaluator->isCancelled())
+    if (!evaluateFully(*evaluator, *model, &terms_, &error_, error))
         return false;
-    if (!compiled.ok) {
-        *error = compiled.message;
-        return false;
-    }
-    error_ = Evaluator::boundedError(sum, Evaluator::defaultMaxError);
     done = count;
-
-    // The pieces right after each manipulation, cut from the settled worms.
-    SearchSimulator* simulator = evaluator->simulator();
-    pieceCells.clear();
-    pieceConcentrations.clear();
-    for (int j = 0; j < simulator->experimentCount(); ++j) {
-        const Experiment* experiment = simulator->experiment(j);
-        const Manipulation* manipulation = experiment ? experiment->manipulation() : nullptr;
-        Worm piece(simulator->dimX(), simulator->dimY(), simulator->numMorphogens());
-        if (manipulation)
-            MorphologyTranslator::applyManipulation(piece, *manipulation, simulator->wormsByMorphology());
-        pieceCells.append(cellImage(manipulation ? &piece : nullptr, simulator->dimX(), simulator->dimY()));
-        pieceConcentrations.append(
-            concentrationImage(manipulation ? &piece : nullptr, simulator->dimX(), simulator->dimY()));
-    }
-
-    const double doNothingSum = doNothingEvaluator->calcError(*doNothing, std::numeric_limits<double>::infinity(),
-                                                              &doNothingTerms_);
-    if (doNothingEvaluator->isCancelled())
+    pieceImages(evaluator->simulator(), &pieceCells, &pieceConcentrations);
+    if (!evaluateFully(*doNothingEvaluator, *doNothing, &doNothingTerms_, &doNothingError_, error))
         return false;
-    doNothingError_ = Evaluator::boundedError(doNothingSum, Evaluator::defaultMaxError);
     done = 2 * count;
+    if (!validation)
+        return true;
+
+    Validation& v = *validation;
+    if (!evaluateFully(*v.evaluator, *model, &v.terms, &v.error, error))
+        return false;
+    done += v.evaluator->termCount();
+    pieceImages(v.evaluator->simulator(), &v.pieceCells, &v.pieceConcentrations);
+    if (!evaluateFully(*v.doNothingEvaluator, *doNothing, &v.doNothingTerms, &v.doNothingError, error))
+        return false;
+    done = total;
     return true;
 }
 
 int PredictionReport::reproducedExperiments() const
 {
-    return int(std::count_if(terms_.begin(), terms_.end(),
-                             [](const EvaluationTerm& term) { return term.isExperiment && term.isReproduced(); }));
+    return reproducedIn(terms_);
 }
 
 int PredictionReport::experimentTerms() const
 {
-    return int(std::count_if(terms_.begin(), terms_.end(), [](const EvaluationTerm& term) { return term.isExperiment; }));
+    return experimentsIn(terms_);
+}
+
+double PredictionReport::validationError() const
+{
+    return validation ? validation->error : 0.0;
+}
+
+double PredictionReport::validationDoNothingError() const
+{
+    return validation ? validation->doNothingError : 0.0;
+}
+
+const QList<EvaluationTerm>& PredictionReport::validationTerms() const
+{
+    static const QList<EvaluationTerm> none;
+    return validation ? validation->terms : none;
+}
+
+const QList<EvaluationTerm>& PredictionReport::validationDoNothingTerms() const
+{
+    static const QList<EvaluationTerm> none;
+    return validation ? validation->doNothingTerms : none;
+}
+
+int PredictionReport::reproducedValidation() const
+{
+    return reproducedIn(validationTerms());
+}
+
+int PredictionReport::validationExperiments() const
+{
+    return experimentsIn(validationTerms());
 }
 
 QString PredictionReport::csv() const
@@ -241,6 +389,13 @@ QString PredictionReport::csv() const
     for (const EvaluationTerm& term : terms_)
         text += Csv::row(TermRows::row(term, findTerm(doNothingTerms_, term.isExperiment, term.index)),
                          TermRows::csvColumns());
+    for (const EvaluationTerm& term : validationTerms()) {
+        if (!term.isExperiment)
+            continue;
+        OutputRow row = TermRows::row(term, findTerm(validationDoNothingTerms(), true, term.index));
+        row.set(QStringLiteral("kind"), OutputValue::word(QStringLiteral("validation")));
+        text += Csv::row(row, TermRows::csvColumns());
+    }
     return text;
 }
 
@@ -255,16 +410,7 @@ bool PredictionReport::writeImages(const QString& dir, QString* error) const
         bool ok = true;
         if (term.isExperiment) {
             const int j = term.index;
-            const Worm* target = evaluator->targets().value(j);
-            const Worm* result = simulator->resultWorms().value(j);
-            ok = saveImage(pieceCells.value(j), base + QStringLiteral("-piece.png"), error)
-                && saveImage(pieceConcentrations.value(j), base + QStringLiteral("-piece-concentrations.png"), error)
-                && saveImage(cellImage(target, dimX, dimY), base + QStringLiteral("-expected.png"), error)
-                && saveImage(morphologyDrawing(Evaluator::targetMorphology(simulator->experiment(j))),
-                             base + QStringLiteral("-expected-drawing.png"), error)
-                && saveImage(cellImage(result, dimX, dimY), base + QStringLiteral("-cells.png"), error)
-                && saveImage(concentrationImage(result, dimX, dimY), base + QStringLiteral("-concentrations.png"),
-                             error);
+            ok = saveExperimentImages(*evaluator, j, pieceCells.value(j), pieceConcentrations.value(j), base, error);
         } else {
             const int i = term.index;
             const Worm* start = simulator->morphologyWorms().value(i);
@@ -275,6 +421,14 @@ bool PredictionReport::writeImages(const QString& dir, QString* error) const
                              error);
         }
         if (!ok)
+            return false;
+    }
+    for (const EvaluationTerm& term : validationTerms()) {
+        const int j = term.index;
+        if (term.isExperiment
+            && !saveExperimentImages(*validation->evaluator, j, validation->pieceCells.value(j),
+                                     validation->pieceConcentrations.value(j), folder.filePath(validationStem(term)),
+                                     error))
             return false;
     }
     return true;
@@ -344,34 +498,33 @@ QString PredictionReport::html() const
                 .arg(experimentTerms())
                 .arg(EvaluationTerm::reproducedBound)
                 .arg(terms_.size());
+    if (validation)
+        page += QStringLiteral("<p>Validation experiments (search: %1; no search selects on them): error <b>%2</b> "
+                               "(the do-nothing model: %3). Reproduced validation experiments: <b>%4 of %5</b>.</p>\n")
+                    .arg(escaped(validation->search->name()), number17(validationError()),
+                         number17(validationDoNothingError()))
+                    .arg(reproducedValidation())
+                    .arg(validationExperiments());
     page += QStringLiteral("<p>A term is the grid distance plus the settling penalty. The do-nothing model keeps "
                            "every worm as it starts or is cut: no regeneration at all. Values: "
                            "<a href=\"terms.csv\">terms.csv</a>.</p>\n");
 
-    page += QStringLiteral("<h2>Experiments</h2>\n<table>\n<tr><th>Experiment</th><th>Piece after the manipulation</th>"
-                           "<th>Expected (as evaluated)</th><th>Expected (drawing)</th><th>Simulated cells</th>"
-                           "<th>Simulated concentrations</th><th>Distance</th><th>Penalty</th><th>Steps</th>"
-                           "<th>Term</th><th>Reproduced</th><th>Do-nothing term</th></tr>\n");
+    page += QStringLiteral("<h2>Experiments</h2>\n") + experimentTableHead();
     for (const EvaluationTerm& term : terms_) {
-        if (!term.isExperiment)
-            continue;
-        const QString base = stem(term);
-        const EvaluationTerm* still = findTerm(doNothingTerms_, true, term.index);
-        const Morphology* expected = Evaluator::targetMorphology(simulator->experiment(term.index));
-        const bool yes = term.isReproduced();
-        page += QStringLiteral("<tr class=\"%1\"><td class=\"name\">%2</td>").arg(yes ? QStringLiteral("yes") : QStringLiteral("no"), escaped(term.name));
-        page += QStringLiteral("<td>%1<br>%2</td>")
-                    .arg(img(base + QStringLiteral("-piece.png"), QStringLiteral("piece")),
-                         img(base + QStringLiteral("-piece-concentrations.png"), QStringLiteral("piece concentrations")));
-        page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-expected.png"), QStringLiteral("expected")));
-        page += QStringLiteral("<td>%1<br>%2</td>")
-                    .arg(img(base + QStringLiteral("-expected-drawing.png"), QStringLiteral("drawing")),
-                         escaped(expected ? expected->name() : QString()));
-        page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-cells.png"), QStringLiteral("cells")));
-        page += QStringLiteral("<td>%1</td>").arg(img(base + QStringLiteral("-concentrations.png"), QStringLiteral("concentrations")));
-        page += termCells(term, still);
+        if (term.isExperiment)
+            page += experimentRow(term, findTerm(doNothingTerms_, true, term.index), simulator, stem(term));
     }
     page += QStringLiteral("</table>\n");
+
+    if (validation) {
+        page += QStringLiteral("<h2>Validation experiments (no search selects on them)</h2>\n") + experimentTableHead();
+        for (const EvaluationTerm& term : validation->terms) {
+            if (term.isExperiment)
+                page += experimentRow(term, findTerm(validation->doNothingTerms, true, term.index),
+                                      validation->evaluator->simulator(), validationStem(term));
+        }
+        page += QStringLiteral("</table>\n");
+    }
 
     page += QStringLiteral("<h2>Starting morphologies (each must keep its shape)</h2>\n<table>\n<tr><th>Morphology</th>"
                            "<th>Start (as evaluated)</th><th>Settled cells</th><th>Settled concentrations</th>"

@@ -1,7 +1,8 @@
 #pragma once
 
-// A PredictionReport owns a copy of the model and its two evaluators; the
-// search is not owned and must not change while the report lives. evaluate()
+// A PredictionReport owns a copy of the model and its evaluators; the search
+// and the validation search are not owned and must not change while the
+// report lives. evaluate()
 // may run on any one thread while another reads progressDone() or raises the
 // cancel flag; every other call belongs to the thread that made the report,
 // and never while evaluate() runs.
@@ -26,6 +27,7 @@ class Search;
 // simulated worm with the term, whether it is reproduced, and the term of the
 // do-nothing model (the same four anchor products, no links, nothing made,
 // lost or spread, so every worm keeps the fields it starts or is cut with).
+// Validation experiments, when given, are shown the same way after them.
 class PredictionReport
 {
 public:
@@ -40,6 +42,10 @@ public:
     void setCancelFlag(const std::atomic<bool>* flag);
     // The ten with the largest effect are shown (the list is sorted already).
     void setSensitivity(const QList<Sensitivity::Row>& rows) { sensitivity = rows; }
+    // The validation experiments (search 2 of the file): experiments no
+    // search selects on, evaluated and shown beside the search's own. Null
+    // (the default) for none; set before evaluate().
+    void setValidation(Search* validation);
 
     // Evaluates the model (every term, as the "Error" button adds them up)
     // and the do-nothing model. False when cancelled or when the model is
@@ -56,11 +62,20 @@ public:
     const QList<EvaluationTerm>& doNothingTerms() const { return doNothingTerms_; }
     int reproducedExperiments() const;
     int experimentTerms() const;
+    // The same of the validation experiments: empty lists and zeros without them.
+    bool hasValidation() const { return bool(validation); }
+    double validationError() const;
+    double validationDoNothingError() const;
+    const QList<EvaluationTerm>& validationTerms() const;
+    const QList<EvaluationTerm>& validationDoNothingTerms() const;
+    int reproducedValidation() const;
+    int validationExperiments() const;
 
     // One header line, then one line per term in accumulation order:
     // kind,index,name,distance,lastStep,penalty,steps,term,reproduced,doNothingTerm
-    // with doubles in 17 significant digits and the name in quotes (RFC 4180),
-    // written by TermRows and the CSV writer.
+    // with doubles in 17 significant digits and the name in quotes (RFC 4180);
+    // then one line per validation experiment of the kind "validation", index
+    // its place in that search. Written by TermRows and the CSV writer.
     QString csv() const;
     // Writes dir/index.html, dir/terms.csv and the images beside them
     // (dir is made when missing). False with one sentence in error; a dir
@@ -68,6 +83,9 @@ public:
     bool write(const QString& dir, QString* error) const;
 
 private:
+    // The validation search with its evaluators and results.
+    struct Validation;
+
     bool writeInto(const QString& dir, QString* error) const;
     QString html() const;
     bool writeImages(const QString& dir, QString* error) const;
@@ -90,6 +108,7 @@ private:
     // Per search experiment: the piece right after the manipulation.
     QList<QImage> pieceCells;
     QList<QImage> pieceConcentrations;
+    std::unique_ptr<Validation> validation;
 };
 
 } // namespace Vermalia

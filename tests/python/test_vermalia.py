@@ -271,6 +271,8 @@ class MisuseTest(unittest.TestCase):
             "max_error numpy nan": (lambda: vermalia.evaluate(dataset, max_error=numpy.float64("nan")), ValueError),
             "max_error as a string": (lambda: vermalia.evaluate(dataset, max_error="10"), TypeError),
             "max_error as a bool": (lambda: vermalia.evaluate(dataset, max_error=True), TypeError),
+            "validation as a string": (lambda: vermalia.evaluate(dataset, validation="no"), TypeError),
+            "validation as None": (lambda: vermalia.evaluate(dataset, validation=None), TypeError),
             "run without a dataset": (lambda: vermalia.run(None, 0), TypeError),
             "run without an experiment": (lambda: vermalia.run(dataset, None), TypeError),
             "run a model text": (lambda: vermalia.run(dataset, 0, "(0 0 1 1 0*)"), TypeError),
@@ -417,6 +419,40 @@ class EvaluateTest(unittest.TestCase):
         self.assertEqual(self.serial.mode, "exact")
         self.assertEqual(without_seconds(fast.to_dict()), without_seconds(printed))
         self.assertLessEqual(abs(fast.error - self.serial.error), 1e-9 * abs(self.serial.error))
+
+    def test_validation_is_what_the_command_line_prints_with_validation(self):
+        small = vermalia.Dataset(SMALL)
+        result = vermalia.evaluate(small, threads=2, validation=True)
+        printed = json.loads(cli("evaluate", SMALL, "--threads", "3", "--json", "--validation"))
+        self.assertEqual(without_seconds(result.to_dict()), without_seconds(printed))
+        validation = printed["validation"]
+        self.assertEqual(validation["experiments"], 12)
+        self.assertEqual(result["validation"], validation)
+        self.assertEqual(result.validation_error, validation["error"])
+        self.assertEqual(len(result.validation_reproduced), validation["reproduced"])
+        self.assertEqual(len(result.validation_terms), validation["experiments"])
+        for k, (term, row) in enumerate(zip(result.validation_terms, validation["terms"])):
+            with self.subTest(term=k):
+                self.assertEqual((term.kind, term.index, term.name, term.distance, term.last_step, term.penalty,
+                                  term.steps, term.reproduced, term.baseline),
+                                 (row["kind"], row["index"], row["name"], row["distance"], row["lastStep"],
+                                  row["penalty"], row["steps"], row["reproduced"], row["baseline"]))
+        self.assertEqual([t.name for t in result.validation_reproduced],
+                         [t.name for t in result.validation_terms if t.value <= 0.1])
+        again = pickle.loads(pickle.dumps(result))
+        self.assertEqual(again.to_dict(), result.to_dict())
+        self.assertEqual(again.validation_error, result.validation_error)
+        # Without validation=True the result and its dict are the training ones alone.
+        plain = vermalia.evaluate(small, threads=2)
+        self.assertEqual((plain.validation_error, plain.validation_terms, plain.validation_reproduced), (None, [], []))
+        with self.assertRaises(KeyError):
+            plain["validation"]
+        self.assertEqual(without_seconds(plain.to_dict()),
+                         {key: value for key, value in without_seconds(printed).items() if key != "validation"})
+        # A state pickled before evaluations held validation still loads.
+        older = uninitialised(vermalia.Evaluation)
+        older.__setstate__(plain.__getstate__()[:5])
+        self.assertEqual(older.to_dict(), plain.to_dict())
 
     def test_thread_pool_evaluate_equals_serial(self):
         with concurrent.futures.ThreadPoolExecutor(3) as pool:

@@ -2,10 +2,12 @@
 
 #include "model/Model.h"
 #include "records/Individual.h"
+#include "records/Search.h"
 #include "sim/PredictionReport.h"
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/EvaluationReport.h"
 #include "tools/cli/ResearchCommands.h"
+#include "tools/cli/ValidationSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+
+#include <memory>
 
 namespace Vermalia {
 
@@ -76,6 +80,8 @@ int reportCommand(const ParsedCommand& arguments, CommandIO& io)
         return io.fail(QStringLiteral("\"%1\" is a file, not a folder for the page.").arg(QDir::toNativeSeparators(outDir)));
 
     PredictionReport report(dataset.search(), *model, QFileInfo(arguments.file()).completeBaseName());
+    const std::unique_ptr<Search> validation = ValidationSet::load(dataset.db());
+    report.setValidation(validation.get());
     report.setThreadCount(threads);
     report.setCancelFlag(io.cancel);
     report.setSensitivity(sensitivity);
@@ -114,10 +120,14 @@ CommandSpec reportCommandSpec()
         "and concentrations), distance, settling penalty, steps, whether it is\n"
         "reproduced (term at most 0.1) and the term of the do-nothing model, which\n"
         "keeps every worm as it starts or is cut; the starting morphologies likewise.\n"
+        "The validation experiments of search 2, when the file has them, follow in a\n"
+        "section of their own, with their error and reproduced count below the\n"
+        "training ones.\n"
         "terms.csv has one row per term in the order they are added up: kind, index,\n"
         "name, distance, lastStep, penalty, steps, term, reproduced (1 or 0) and\n"
         "doNothingTerm, the numbers with 17 significant digits, the name always in\n"
-        "quotes (a quote in it doubled, as RFC 4180 has it).\n"
+        "quotes (a quote in it doubled, as RFC 4180 has it); then one row per\n"
+        "validation experiment with the kind \"validation\" and its index in search 2.\n"
         "\n");
     spec.optionColumn = 21;
     spec.options = {

@@ -1,6 +1,5 @@
 #include "tools/cli/ValidationSet.h"
 
-#include "db/DB.h"
 #include "model/Model.h"
 #include "records/Search.h"
 #include "sim/Sensitivity.h"
@@ -14,16 +13,6 @@
 namespace Vermalia {
 
 namespace ValidationSet {
-
-std::unique_ptr<Search> load(DB* db)
-{
-    if (!db || !db->exists(QStringLiteral("Search"), QStringLiteral("Id"), searchId))
-        return nullptr;
-    auto search = std::make_unique<Search>(searchId, db, false);
-    if (search->experiments().isEmpty())
-        return nullptr;
-    return search;
-}
 
 bool score(Search* search, const Model& model, int threads, bool fast, const std::atomic<bool>* cancel,
            Score* result, QString* message)

@@ -1,10 +1,10 @@
-// The validation experiments of a dataset: search 2 of the file, when it
-// holds experiments. No search selects on them (vermalia-search and the
-// window use search 1 only); the commands that score a model score them too,
-// beside search 1's experiments, each with the do-nothing network's terms.
+// The validation experiments of a dataset (sim/ValidationSearch.h) as the
+// commands that score a model score them: beside search 1's experiments,
+// each with the do-nothing network's terms.
 #pragma once
 
 #include "sim/Evaluator.h"
+#include "sim/ValidationSearch.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -17,18 +17,13 @@
 
 namespace Vermalia {
 
-class DB;
 class Model;
 class Search;
 
 namespace ValidationSet {
 
-// The id of the search that holds the validation experiments.
-constexpr int searchId = 2;
-
-// Search 2 of db without its population, or null when the file has no
-// search 2 or it names no experiment.
-std::unique_ptr<Search> load(DB* db);
+using ValidationSearch::load;
+using ValidationSearch::searchId;
 
 // A model's and the do-nothing network's terms on one search.
 struct Score

@@ -16,6 +16,7 @@
 #include "sim/Evaluator.h"
 #include "sim/SimulationLimits.h"
 #include "sim/ThreadBudget.h"
+#include "sim/ValidationSearch.h"
 #include "tools/search/DemeSelection.h"
 #include "tools/search/ModelBreeding.h"
 
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <thread>
 
 namespace Vermalia {
@@ -457,6 +459,7 @@ IslandSearch::Status IslandSearch::run(const std::function<void(const Generation
             report.reproduced = bestReproduced;
             report.experiments = experimentCount;
             report.stopped = int(std::count_if(born.begin(), born.end(), [](const Member& m) { return m.stopped; }));
+            measureValidation(&report);
             for (int d = 0; d < demeCount_; ++d) {
                 if (!restarting[d])
                     continue;
@@ -768,6 +771,37 @@ void IslandSearch::measureBest()
     countReproduced(terms, &bestReproduced, &experimentCount);
 }
 
+// The best model on IN's validation experiments, for the progress report:
+// rank 0, evaluated once per new best, after the generation's clock and
+// outside its evaluation count. Nothing when IN has no validation experiments.
+void IslandSearch::measureValidation(GenerationReport* report)
+{
+    if (!validationLoaded) {
+        validationLoaded = true;
+        validationSearch = ValidationSearch::load(inDb.get());
+        if (validationSearch) {
+            validationEvaluator = std::make_unique<Evaluator>(validationSearch.get());
+            validationEvaluator->setFastMode(options.fast);
+            validationEvaluator->setThreadCount(options.threads);
+        }
+    }
+    if (!validationEvaluator)
+        return;
+    if (validatedId != best.id) {
+        Model model;
+        model.fromString(best.model);
+        QList<EvaluationTerm> terms;
+        const double sum = validationEvaluator->calcError(model, std::numeric_limits<double>::infinity(), &terms);
+        validationError = Evaluator::boundedError(sum, Evaluator::defaultMaxError);
+        countReproduced(terms, &validationReproduced, &validationExperiments);
+        validatedId = best.id;
+    }
+    report->hasValidation = true;
+    report->validationError = validationError;
+    report->validationReproduced = validationReproduced;
+    report->validationExperiments = validationExperiments;
+}
+
 bool IslandSearch::readStatus(const QString& out, SearchStatus* status, QString* message)
 {
     const QString shown = nativePath(out);
@@ -809,6 +843,15 @@ bool IslandSearch::readStatus(const QString& out, SearchStatus* status, QString*
     QList<EvaluationTerm> terms;
     evaluator.calcError(*shown1.model(), Evaluator::defaultMaxError, &terms);
     countReproduced(terms, &status->reproduced, &status->experiments);
+    if (const std::unique_ptr<Search> validation = ValidationSearch::load(&db)) {
+        Evaluator validating(validation.get());
+        validating.setFastMode(status->fast);
+        terms.clear();
+        const double sum = validating.calcError(*shown1.model(), std::numeric_limits<double>::infinity(), &terms);
+        status->hasValidation = true;
+        status->validationError = Evaluator::boundedError(sum, Evaluator::defaultMaxError);
+        countReproduced(terms, &status->validationReproduced, &status->validationExperiments);
+    }
     return true;
 }
 

@@ -62,6 +62,11 @@ struct GenerationReport
     int reproduced = 0;        // experiments the best model reproduces
     int experiments = 0;       // experiments with a target
     int stopped = 0;           // children of this generation stopped at their bound
+    // The best model on IN's validation experiments (Search 2), when IN has them.
+    bool hasValidation = false;
+    double validationError = 0.0;
+    int validationReproduced = 0;
+    int validationExperiments = 0;
     QVector<int> restarted;    // demes restarted in this generation (0-based)
     QStringList notes;         // one-line notices (a resume that ignores --start, restarts)
 };
@@ -82,6 +87,10 @@ struct SearchStatus
     int bestId = 0;
     int reproduced = 0;
     int experiments = 0;
+    bool hasValidation = false; // OUT holds validation experiments (Search 2)
+    double validationError = 0.0;
+    int validationReproduced = 0;
+    int validationExperiments = 0;
     int demes = 0;
     int demeSize = 0;
     quint32 seed = 0;
@@ -161,6 +170,7 @@ private:
     void select(int generation, const QVector<Member>& born);
     bool takeBest();
     void measureBest();
+    void measureValidation(GenerationReport* report);
     Member demeBest(int deme) const;
     void noteProgress(int generation, const QVector<QVector<Member>>& population);
 
@@ -191,6 +201,15 @@ private:
     QVector<bool> restarting;
     int bestReproduced = 0;
     int experimentCount = 0;
+    // Rank 0: the validation experiments of IN (null without them) and the
+    // best model's score there, measured for the individual validatedId.
+    bool validationLoaded = false;
+    std::unique_ptr<Search> validationSearch;
+    std::unique_ptr<Evaluator> validationEvaluator;
+    int validatedId = 0;
+    double validationError = 0.0;
+    int validationReproduced = 0;
+    int validationExperiments = 0;
     int completed = 0;
     int nextId = 2;
     int timeOffset = 0;

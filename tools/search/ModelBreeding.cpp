@@ -42,6 +42,8 @@ constexpr std::array<int, ModelBreeding::operatorCount> operatorWeights = {
     4,  // MutualRepression
     4,  // RelayMotif
     3,  // DuplicateProduct
+    4,  // RegionLatches
+    5,  // MemoryMotif
 };
 
 double clamp(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
@@ -265,6 +267,8 @@ QString ModelBreeding::operatorName(Operator op)
     case Operator::MutualRepression: return QStringLiteral("mutual repression");
     case Operator::RelayMotif: return QStringLiteral("relay motif");
     case Operator::DuplicateProduct: return QStringLiteral("duplicate product");
+    case Operator::RegionLatches: return QStringLiteral("region latches");
+    case Operator::MemoryMotif: return QStringLiteral("memory motif");
     }
     return QString();
 }
@@ -298,6 +302,16 @@ private:
     bool mutualRepression();
     bool relayMotif();
     bool duplicateProduct();
+    bool regionLatches();
+    bool memoryMotif();
+
+    // True when the product activates itself.
+    bool selfActivated(int id) const;
+    // Makes a region indicator a latch: produced and degraded at rate 1, on
+    // by its own steep activation, off where another region is on.
+    void latch(int region);
+    // A positive value moved by a log-normal factor exp(spread * z).
+    double around(double value, double spread) { return value * std::exp(spread * gaussian(random)); }
 
     bool isDrugTarget(int id) const { return id >= anchorProductCount && id < anchorProductCount + drugCount; }
     // A missing treatment target three times in four when there is one (only
@@ -336,6 +350,8 @@ bool Mutation::apply(ModelBreeding::Operator op)
     case Op::MutualRepression: return mutualRepression();
     case Op::RelayMotif: return relayMotif();
     case Op::DuplicateProduct: return duplicateProduct();
+    case Op::RegionLatches: return regionLatches();
+    case Op::MemoryMotif: return memoryMotif();
     }
     return false;
 }
@@ -609,6 +625,84 @@ bool Mutation::duplicateProduct()
         const int target = link->target == originalId ? id : link->target;
         const double hc = signedHill(link->hc, jitter(std::fabs(link->hc), 1.0, 12.0));
         model.links.append(new ModelLink(regulator, target, jitter(link->dc, 1e-3, 10.0), hc, link->isAnd));
+    }
+    return true;
+}
+
+bool Mutation::selfActivated(int id) const
+{
+    return std::any_of(model.links.cbegin(), model.links.cend(), [id](const ModelLink* link) {
+        return link->regulator == id && link->target == id && link->hc > 0;
+    });
+}
+
+void Mutation::latch(int region)
+{
+    ModelProd* product = model.product(region);
+    if (!product || selfActivated(region))
+        return;
+    product->lim = 1.0;
+    product->deg = 1.0;
+    model.links.append(new ModelLink(region, region, 0.5, clamp(around(6.0, 0.2), 2.0, 12.0), false));
+    for (int other = 0; other < regionCount; ++other) {
+        if (other != region)
+            model.links.append(new ModelLink(other, region, 0.5, -clamp(around(6.0, 0.2), 2.0, 12.0), true));
+    }
+}
+
+// The three region indicators become latches that exclude each other, so a
+// cell keeps its region until a signal sets another one: the ground state the
+// memory motif acts on. Applies while one of them is not a latch yet.
+bool Mutation::regionLatches()
+{
+    bool changed = false;
+    for (int region = 0; region < regionCount; ++region) {
+        if (!selfActivated(region)) {
+            latch(region);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// A region makes a diffusing signal; a latch records where the signal was
+// above a level; a readout that needs the latch on and the signal gone turns
+// its cell into that region (it activates the region and represses the two
+// others). A piece that lost the region thus regrows it where the signal used
+// to reach. The regions become latches first when they are not.
+bool Mutation::memoryMotif()
+{
+    const double draw = unit(random);
+    const int region = draw < 0.4 ? 0 : draw < 0.8 ? 2 : 1;
+    for (int r = 0; r < regionCount; ++r)
+        latch(r);
+    ModelProd* signal = appendProduct(true, true);
+    signal->ini = -1.0 - region;
+    signal->deg = clamp(around(0.1, 0.5), 0.005, 1.0);
+    signal->lim = signal->deg;
+    signal->dif = clamp(around(1.5, 0.4), 0.1, maxDif);
+    model.links.append(new ModelLink(region, signal->id, 0.5, clamp(around(4.0, 0.2), 1.0, 12.0), false));
+    ModelProd* memory = appendProduct(false, false);
+    memory->ini = 0.0;
+    memory->lim = 1.0;
+    memory->deg = 1.0;
+    if (!isDrugTarget(memory->id))
+        memory->dif = 0.0;
+    const double seen = clamp(around(0.07, 0.5), 1e-3, 0.9);
+    model.links.append(new ModelLink(memory->id, memory->id, 0.5, 6.0, false));
+    model.links.append(new ModelLink(signal->id, memory->id, seen, 8.0, false));
+    ModelProd* lost = appendProduct(false, false);
+    lost->ini = 0.0;
+    lost->lim = 1.0;
+    lost->deg = 1.0;
+    if (!isDrugTarget(lost->id))
+        lost->dif = 0.0;
+    model.links.append(new ModelLink(memory->id, lost->id, 0.5, 6.0, false));
+    model.links.append(new ModelLink(signal->id, lost->id, clamp(around(seen / 2.0, 0.3), 1e-4, 0.9), -8.0, true));
+    model.links.append(new ModelLink(lost->id, region, 0.5, 6.0, false));
+    for (int other = 0; other < regionCount; ++other) {
+        if (other != region)
+            model.links.append(new ModelLink(lost->id, other, 0.5, -6.0, true));
     }
     return true;
 }

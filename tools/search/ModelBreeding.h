@@ -35,8 +35,10 @@ public:
         MutualRepression,   // two products that repress each other
         RelayMotif,         // a chain of two new products onto a used one
         DuplicateProduct,   // a perturbed copy of a product with copies of its links
+        RegionLatches,      // head, trunk and tail hold themselves and repress each other
+        MemoryMotif,        // a latch records a region's signal; its loss re-specifies the cell
     };
-    static constexpr int operatorCount = int(Operator::DuplicateProduct) + 1;
+    static constexpr int operatorCount = int(Operator::MemoryMotif) + 1;
 
     // Products 0 to 3 are the anchors; ids 4 to fixedCount - 1 are the
     // treatment targets, the first drugCount of them those of the drugs

@@ -193,10 +193,15 @@ const CommandSpec& SearchCommand::command()
              QStringLiteral("the evaluator's fast mode (vectorised Hill terms;\n"
                             "errors within 1e-9 of the exact ones); OUT records it")},
             {QStringLiteral("--json"), QString(),
-             QStringLiteral("one JSON line per generation on stdout")},
+             QStringLiteral("one JSON line per generation on stdout; when IN\n"
+                            "has validation experiments (Search 2, never\n"
+                            "selected on), with the best model's validationError,\n"
+                            "validationReproduced and validationExperiments")},
             {QStringLiteral("--status"), QStringLiteral("OUT"),
              QStringLiteral("print what OUT holds so far (generation, evaluations,\n"
-                            "best error, reproduced experiments, the front) and end")},
+                            "best error, reproduced experiments, the validation\n"
+                            "error and reproduced experiments when OUT has\n"
+                            "Search 2, the front) and end")},
         };
         spec.epilogue = QStringLiteral(
             "\n"
@@ -256,6 +261,12 @@ int printStatus(const QString& path, QTextStream& out, QTextStream& err)
                .arg(status.bestComplexity)
                .arg(status.bestId);
     out << QStringLiteral("reproduced: %1 of %2 experiments\n").arg(status.reproduced).arg(status.experiments);
+    if (status.hasValidation) {
+        out << QStringLiteral("validation error: %1\n").arg(status.validationError, 0, 'g', 9);
+        out << QStringLiteral("validation reproduced: %1 of %2 experiments\n")
+                   .arg(status.validationReproduced)
+                   .arg(status.validationExperiments);
+    }
     out << QStringLiteral("front (error, complexity, id):\n");
     for (const SearchStatus::Point& point : status.front)
         out << QStringLiteral("  %1  %2  %3\n").arg(point.error, 0, 'g', 9).arg(point.complexity).arg(point.id);
@@ -321,6 +332,11 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
             line[QStringLiteral("experiments")] = report.experiments;
             line[QStringLiteral("bestId")] = report.bestId;
             line[QStringLiteral("stopped")] = report.stopped;
+            if (report.hasValidation) {
+                line[QStringLiteral("validationError")] = report.validationError;
+                line[QStringLiteral("validationReproduced")] = report.validationReproduced;
+                line[QStringLiteral("validationExperiments")] = report.validationExperiments;
+            }
             QJsonArray restarted;
             for (const int d : report.restarted)
                 restarted.append(d + 1);

@@ -78,6 +78,7 @@ private slots:
     void reportWritesThePageImagesAndCsv();
     void reportOfTheDoNothingModelMatchesItsOwnColumn();
     void reportShowsTheTenMostSensitive();
+    void reportShowsValidationBesideTraining();
     void sensitivityIsTheDirectEvaluation();
     void sensitivityLeavesOutUnusedProducts();
     void sensitivitySharesMergeToTheWhole_data();
@@ -207,6 +208,85 @@ void TestResearchCommands::reportShowsTheTenMostSensitive()
     QCOMPARE(section.count(QStringLiteral("<tr>")), 1 + 10);
     const QJsonArray rows = jsonOf(sensitivity.out).value(QStringLiteral("parameters")).toArray();
     QVERIFY(section.contains(rows.first().toObject().value(QStringLiteral("name")).toString().toHtmlEscaped()));
+}
+
+void TestResearchCommands::reportShowsValidationBesideTraining()
+{
+    const QString validated = QDir::current().absoluteFilePath(QStringLiteral("report-validated.dat"));
+    QFile::remove(validated);
+    QVERIFY(QFile::copy(dataset, validated));
+    QVERIFY(CliFixture::addValidationSearch(validated, {3, 2}));
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("report-validated"));
+    QDir(dir).removeRecursively();
+    const CliOutcome outcome = runCli({QStringLiteral("report"), validated, QStringLiteral("--out"), dir,
+                                       QStringLiteral("--threads"), QStringLiteral("2")});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+
+    // terms.csv: search 1's rows as before, then one "validation" row per
+    // validation experiment with evaluate's values, digit for digit.
+    const QJsonObject evaluated = jsonOf(runCli({QStringLiteral("evaluate"), validated, QStringLiteral("--json"),
+                                                 QStringLiteral("--validation")}).out);
+    const QJsonArray terms = evaluated.value(QStringLiteral("terms")).toArray();
+    const QJsonObject validation = evaluated.value(QStringLiteral("validation")).toObject();
+    const QJsonArray validationTerms = validation.value(QStringLiteral("terms")).toArray();
+    QCOMPARE(terms.size(), 7);
+    QCOMPARE(validationTerms.size(), 2);
+    QFile csv(QDir(dir).filePath(QStringLiteral("terms.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("kind,index,name,distance,lastStep,penalty,steps,term,reproduced,doNothingTerm"));
+    QCOMPARE(lines.size(), 1 + terms.size() + validationTerms.size());
+    for (int k = 0; k < terms.size(); ++k) {
+        const QStringList fields = csvFields(lines.at(1 + k));
+        QCOMPARE(fields.at(0), terms.at(k).toObject().value(QStringLiteral("kind")).toString());
+        QCOMPARE(fields.at(7).toDouble(), terms.at(k).toObject().value(QStringLiteral("distance")).toDouble()
+                                              + terms.at(k).toObject().value(QStringLiteral("penalty")).toDouble());
+    }
+    const QStringList names{QStringLiteral("Joined"), QStringLiteral("Cropped")};
+    for (int k = 0; k < validationTerms.size(); ++k) {
+        const QJsonObject term = validationTerms.at(k).toObject();
+        const QStringList fields = csvFields(lines.at(1 + terms.size() + k));
+        QCOMPARE(fields.size(), 10);
+        QCOMPARE(fields.at(0), QStringLiteral("validation"));
+        QCOMPARE(fields.at(1).toInt(), k);
+        QCOMPARE(fields.at(2), names.at(k));
+        QCOMPARE(fields.at(2), term.value(QStringLiteral("name")).toString());
+        QCOMPARE(fields.at(3).toDouble(), term.value(QStringLiteral("distance")).toDouble());
+        QCOMPARE(fields.at(4).toDouble(), term.value(QStringLiteral("lastStep")).toDouble());
+        QCOMPARE(fields.at(5).toDouble(), term.value(QStringLiteral("penalty")).toDouble());
+        QCOMPARE(fields.at(6).toInt(), term.value(QStringLiteral("steps")).toInt());
+        QCOMPARE(fields.at(7).toDouble(), fields.at(3).toDouble() + fields.at(5).toDouble());
+        QCOMPARE(fields.at(8), term.value(QStringLiteral("reproduced")).toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(fields.at(9).toDouble(), term.value(QStringLiteral("baseline")).toDouble());
+    }
+
+    // The page: the summary of both sets, then a section of the validation
+    // experiments with their pictures beside the page.
+    QFile page(QDir(dir).filePath(QStringLiteral("index.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const auto number17 = [](const QJsonValue& value) { return QString::number(value.toDouble(), 'g', 17); };
+    QVERIFY(html.contains(QStringLiteral("Error: <b>") + number17(evaluated.value(QStringLiteral("error")))));
+    const QString summary = QStringLiteral("Validation experiments (search: Validation; no search selects on them): "
+                                           "error <b>%1</b> (the do-nothing model: %2). Reproduced validation "
+                                           "experiments: <b>%3 of 2</b>.")
+                                .arg(number17(validation.value(QStringLiteral("error"))),
+                                     number17(validation.value(QStringLiteral("baselineError"))))
+                                .arg(validation.value(QStringLiteral("reproduced")).toInt());
+    QVERIFY2(html.contains(summary), qPrintable(summary));
+    const int start = html.indexOf(QStringLiteral("<h2>Validation experiments"));
+    QVERIFY(start > html.indexOf(QStringLiteral("<h2>Experiments</h2>")));
+    const QString section = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    QCOMPARE(section.count(QStringLiteral("<tr")), 1 + 2);
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(section.contains(QStringLiteral("<td class=\"name\">%1</td>").arg(names.at(k))));
+        for (const char* picture : {"piece", "piece-concentrations", "expected", "expected-drawing", "cells", "concentrations"}) {
+            const QString file = QStringLiteral("v%1-%2.png").arg(k + 1).arg(QLatin1String(picture));
+            QVERIFY2(section.contains(QStringLiteral("src=\"%1\"").arg(file)), qPrintable(file));
+            QVERIFY2(QFileInfo::exists(QDir(dir).filePath(file)), qPrintable(file));
+        }
+    }
 }
 
 void TestResearchCommands::sensitivityIsTheDirectEvaluation()

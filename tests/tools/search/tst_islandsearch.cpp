@@ -10,6 +10,8 @@
 #include "records/Individual.h"
 #include "records/Search.h"
 #include "records/TypeCatalogue.h"
+#include "sim/Evaluator.h"
+#include "sim/ValidationSearch.h"
 #include "tests/tools/search/SearchFixture.h"
 #include "tools/cli/DatasetChecker.h"
 
@@ -68,6 +70,7 @@ private slots:
     void resumeStartsAfreshFromWhatAKillLeft();
     void resumeSaysThatStartIsIgnored();
     void jsonLinesCarryTimeReproducedAndBest();
+    void validationOfTheBestInJsonAndStatus();
     void plainProgressLinesWithoutATerminal();
     void statusPrintsWhatOutHolds();
     void infoListsTheFront();
@@ -504,11 +507,90 @@ void TestIslandSearch::jsonLinesCarryTimeReproducedAndBest()
         QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
         QVERIFY(line[QStringLiteral("reproduced")].toInt() >= 0);
         QVERIFY(line[QStringLiteral("reproduced")].toInt() <= line[QStringLiteral("experiments")].toInt());
+        // IN has no validation experiments: no validation keys.
+        QVERIFY(!line.contains(QStringLiteral("validationError")));
+        QVERIFY(!line.contains(QStringLiteral("validationReproduced")));
     }
     // The last line's best is Individual 1 of OUT.
     const QJsonObject last = QJsonDocument::fromJson(lines.last().toUtf8()).object();
     QCOMPARE(last[QStringLiteral("bestId")].toInt(), scalar(&db, QStringLiteral("SELECT Parent1 FROM Individual WHERE Id = 1")).toInt());
     QCOMPARE(last[QStringLiteral("bestError")].toDouble(), scalar(&db, QStringLiteral("SELECT Error FROM Individual WHERE Id = 1")).toDouble());
+}
+
+void TestIslandSearch::validationOfTheBestInJsonAndStatus()
+{
+    // IN with search 2 naming two of its experiments.
+    const QString validated = QStringLiteral("validated-in.dat");
+    QFile::remove(validated);
+    QVERIFY(QFile::copy(in, validated));
+    QFile(validated).setPermissions(QFile(validated).permissions() | QFileDevice::WriteOwner);
+    QVERIFY(CliFixture::addValidationSearch(validated, {2, 3}));
+    // The JSON lines of the short search from IN into OUT, on two threads.
+    const auto jsonLines = [](const QString& from, const QString& into) {
+        QFile::remove(into);
+        const SearchOutcome outcome = runSearch(shortSearch(from, into) << QStringLiteral("--json")
+                                                                        << QStringLiteral("--threads")
+                                                                        << QStringLiteral("2"));
+        return outcome.status == 0 ? outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    };
+    const QString out = QStringLiteral("validated-out.dat");
+    const QStringList lines = jsonLines(validated, out);
+    const QStringList plainLines = jsonLines(in, QStringLiteral("unvalidated-out.dat"));
+
+    // The search selects on search 1 alone: the same individuals as without
+    // search 2, and every line as without it but for the validation keys.
+    const auto individuals = [](const QStringList& rows) {
+        return rows.filter(QRegularExpression(QStringLiteral("^Individual:")));
+    };
+    QCOMPARE(individuals(searchRows(out)), individuals(referenceRows));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(plainLines.size(), 3);
+    for (int g = 0; g < 3; ++g) {
+        QJsonObject shown = QJsonDocument::fromJson(lines[g].toUtf8()).object();
+        QJsonObject without = QJsonDocument::fromJson(plainLines[g].toUtf8()).object();
+        for (const char* measured : {"seconds", "evaluationsPerSecond", "time"}) {
+            shown.remove(QLatin1String(measured));
+            without.remove(QLatin1String(measured));
+        }
+        for (const char* added : {"validationError", "validationReproduced", "validationExperiments"})
+            QVERIFY(shown.take(QLatin1String(added)).isDouble());
+        QCOMPARE(shown, without);
+    }
+
+    // Each line's validation is that of its best individual on search 2.
+    DB db;
+    db.setReadOnly(true);
+    QCOMPARE(db.open(out), int(DB::Opened));
+    TypeCatalogue::reload(&db);
+    const std::unique_ptr<Search> validation = ValidationSearch::load(&db);
+    QVERIFY(validation);
+    Evaluator evaluator(validation.get());
+    QJsonObject line;
+    for (const QString& text : lines) {
+        line = QJsonDocument::fromJson(text.toUtf8()).object();
+        QCOMPARE(line[QStringLiteral("validationExperiments")].toInt(), 2);
+        const Individual best(line[QStringLiteral("bestId")].toInt(), &db);
+        QVERIFY(best.model());
+        QList<EvaluationTerm> terms;
+        const double sum = evaluator.calcError(*best.model(), std::numeric_limits<double>::infinity(), &terms);
+        QCOMPARE(line[QStringLiteral("validationError")].toDouble(),
+                 Evaluator::boundedError(sum, Evaluator::defaultMaxError));
+        int reproduced = 0;
+        int experiments = 0;
+        IslandSearch::countReproduced(terms, &reproduced, &experiments);
+        QCOMPARE(experiments, 2);
+        QCOMPARE(line[QStringLiteral("validationReproduced")].toInt(), reproduced);
+    }
+
+    // --status prints the last best's validation after its reproduced count.
+    const SearchOutcome status = runSearch({QStringLiteral("--status"), out});
+    QCOMPARE(status.status, 0);
+    const QStringList printed = status.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(printed.size() >= 7, qPrintable(status.out));
+    QCOMPARE(printed[4], QStringLiteral("validation error: %1").arg(line[QStringLiteral("validationError")].toDouble(), 0, 'g', 9));
+    QCOMPARE(printed[5], QStringLiteral("validation reproduced: %1 of 2 experiments")
+                             .arg(line[QStringLiteral("validationReproduced")].toInt()));
+    QCOMPARE(printed[6], QStringLiteral("front (error, complexity, id):"));
 }
 
 void TestIslandSearch::plainProgressLinesWithoutATerminal()

@@ -172,7 +172,8 @@ void TestModelBreeding::everyOperatorChangesItsParent_data()
         ModelBreeding::Operator::AddLink,          ModelBreeding::Operator::ToggleDiffusion,
         ModelBreeding::Operator::AddProduct,       ModelBreeding::Operator::SignalMotif,
         ModelBreeding::Operator::SwitchMotif,      ModelBreeding::Operator::MutualRepression,
-        ModelBreeding::Operator::RelayMotif,
+        ModelBreeding::Operator::RelayMotif,       ModelBreeding::Operator::RegionLatches,
+        ModelBreeding::Operator::MemoryMotif,
     };
     for (int op = 0; op < ModelBreeding::operatorCount; ++op) {
         const auto kind = ModelBreeding::Operator(op);
