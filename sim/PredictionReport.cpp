@@ -13,6 +13,7 @@
 #include "records/Search.h"
 #include "sim/MorphologyTranslator.h"
 #include "sim/SearchSimulator.h"
+#include "sim/TermRows.h"
 #include "sim/Worm.h"
 #include "sim/WormImages.h"
 
@@ -239,20 +240,6 @@ QString experimentRow(const EvaluationTerm& term, const EvaluationTerm* still, c
     return row + termCells(term, still);
 }
 
-// One line of terms.csv (see csv()).
-QString csvRow(const QString& kind, const EvaluationTerm& term, const EvaluationTerm* still)
-{
-    QString name = term.name;
-    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QStringList{kind, QString::number(term.index), QLatin1Char('"') + name + QLatin1Char('"'),
-                       number17(term.distance), number17(term.lastChange), number17(term.penalty),
-                       QString::number(term.steps), number17(term.value()),
-                       term.isReproduced() ? QStringLiteral("1") : QStringLiteral("0"),
-                       still ? number17(still->value()) : QString()}
-               .join(QLatin1Char(','))
-        + QLatin1Char('\n');
-}
-
 int reproducedIn(const QList<EvaluationTerm>& terms)
 {
     return int(std::count_if(terms.begin(), terms.end(),
@@ -398,14 +385,16 @@ int PredictionReport::validationExperiments() const
 
 QString PredictionReport::csv() const
 {
-    QString text = QStringLiteral("kind,index,name,distance,lastStep,penalty,steps,term,reproduced,doNothingTerm\n");
-    for (const EvaluationTerm& term : terms_) {
-        const EvaluationTerm* still = findTerm(doNothingTerms_, term.isExperiment, term.index);
-        text += csvRow(term.isExperiment ? QStringLiteral("experiment") : QStringLiteral("morphology"), term, still);
-    }
+    QString text = Csv::header(TermRows::csvColumns());
+    for (const EvaluationTerm& term : terms_)
+        text += Csv::row(TermRows::row(term, findTerm(doNothingTerms_, term.isExperiment, term.index)),
+                         TermRows::csvColumns());
     for (const EvaluationTerm& term : validationTerms()) {
-        if (term.isExperiment)
-            text += csvRow(QStringLiteral("validation"), term, findTerm(validationDoNothingTerms(), true, term.index));
+        if (!term.isExperiment)
+            continue;
+        OutputRow row = TermRows::row(term, findTerm(validationDoNothingTerms(), true, term.index));
+        row.set(QStringLiteral("kind"), OutputValue::word(QStringLiteral("validation")));
+        text += Csv::row(row, TermRows::csvColumns());
     }
     return text;
 }

@@ -73,8 +73,9 @@ public:
 
     // One header line, then one line per term in accumulation order:
     // kind,index,name,distance,lastStep,penalty,steps,term,reproduced,doNothingTerm
-    // with doubles in 17 significant digits; then one line per validation
-    // experiment of the kind "validation", index its place in that search.
+    // with doubles in 17 significant digits and the name in quotes (RFC 4180);
+    // then one line per validation experiment of the kind "validation", index
+    // its place in that search. Written by TermRows and the CSV writer.
     QString csv() const;
     // Writes dir/index.html, dir/terms.csv and the images beside them
     // (dir is made when missing). False with one sentence in error; a dir

@@ -145,5 +145,48 @@ bool isMarked(const QGraphicsItem* item)
 }
 #endif
 
+bool readCsv(const QString& text, QList<QStringList>* records)
+{
+    records->clear();
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c != QLatin1Char('"')) {
+                field += c;
+            } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == QLatin1Char('"')) {
+            if (!field.isEmpty() || wasQuoted)
+                return false; // a quote inside an unquoted field
+            quoted = wasQuoted = true;
+        } else if (c == QLatin1Char(',')) {
+            record.append(field);
+            field.clear();
+            wasQuoted = false;
+        } else if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))) {
+            if (c == QLatin1Char('\r'))
+                ++i;
+            record.append(field);
+            records->append(record);
+            record.clear();
+            field.clear();
+            wasQuoted = false;
+        } else {
+            if (wasQuoted)
+                return false; // text after a closing quote
+            field += c;
+        }
+    }
+    return !quoted && field.isEmpty() && record.isEmpty();
+}
+
 } // namespace test
 } // namespace Vermalia

@@ -53,5 +53,11 @@ void markItem(QGraphicsItem* item);
 // Whether item carries the mark of markItem(); false for null.
 bool isMarked(const QGraphicsItem* item);
 
+// The records of a CSV text by RFC 4180: fields between commas; a quoted
+// field may hold commas, line breaks and doubled quotes; a record ends with
+// a line feed, with or without a carriage return before it. False when a
+// quote is misplaced or the text does not end a record.
+bool readCsv(const QString& text, QList<QStringList>* records);
+
 } // namespace test
 } // namespace Vermalia

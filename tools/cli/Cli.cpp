@@ -3,6 +3,7 @@
 #include "api/CommandIO.h"
 #include "api/CommandDocs.h"
 #include "api/CommandTable.h"
+#include "api/OutputFormats.h"
 
 #include "db/DB.h"
 #include "db/FileWriting.h"
@@ -30,6 +31,7 @@
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
 #include "sim/SimulationLimits.h"
+#include "sim/TermRows.h"
 #include "sim/Simulator.h"
 #include "tools/cli/CliDataset.h"
 #include "api/OneLine.h"
@@ -50,7 +52,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
@@ -75,9 +76,10 @@ QString number17(double value)
     return QString::number(value, 'g', 17);
 }
 
+// A name from the dataset in info's listing, kept on its line.
 QString quotedName(const QString& name)
 {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    return QLatin1Char('"') + oneLine(name) + QLatin1Char('"');
 }
 
 QString actionLabel(const ManipulationAction* action)
@@ -166,7 +168,7 @@ int infoCommand(const ParsedCommand& arguments, CommandIO& io)
     if (!openDataset(dataset, arguments.file(), io))
         return Cli::Failure;
     const Search* search = dataset.search();
-    io.out << "search: " << search->name() << '\n';
+    io.out << "search: " << oneLine(search->name()) << '\n';
     if (const SimParams* p = search->simParams()) {
         io.out << "simulation parameters: " << quotedName(p->name) << " (Id " << p->id() << ")\n";
         io.out << "  DimX=" << p->dimX << " DimY=" << p->dimY << " Dt=" << QString::number(p->dt)
@@ -192,7 +194,7 @@ int infoCommand(const ParsedCommand& arguments, CommandIO& io)
             names.append(entry->experiment() ? entry->experiment()->name() : QStringLiteral("(missing experiment)"));
         io.out << "validation experiments (search 2, scored but never selected on): " << names.size() << '\n';
         for (int j = 0; j < names.size(); ++j)
-            io.out << "  " << j + 1 << ". " << names.at(j) << '\n';
+            io.out << "  " << j + 1 << ". " << oneLine(names.at(j)) << '\n';
     }
 
     const QList<SearchExperiment*>& experiments = search->experiments();
@@ -203,7 +205,7 @@ int infoCommand(const ParsedCommand& arguments, CommandIO& io)
             io.out << j + 1 << ". (missing experiment)\n";
             continue;
         }
-        io.out << j + 1 << ". " << experiment->name() << " (Id " << experiment->id() << ")\n";
+        io.out << j + 1 << ". " << oneLine(experiment->name()) << " (Id " << experiment->id() << ")\n";
         const Manipulation* manipulation = experiment->manipulation();
         if (manipulation) {
             io.out << "   manipulation: " << quotedName(manipulation->name()) << " (Id " << manipulation->id() << ")\n";
@@ -373,18 +375,13 @@ int evaluateCommand(const ParsedCommand& arguments, CommandIO& io)
         if (validation)
             object.insert(QStringLiteral("validation"),
                           ValidationSet::json(validationScore, evaluator.fastMode(), evaluator.threadCount()));
-        io.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+        io.out << Json::line(object);
     } else {
         io.out << "error: " << number17(error) << '\n';
-        io.out << "kind\tname\tdistance\tlast step\tpenalty\tsteps\treproduced\tbaseline\n";
-        for (int k = 0; k < terms.size(); ++k) {
-            const EvaluationTerm& term = terms.at(k);
-            io.out << (term.isExperiment ? "experiment" : "morphology") << '\t' << term.name << '\t'
-                << number17(term.distance) << '\t' << number17(term.lastChange) << '\t' << number17(term.penalty)
-                << '\t' << term.steps << '\t' << (EvaluationReport::reproduced(term) ? "yes" : "no") << '\t'
-                << (k < baselineTerms.size() ? number17(baselineTerms.at(k).distance + baselineTerms.at(k).penalty)
-                                             : QString()) << '\n';
-        }
+        io.out << Tsv::header(TermRows::textColumns());
+        for (int k = 0; k < terms.size(); ++k)
+            io.out << Tsv::row(TermRows::row(terms.at(k), k < baselineTerms.size() ? &baselineTerms.at(k) : nullptr),
+                               TermRows::textColumns());
         if (validation)
             ValidationSet::writeText(io.out, terms, baselineTerms, validationScore);
         io.out << "seconds: " << QString::number(validation ? totalSeconds : seconds, 'f', 3) << '\n';
@@ -648,6 +645,8 @@ CommandSpec evaluateCommandSpec()
         "above with the kind \"validation\", then the reproduced counts of both\n"
         "sets beside the do-nothing network's (\"reproduced: \", \"validation\n"
         "reproduced: \").\n"
+        "In a row a backslash, tab, line feed or carriage return of a name is\n"
+        "written \\\\, \\t, \\n or \\r, so every row is one line of tab-separated cells.\n"
         "\n")
                     .arg(EvaluationReport::baselineModelText());
     spec.optionColumn = 19;

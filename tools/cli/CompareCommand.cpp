@@ -1,12 +1,14 @@
 // vermalia-cli compare: the models of several datasets, experiment by
 // experiment.
 
+#include "api/OutputFormats.h"
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "records/Search.h"
 #include "sim/Evaluator.h"
 #include "sim/SearchSimulator.h"
 #include "sim/Sensitivity.h"
+#include "sim/TermRows.h"
 #include "tools/cli/CliDataset.h"
 #include "tools/cli/JointRobustness.h"
 #include "tools/cli/ResearchCommands.h"
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
@@ -55,6 +56,16 @@ QString validationCell(const ModelColumn& column, int value)
 QString usedOfAll(int used, int all)
 {
     return QStringLiteral("%1/%2").arg(used).arg(all);
+}
+
+// A model's cell of an experiment: its term with 6 significant digits and
+// "yes" or "no" for reproduced, or "-" when the model has no such term.
+OutputValue termCell(const EvaluationTerm* term)
+{
+    if (!term)
+        return OutputValue::word(QStringLiteral("-"));
+    return OutputValue::word(OutputValue::number(term->value(), 6).text() + QLatin1Char(' ')
+                             + OutputValue::flag(term->isReproduced()).text());
 }
 
 } // namespace
@@ -194,7 +205,7 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
             io.out << " - |";
         io.out << '\n';
         for (const ModelColumn& column : columns) {
-            io.out << "| " << column.name << " | " << column.products << " | " << column.links << " | "
+            io.out << "| " << Markdown::cell(column.name) << " | " << column.products << " | " << column.links << " | "
                    << column.complexity << " | " << QString::number(column.error, 'g', 6) << " | " << column.reproduced
                    << '/' << column.experiments.size() << " | " << column.reproducedBeyondBaseline << '/'
                    << column.experiments.size() << " |";
@@ -221,6 +232,7 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
                 object.insert(QStringLiteral("validation"), ValidationSet::json(column.validation, false, threads));
             models.append(object);
         }
+        const OutputColumns cellKeys = columnsOf({QStringLiteral("term"), QStringLiteral("reproduced")});
         QJsonArray rows;
         for (const QString& name : experiments) {
             QJsonArray terms;
@@ -229,11 +241,7 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
                     terms.append(QJsonValue());
                     continue;
                 }
-                const EvaluationTerm& term = column.terms[name];
-                QJsonObject cell;
-                cell.insert(QStringLiteral("term"), term.value());
-                cell.insert(QStringLiteral("reproduced"), term.isReproduced());
-                terms.append(cell);
+                terms.append(Json::object(TermRows::row(column.terms[name]), cellKeys));
             }
             QJsonObject row;
             row.insert(QStringLiteral("name"), name);
@@ -244,33 +252,29 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
         object.insert(QStringLiteral("sameExperiments"), same);
         object.insert(QStringLiteral("models"), models);
         object.insert(QStringLiteral("experiments"), rows);
-        io.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+        io.out << Json::line(object);
     } else {
         if (!same)
             io.out << "The models were evaluated on different experiments; a missing term reads \"-\".\n";
-        io.out << "experiment";
+        QList<OutputValue> header{OutputValue::word(QStringLiteral("experiment"))};
         for (const ModelColumn& column : columns)
-            io.out << '\t' << column.name;
-        io.out << '\n';
+            header.append(OutputValue::name(column.name));
+        io.out << Tsv::line(header);
         for (const QString& name : experiments) {
-            io.out << name;
+            QList<OutputValue> cells{OutputValue::name(name)};
             for (const ModelColumn& column : columns) {
-                if (!column.terms.contains(name)) {
-                    io.out << "\t-";
-                    continue;
-                }
-                const EvaluationTerm& term = column.terms[name];
-                io.out << '\t' << QString::number(term.value(), 'g', 6) << (term.isReproduced() ? " yes" : " no");
+                const auto found = column.terms.constFind(name);
+                cells.append(termCell(found == column.terms.constEnd() ? nullptr : &*found));
             }
-            io.out << '\n';
+            io.out << Tsv::line(cells);
         }
-        io.out << "error";
-        for (const ModelColumn& column : columns)
-            io.out << '\t' << QString::number(column.error, 'g', 17);
-        io.out << "\nreproduced";
-        for (const ModelColumn& column : columns)
-            io.out << '\t' << column.reproduced << '/' << column.experiments.size();
-        io.out << '\n';
+        QList<OutputValue> errors{OutputValue::word(QStringLiteral("error"))};
+        QList<OutputValue> reproduced{OutputValue::word(QStringLiteral("reproduced"))};
+        for (const ModelColumn& column : columns) {
+            errors.append(OutputValue::number(column.error));
+            reproduced.append(OutputValue::word(usedOfAll(column.reproduced, int(column.experiments.size()))));
+        }
+        io.out << Tsv::line(errors) << Tsv::line(reproduced);
         if (std::any_of(columns.begin(), columns.end(), [](const ModelColumn& column) { return column.hasValidation; })) {
             // The validation experiments below, matched by row: every
             // bundled file holds the same ones.
@@ -282,30 +286,27 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
                 }
             }
             for (const QString& name : names) {
-                io.out << "validation: " << name;
+                QList<OutputValue> cells{OutputValue::name(QStringLiteral("validation: ") + name)};
                 for (const ModelColumn& column : columns) {
                     const auto found = std::find_if(column.validation.terms.begin(), column.validation.terms.end(),
                                                     [&](const EvaluationTerm& term) {
                                                         return term.isExperiment && term.name == name;
                                                     });
-                    if (found == column.validation.terms.end())
-                        io.out << "\t-";
-                    else
-                        io.out << '\t' << QString::number(found->value(), 'g', 6)
-                               << (found->isReproduced() ? " yes" : " no");
+                    cells.append(termCell(found == column.validation.terms.end() ? nullptr : &*found));
                 }
-                io.out << '\n';
+                io.out << Tsv::line(cells);
             }
-            io.out << "validation error";
-            for (const ModelColumn& column : columns)
-                io.out << '\t' << (column.hasValidation ? QString::number(column.validation.error, 'g', 17) : QStringLiteral("-"));
-            io.out << "\nvalidation reproduced";
-            for (const ModelColumn& column : columns)
-                io.out << '\t' << validationCell(column, column.validation.reproduced);
-            io.out << "\nvalidation baseline reproduced";
-            for (const ModelColumn& column : columns)
-                io.out << '\t' << validationCell(column, column.validation.baselineReproduced);
-            io.out << '\n';
+            QList<OutputValue> validationErrors{OutputValue::word(QStringLiteral("validation error"))};
+            QList<OutputValue> validationReproduced{OutputValue::word(QStringLiteral("validation reproduced"))};
+            QList<OutputValue> baselineReproduced{OutputValue::word(QStringLiteral("validation baseline reproduced"))};
+            for (const ModelColumn& column : columns) {
+                validationErrors.append(column.hasValidation ? OutputValue::number(column.validation.error)
+                                                             : OutputValue::word(QStringLiteral("-")));
+                validationReproduced.append(OutputValue::word(validationCell(column, column.validation.reproduced)));
+                baselineReproduced.append(
+                    OutputValue::word(validationCell(column, column.validation.baselineReproduced)));
+            }
+            io.out << Tsv::line(validationErrors) << Tsv::line(validationReproduced) << Tsv::line(baselineReproduced);
         }
     }
     io.out.flush();
@@ -333,6 +334,8 @@ CommandSpec compareCommandSpec()
         "(search 2, on which no search selects), their terms follow, each row\n"
         "named \"validation: \" and the experiment, then the validation error and\n"
         "the reproduced counts of the model and of the network that does nothing.\n"
+        "The cells are tab-separated; a backslash, tab, line feed or carriage\n"
+        "return of a name is written \\\\, \\t, \\n or \\r.\n"
         "\n");
     spec.optionColumn = 16;
     spec.options = {

@@ -2,6 +2,7 @@
 
 #include "model/Model.h"
 #include "model/ModelTextCheck.h"
+#include "sim/TermRows.h"
 
 #include <QJsonArray>
 
@@ -12,17 +13,8 @@ namespace EvaluationReport {
 QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds, bool fast, int threads)
 {
     QJsonArray rows;
-    for (const EvaluationTerm& term : terms) {
-        QJsonObject row;
-        row.insert(QStringLiteral("kind"), term.isExperiment ? QStringLiteral("experiment") : QStringLiteral("morphology"));
-        row.insert(QStringLiteral("index"), term.index);
-        row.insert(QStringLiteral("name"), term.name);
-        row.insert(QStringLiteral("distance"), term.distance);
-        row.insert(QStringLiteral("lastStep"), term.lastChange);
-        row.insert(QStringLiteral("penalty"), term.penalty);
-        row.insert(QStringLiteral("steps"), term.steps);
-        rows.append(row);
-    }
+    for (const EvaluationTerm& term : terms)
+        rows.append(Json::object(TermRows::row(term), TermRows::jsonColumns()));
     QJsonObject object;
     object.insert(QStringLiteral("error"), error);
     object.insert(QStringLiteral("terms"), rows);
@@ -57,9 +49,8 @@ void addBaseline(QJsonObject* object, const QList<EvaluationTerm>& terms, const 
     QJsonArray rows = object->value(QStringLiteral("terms")).toArray();
     for (int k = 0; k < rows.size() && k < terms.size(); ++k) {
         QJsonObject row = rows.at(k).toObject();
-        row.insert(QStringLiteral("reproduced"), reproduced(terms.at(k)));
-        if (k < baseline.size())
-            row.insert(QStringLiteral("baseline"), baseline.at(k).distance + baseline.at(k).penalty);
+        Json::insert(&row, TermRows::row(terms.at(k), k < baseline.size() ? &baseline.at(k) : nullptr),
+                     TermRows::jsonVerdictColumns());
         rows.replace(k, row);
     }
     object->insert(QStringLiteral("terms"), rows);

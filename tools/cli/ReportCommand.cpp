@@ -125,7 +125,8 @@ CommandSpec reportCommandSpec()
         "training ones.\n"
         "terms.csv has one row per term in the order they are added up: kind, index,\n"
         "name, distance, lastStep, penalty, steps, term, reproduced (1 or 0) and\n"
-        "doNothingTerm, the numbers with 17 significant digits; then one row per\n"
+        "doNothingTerm, the numbers with 17 significant digits, the name always in\n"
+        "quotes (a quote in it doubled, as RFC 4180 has it); then one row per\n"
         "validation experiment with the kind \"validation\" and its index in search 2.\n"
         "\n");
     spec.optionColumn = 21;

@@ -1,6 +1,7 @@
 // vermalia-cli robustness: every parameter of Individual 1's model moved
 // together by log-normal noise, draw after draw.
 
+#include "api/OutputFormats.h"
 #include "cluster/Cluster.h"
 #include "model/Model.h"
 #include "records/Individual.h"
@@ -10,12 +11,10 @@
 #include "tools/cli/ResearchCommands.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
-#include <cmath>
 
 namespace Vermalia {
 
@@ -26,9 +25,23 @@ QString number17(double value)
     return QString::number(value, 'g', 17);
 }
 
-QJsonValue finite(double value)
+OutputRow drawRow(int draw, const JointRobustness::Draw& values)
 {
-    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+    OutputRow row;
+    row.set(QStringLiteral("draw"), OutputValue::whole(draw))
+        .set(QStringLiteral("kept"), OutputValue::whole(values.kept))
+        .set(QStringLiteral("reproduced"), OutputValue::whole(values.reproduced))
+        .set(QStringLiteral("error"), OutputValue::number(values.error));
+    return row;
+}
+
+OutputRow productRow(const JointRobustness::Product& product)
+{
+    OutputRow row;
+    row.set(QStringLiteral("product"), OutputValue::whole(product.id))
+        .set(QStringLiteral("kept"), OutputValue::whole(product.kept))
+        .set(QStringLiteral("error"), OutputValue::number(product.error));
+    return row;
 }
 
 } // namespace
@@ -103,22 +116,14 @@ int robustnessCommand(const ParsedCommand& arguments, CommandIO& io)
 
     const int experiments = robustness.experimentTerms();
     if (arguments.has(QStringLiteral("--json"))) {
+        const OutputColumns drawKeys = columnsOf({QStringLiteral("kept"), QStringLiteral("reproduced"), QStringLiteral("error")});
         QJsonArray rows;
-        for (const JointRobustness::Draw& draw : robustness.draws()) {
-            QJsonObject object;
-            object.insert(QStringLiteral("kept"), draw.kept);
-            object.insert(QStringLiteral("reproduced"), draw.reproduced);
-            object.insert(QStringLiteral("error"), finite(draw.error));
-            rows.append(object);
-        }
+        for (int d = 0; d < robustness.draws().size(); ++d)
+            rows.append(Json::object(drawRow(d + 1, robustness.draws().at(d)), drawKeys));
+        const OutputColumns productKeys = columnsOf({QStringLiteral("product"), QStringLiteral("kept"), QStringLiteral("error")});
         QJsonArray products;
-        for (const JointRobustness::Product& product : robustness.weakest()) {
-            QJsonObject object;
-            object.insert(QStringLiteral("product"), product.id);
-            object.insert(QStringLiteral("kept"), product.kept);
-            object.insert(QStringLiteral("error"), finite(product.error));
-            products.append(object);
-        }
+        for (const JointRobustness::Product& product : robustness.weakest())
+            products.append(Json::object(productRow(product), productKeys));
         QJsonObject object;
         object.insert(QStringLiteral("error"), robustness.baseError());
         object.insert(QStringLiteral("reproduced"), robustness.baseReproduced());
@@ -129,25 +134,27 @@ int robustnessCommand(const ParsedCommand& arguments, CommandIO& io)
         object.insert(QStringLiteral("meanKept"), robustness.meanKept());
         object.insert(QStringLiteral("worstDraw"), robustness.worstDraw() + 1);
         object.insert(QStringLiteral("weakest"), products);
-        io.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+        io.out << Json::line(object);
     } else {
         io.out << "error: " << number17(robustness.baseError()) << '\n';
         io.out << "reproduced: " << robustness.baseReproduced() << " of " << experiments << '\n';
         io.out << "sigma: " << QString::number(sigma) << ", seed: " << seed << '\n';
-        io.out << "draw\tkept\treproduced\terror\n";
-        for (int d = 0; d < robustness.draws().size(); ++d) {
-            const JointRobustness::Draw& draw = robustness.draws().at(d);
-            io.out << d + 1 << '\t' << draw.kept << '\t' << draw.reproduced << '\t' << number17(draw.error) << '\n';
-        }
+        const OutputColumns drawColumns = columnsOf({QStringLiteral("draw"), QStringLiteral("kept"),
+                                                     QStringLiteral("reproduced"), QStringLiteral("error")});
+        io.out << Tsv::header(drawColumns);
+        for (int d = 0; d < robustness.draws().size(); ++d)
+            io.out << Tsv::row(drawRow(d + 1, robustness.draws().at(d)), drawColumns);
         io.out << "mean kept: " << QString::number(robustness.meanKept(), 'f', 2) << " of "
                << robustness.baseReproduced() << '\n';
         io.out << "weakest products (draw " << robustness.worstDraw() + 1 << " on one product at a time):";
+        const OutputColumns productColumns =
+            columnsOf({QStringLiteral("product"), QStringLiteral("kept"), QStringLiteral("error")});
         if (robustness.weakest().isEmpty())
             io.out << " none\n";
         else
-            io.out << "\nproduct\tkept\terror\n";
+            io.out << '\n' << Tsv::header(productColumns);
         for (const JointRobustness::Product& product : robustness.weakest())
-            io.out << product.id << '\t' << product.kept << '\t' << number17(product.error) << '\n';
+            io.out << Tsv::row(productRow(product), productColumns);
     }
     io.out.flush();
     return 0;

@@ -1,6 +1,7 @@
 // vermalia-cli sensitivity: each parameter of Individual 1's model nudged
 // both ways.
 
+#include "api/OutputFormats.h"
 #include "cluster/Cluster.h"
 #include "model/Model.h"
 #include "records/Individual.h"
@@ -10,12 +11,10 @@
 #include "tools/cli/ResearchCommands.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
-#include <cmath>
 
 namespace Vermalia {
 
@@ -24,6 +23,44 @@ namespace {
 QString number17(double value)
 {
     return QString::number(value, 'g', 17);
+}
+
+// One parameter's row: "name", "value", "errorLow", "errorHigh",
+// "reproducedLow", "reproducedHigh" and "effect".
+OutputRow parameterRow(const Sensitivity::Row& row)
+{
+    OutputRow values;
+    values.set(QStringLiteral("name"), OutputValue::name(row.parameter.name))
+        .set(QStringLiteral("value"), OutputValue::number(row.parameter.value))
+        .set(QStringLiteral("errorLow"), OutputValue::number(row.errorLow))
+        .set(QStringLiteral("errorHigh"), OutputValue::number(row.errorHigh))
+        .set(QStringLiteral("reproducedLow"), OutputValue::whole(row.reproducedLow))
+        .set(QStringLiteral("reproducedHigh"), OutputValue::whole(row.reproducedHigh))
+        .set(QStringLiteral("effect"), OutputValue::number(row.effect));
+    return values;
+}
+
+const OutputColumns& textColumns()
+{
+    static const OutputColumns columns{
+        {QStringLiteral("parameter"), QStringLiteral("name")},
+        {QStringLiteral("value"), QStringLiteral("value")},
+        {QStringLiteral("error lowered"), QStringLiteral("errorLow")},
+        {QStringLiteral("error raised"), QStringLiteral("errorHigh")},
+        {QStringLiteral("reproduced lowered"), QStringLiteral("reproducedLow")},
+        {QStringLiteral("reproduced raised"), QStringLiteral("reproducedHigh")},
+        {QStringLiteral("effect"), QStringLiteral("effect")},
+    };
+    return columns;
+}
+
+const OutputColumns& jsonColumns()
+{
+    static const OutputColumns columns =
+        columnsOf({QStringLiteral("name"), QStringLiteral("value"), QStringLiteral("errorLow"),
+                   QStringLiteral("errorHigh"), QStringLiteral("reproducedLow"), QStringLiteral("reproducedHigh"),
+                   QStringLiteral("effect")});
+    return columns;
 }
 
 // Every rank's results into sensitivity's rows. False when MPI fails.
@@ -104,33 +141,21 @@ int sensitivityCommand(const ParsedCommand& arguments, CommandIO& io)
 
     if (arguments.has(QStringLiteral("--json"))) {
         QJsonArray rows;
-        for (const Sensitivity::Row& row : sensitivity.rows()) {
-            QJsonObject object;
-            object.insert(QStringLiteral("name"), row.parameter.name);
-            object.insert(QStringLiteral("value"), row.parameter.value);
-            object.insert(QStringLiteral("errorLow"), row.errorLow);
-            object.insert(QStringLiteral("errorHigh"), row.errorHigh);
-            object.insert(QStringLiteral("reproducedLow"), row.reproducedLow);
-            object.insert(QStringLiteral("reproducedHigh"), row.reproducedHigh);
-            object.insert(QStringLiteral("effect"), std::isfinite(row.effect) ? QJsonValue(row.effect) : QJsonValue());
-            rows.append(object);
-        }
+        for (const Sensitivity::Row& row : sensitivity.rows())
+            rows.append(Json::object(parameterRow(row), jsonColumns()));
         QJsonObject object;
         object.insert(QStringLiteral("error"), sensitivity.baseError());
         object.insert(QStringLiteral("reproduced"), sensitivity.baseReproduced());
         object.insert(QStringLiteral("experiments"), sensitivity.experimentTerms());
         object.insert(QStringLiteral("rel"), rel);
         object.insert(QStringLiteral("parameters"), rows);
-        io.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+        io.out << Json::line(object);
     } else {
         io.out << "error: " << number17(sensitivity.baseError()) << '\n';
         io.out << "reproduced: " << sensitivity.baseReproduced() << " of " << sensitivity.experimentTerms() << '\n';
-        io.out << "parameter\tvalue\terror lowered\terror raised\treproduced lowered\treproduced raised\teffect\n";
-        for (const Sensitivity::Row& row : sensitivity.rows()) {
-            io.out << row.parameter.name << '\t' << number17(row.parameter.value) << '\t' << number17(row.errorLow)
-                   << '\t' << number17(row.errorHigh) << '\t' << row.reproducedLow << '\t' << row.reproducedHigh << '\t'
-                   << number17(row.effect) << '\n';
-        }
+        io.out << Tsv::header(textColumns());
+        for (const Sensitivity::Row& row : sensitivity.rows())
+            io.out << Tsv::row(parameterRow(row), textColumns());
     }
     io.out.flush();
     return 0;

@@ -1,5 +1,6 @@
 #include "tools/cli/TreatmentMapping.h"
 
+#include "api/OneLine.h"
 #include "model/Model.h"
 
 namespace Vermalia {
@@ -26,7 +27,7 @@ const QList<Treatment>& bundled()
 QString label(const Treatment& treatment)
 {
     return QStringLiteral("%1 \"%2\"").arg(treatment.isDrug ? QStringLiteral("drug") : QStringLiteral("RNAi"),
-                                           treatment.name);
+                                           oneLine(treatment.name));
 }
 
 QStringList infoLines(const QList<Treatment>& treatments, const QList<int>& productIds)

@@ -3,6 +3,7 @@
 #include "model/Model.h"
 #include "records/Search.h"
 #include "sim/Sensitivity.h"
+#include "sim/TermRows.h"
 #include "tools/cli/EvaluationReport.h"
 
 #include <QJsonArray>
@@ -88,16 +89,14 @@ int experimentCount(const QList<EvaluationTerm>& terms)
 void writeText(QTextStream& out, const QList<EvaluationTerm>& training, const QList<EvaluationTerm>& trainingBaseline,
                const Score& validation)
 {
-    const auto number17 = [](double value) { return QString::number(value, 'g', 17); };
-    out << "validation error: " << number17(validation.error) << '\n';
+    out << "validation error: " << QString::number(validation.error, 'g', 17) << '\n';
     for (int k = 0; k < validation.terms.size(); ++k) {
         const EvaluationTerm& term = validation.terms.at(k);
         if (!term.isExperiment)
             continue;
-        out << "validation\t" << term.name << '\t' << number17(term.distance) << '\t' << number17(term.lastChange)
-            << '\t' << number17(term.penalty) << '\t' << term.steps << '\t' << (term.isReproduced() ? "yes" : "no")
-            << '\t'
-            << (k < validation.baseline.size() ? number17(validation.baseline.at(k).value()) : QString()) << '\n';
+        OutputRow row = TermRows::row(term, k < validation.baseline.size() ? &validation.baseline.at(k) : nullptr);
+        row.set(QStringLiteral("kind"), OutputValue::word(QStringLiteral("validation")));
+        out << Tsv::row(row, TermRows::textColumns());
     }
     const int trained = experimentCount(training);
     out << "reproduced: " << reproducedExperiments(training) << " of " << trained << ", baseline "
