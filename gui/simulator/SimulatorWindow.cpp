@@ -31,6 +31,7 @@
 #include "sim/Evaluator.h"
 #include "sim/ExperimentRun.h"
 #include "sim/PredictionReport.h"
+#include "sim/ValidationSearch.h"
 #include "sim/SearchSimulator.h"
 #include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
@@ -745,6 +746,7 @@ void SimulatorWindow::cancelBackgroundTask()
     evaluator.reset();
     evaluatedModel.reset();
     report.reset();
+    reportValidation.reset();
 }
 
 void SimulatorWindow::done(int result)
@@ -781,6 +783,8 @@ void SimulatorWindow::saveAllPredictions()
     cancelBackgroundTask();
     reportFolder = folder;
     report = std::make_unique<PredictionReport>(search, *model, windowTitle());
+    reportValidation = ValidationSearch::load(db);
+    report->setValidation(reportValidation.get());
     report->setThreadCount(SearchSimulator::defaultThreadCount());
     PredictionReport* work = report.get();
     task = std::make_unique<BackgroundTask>(tr("Save all predictions"), tr("Simulating every experiment..."),
@@ -794,6 +798,7 @@ void SimulatorWindow::saveAllPredictions()
 void SimulatorWindow::reportFinished()
 {
     task.release()->deleteLater();
+    const std::unique_ptr<Search> validation = std::move(reportValidation);
     const std::unique_ptr<PredictionReport> written = std::move(report);
     QString error = reportError;
     // The images and the page are drawn here, on the GUI thread.

@@ -250,6 +250,9 @@ private:
     std::unique_ptr<Model> evaluatedModel;
     double evaluatedError = 0.0;
     QElapsedTimer evaluationClock;
+    // The dataset's validation experiments while a report is made (null when
+    // it has none); declared first, so the report goes before them.
+    std::unique_ptr<Search> reportValidation;
     std::unique_ptr<PredictionReport> report;
     QString reportFolder;
     QString reportError;

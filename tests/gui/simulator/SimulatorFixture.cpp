@@ -141,6 +141,8 @@ bool writeSimulatorDataset(const QString& path, const SimulatorDatasetParams& pa
         Search empty;
         empty.setName(QStringLiteral("Search without experiments"));
         empty.setSimParams(new SimParams(*sim, false));
+        if (params.validation)
+            empty.addExperiment(experiment(QStringLiteral("Held out"), decapitation(&db), wildType()));
         ok = empty.submit(&db) == 2 && ok;
     }
     {

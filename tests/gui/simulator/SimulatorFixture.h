@@ -27,6 +27,9 @@ struct SimulatorDatasetParams
     int finalGrowthNumSteps = 10;
     int numMorphogens = 3;
     QString model;
+    // Search 2 holds one experiment, "Held out" (the validation experiments),
+    // instead of none.
+    bool validation = false;
 };
 
 // Head, trunk and tail keep themselves up from their morphology fields; a

@@ -134,6 +134,7 @@ private slots:
     void workBesideTheWindowStopsOnlyWhenAsked_data();
     void workBesideTheWindowStopsOnlyWhenAsked();
     void saveAllPredictionsWritesTheReport();
+    void savedPredictionsShowTheValidationExperiments();
     void recordedMovieHoldsEveryShownFrame_data();
     void recordedMovieHoldsEveryShownFrame();
     void speedLabel_data();
@@ -611,6 +612,28 @@ void TestSimulatorWindow::workBesideTheWindowStopsOnlyWhenAsked()
     }
     if (window->isRunning())
         window->startStopSim();
+}
+
+// A dataset with validation experiments (search 2) gets them in the page
+// beside the search's own, as vermalia-cli report shows them.
+void TestSimulatorWindow::savedPredictionsShowTheValidationExperiments()
+{
+    test::SimulatorDatasetParams params;
+    params.validation = true;
+    writeDataset(params);
+    test::OpenedModel opened(datasetPath);
+    auto window = openWindow(opened);
+    QTemporaryDir folder;
+    test::FileChoices choices({folder.path()});
+    test::MessageBoxCatcher catcher;
+    window->saveAllPredictionsAction->trigger();
+    QTRY_COMPARE(catcher.boxes().size(), 1);
+    QCOMPARE(catcher.boxes().first().icon, QMessageBox::Information);
+    QFile page(QDir(folder.path()).filePath(QStringLiteral("index.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    QVERIFY(html.contains(QStringLiteral("<h2>Validation experiments (no search selects on them)</h2>")));
+    QVERIFY(html.contains(QStringLiteral("Held out")));
 }
 
 void TestSimulatorWindow::saveAllPredictionsWritesTheReport()
