@@ -39,10 +39,11 @@
 #include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
-#include "tools/cli/CliDataset.h"
-#include "tools/cli/CliText.h"
-#include "tools/cli/EvaluationReport.h"
-#include "tools/cli/ValidationSet.h"
+#include "api/OneLine.h"
+#include "session/CliDataset.h"
+#include "session/Evaluation.h"
+#include "session/EvaluationReport.h"
+#include "session/ValidationSet.h"
 
 #include <QGuiApplication>
 #include <QDir>
@@ -50,8 +51,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -810,9 +809,11 @@ py::object termsFrame(const PyEvaluation& evaluation)
     return pandas.attr("DataFrame")(termsArray(evaluation));
 }
 
-// The object "vermalia-cli evaluate --json" prints, as plain dicts and lists,
-// written by the command line's own writer. The baseline terms are given as
-// their values (distance plus penalty), which is all the writer reads of them.
+// The object "vermalia-cli evaluate --json" prints, as plain dicts and lists
+// made from the same typed result (session/Evaluation.h): a number is a
+// float (None when not finite, as JSON's null), a whole number an int, a
+// flag a bool, a word or a name a str. The baseline terms are given as their
+// values (distance plus penalty), which is all the result reads of them.
 void splitTerms(const PyTerms& given, QList<EvaluationTerm>* terms, QList<EvaluationTerm>* baseline)
 {
     for (const std::shared_ptr<PyTerm>& term : given) {
@@ -825,14 +826,58 @@ void splitTerms(const PyTerms& given, QList<EvaluationTerm>* terms, QList<Evalua
     }
 }
 
+py::object outputValue(const OutputValue& value)
+{
+    switch (value.kind()) {
+    case OutputValue::Missing:
+        break;
+    case OutputValue::Number: {
+        const QJsonValue number = value.json();
+        return number.isDouble() ? py::object(py::float_(number.toDouble())) : py::object(py::none());
+    }
+    case OutputValue::Whole:
+        return py::int_(value.json().toVariant().toLongLong());
+    case OutputValue::Flag:
+        return py::bool_(value.truth());
+    case OutputValue::Word:
+    case OutputValue::Name:
+        return py::str(text(value.text()));
+    }
+    return py::none();
+}
+
+py::dict rowDict(const OutputRow& row)
+{
+    py::dict dict;
+    for (const QPair<QString, OutputValue>& entry : row.values()) {
+        if (!entry.second.isMissing())
+            dict[py::str(text(entry.first))] = outputValue(entry.second);
+    }
+    return dict;
+}
+
+py::dict treeDict(const ResultTree& tree)
+{
+    py::dict dict = rowDict(tree.values);
+    for (const QPair<QString, QList<OutputRow>>& list : tree.lists) {
+        py::list rows;
+        for (const OutputRow& row : list.second)
+            rows.append(rowDict(row));
+        dict[py::str(text(list.first))] = rows;
+    }
+    for (const std::pair<QString, ResultTree>& child : tree.children)
+        dict[py::str(text(child.first))] = treeDict(child.second);
+    return dict;
+}
+
 py::object evaluationDict(const PyEvaluation& evaluation)
 {
-    QList<EvaluationTerm> terms;
-    QList<EvaluationTerm> baseline;
-    splitTerms(evaluation.terms, &terms, &baseline);
-    QJsonObject report = EvaluationReport::json(evaluation.error, terms, evaluation.seconds, evaluation.fast,
-                                                evaluation.threads);
-    EvaluationReport::addBaseline(&report, terms, baseline);
+    Evaluation result;
+    result.error = evaluation.error;
+    splitTerms(evaluation.terms, &result.terms, &result.baseline);
+    result.seconds = evaluation.seconds;
+    result.fast = evaluation.fast;
+    result.threads = evaluation.threads;
     if (const std::optional<PyValidation>& v = evaluation.validation) {
         ValidationSet::Score score;
         score.error = v->error;
@@ -841,10 +886,9 @@ py::object evaluationDict(const PyEvaluation& evaluation)
         score.baselineError = v->baselineError;
         score.baselineReproduced = v->baselineReproduced;
         splitTerms(v->terms, &score.terms, &score.baseline);
-        report.insert(QStringLiteral("validation"), ValidationSet::json(score, evaluation.fast, evaluation.threads));
+        result.validation = std::move(score);
     }
-    const QByteArray json = QJsonDocument(report).toJson(QJsonDocument::Compact);
-    return py::module_::import("json").attr("loads")(py::str(json.constData(), size_t(json.size())));
+    return treeDict(result.tree());
 }
 
 // Pickled states: plain tuples, so results travel back from process pools.

@@ -9,10 +9,10 @@
 #include "sim/SearchSimulator.h"
 #include "sim/Sensitivity.h"
 #include "sim/TermRows.h"
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
 #include "tools/cli/JointRobustness.h"
 #include "tools/cli/ResearchCommands.h"
-#include "tools/cli/ValidationSet.h"
+#include "session/ValidationSet.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -229,7 +229,7 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
             object.insert(QStringLiteral("reproduced"), column.reproduced);
             object.insert(QStringLiteral("experiments"), column.experiments.size());
             if (column.hasValidation)
-                object.insert(QStringLiteral("validation"), ValidationSet::json(column.validation, false, threads));
+                object.insert(QStringLiteral("validation"), ValidationSet::json(column.validation));
             models.append(object);
         }
         const OutputColumns cellKeys = columnsOf({QStringLiteral("term"), QStringLiteral("reproduced")});
