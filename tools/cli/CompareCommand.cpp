@@ -10,6 +10,7 @@
 #include "sim/Sensitivity.h"
 #include "sim/TermRows.h"
 #include "session/CliDataset.h"
+#include "session/Comparison.h"
 #include "tools/cli/JointRobustness.h"
 #include "tools/cli/ResearchCommands.h"
 #include "session/ValidationSet.h"
@@ -26,26 +27,6 @@
 namespace Vermalia {
 
 namespace {
-
-struct ModelColumn
-{
-    QString name;
-    QString file;
-    double error = 0.0;
-    int reproduced = 0;
-    QStringList experiments; // experiment terms' names, in search order
-    QHash<QString, EvaluationTerm> terms;
-    QString products, links, complexity; // "used/all"
-    // The do-nothing network on the same experiments (--markdown only).
-    double baselineError = 0.0;
-    int baselineReproduced = 0;
-    int reproducedBeyondBaseline = 0; // reproduced here, not by the do-nothing network
-    // Search 2's validation experiments, when the file has them.
-    bool hasValidation = false;
-    ValidationSet::Score validation;
-    // Joint robustness (--robustness only): the mean kept experiments.
-    double meanKept = 0.0;
-};
 
 QString validationCell(const ModelColumn& column, int value)
 {
