@@ -39,10 +39,11 @@
 #include "sim/SimulationLimits.h"
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
-#include "tools/cli/CliDataset.h"
-#include "tools/cli/CliText.h"
-#include "tools/cli/EvaluationReport.h"
-#include "tools/cli/ValidationSet.h"
+#include "api/OneLine.h"
+#include "session/CliDataset.h"
+#include "session/Evaluation.h"
+#include "session/EvaluationReport.h"
+#include "session/ValidationSet.h"
 
 #include <QGuiApplication>
 #include <QDir>
@@ -50,8 +51,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -729,31 +728,19 @@ PyTerms pyTerms(const QList<EvaluationTerm>& terms, const QList<EvaluationTerm>&
     return result;
 }
 
-// The validation experiments' part of an evaluation, as "validation" of
-// "vermalia-cli evaluate --json --validation" holds it.
-struct PyValidation
-{
-    double error = 0.0;
-    int reproduced = 0;
-    int experiments = 0;
-    double baselineError = 0.0;
-    int baselineReproduced = 0;
-    PyTerms terms; // the experiment terms, each with its baseline
-};
-
-// What evaluate() returns: the error and its terms in accumulation order.
+// What evaluate() returns: the engine's typed result (session/Evaluation.h)
+// and its terms as Python objects, each with the do-nothing network's value
+// at the same place. A validation score read back from a pickle holds its
+// experiment terms only, which is all its rows show.
 class PyEvaluation
 {
 public:
     static constexpr const char* pythonName = "Evaluation";
     static constexpr const char* makeIt = "get it from vermalia.evaluate(...)";
 
-    double error = 0.0;
-    PyTerms terms;
-    double seconds = 0.0;
-    bool fast = false;
-    int threads = 0;
-    std::optional<PyValidation> validation; // with validation=True on a file that has them
+    Evaluation result;
+    PyTerms terms;           // result.terms, in accumulation order
+    PyTerms validationTerms; // the validation experiments' terms, with validation=True on a file that has them
 };
 
 std::shared_ptr<PyEvaluation> evaluationOf(py::handle self)
@@ -810,9 +797,9 @@ py::object termsFrame(const PyEvaluation& evaluation)
     return pandas.attr("DataFrame")(termsArray(evaluation));
 }
 
-// The object "vermalia-cli evaluate --json" prints, as plain dicts and lists,
-// written by the command line's own writer. The baseline terms are given as
-// their values (distance plus penalty), which is all the writer reads of them.
+// Python terms back into the engine's terms and the do-nothing network's
+// (given as their values, distance plus penalty, which is all a result
+// reads of them).
 void splitTerms(const PyTerms& given, QList<EvaluationTerm>* terms, QList<EvaluationTerm>* baseline)
 {
     for (const std::shared_ptr<PyTerm>& term : given) {
@@ -825,26 +812,57 @@ void splitTerms(const PyTerms& given, QList<EvaluationTerm>* terms, QList<Evalua
     }
 }
 
+// A typed result as plain dicts and lists, the keys and values of what
+// --json prints from the same tree: a number is a float (None when not
+// finite, as JSON's null), a whole number an int, a flag a bool, a word or
+// a name a str.
+py::object outputValue(const OutputValue& value)
+{
+    switch (value.kind()) {
+    case OutputValue::Missing:
+        break;
+    case OutputValue::Number: {
+        const QJsonValue number = value.json();
+        return number.isDouble() ? py::object(py::float_(number.toDouble())) : py::object(py::none());
+    }
+    case OutputValue::Whole:
+        return py::int_(value.json().toVariant().toLongLong());
+    case OutputValue::Flag:
+        return py::bool_(value.truth());
+    case OutputValue::Word:
+    case OutputValue::Name:
+        return py::str(text(value.text()));
+    }
+    return py::none();
+}
+
+py::dict rowDict(const OutputRow& row)
+{
+    py::dict dict;
+    for (const QPair<QString, OutputValue>& entry : row.values()) {
+        if (!entry.second.isMissing())
+            dict[py::str(text(entry.first))] = outputValue(entry.second);
+    }
+    return dict;
+}
+
+py::dict treeDict(const ResultTree& tree)
+{
+    py::dict dict = rowDict(tree.values);
+    for (const QPair<QString, QList<OutputRow>>& list : tree.lists) {
+        py::list rows;
+        for (const OutputRow& row : list.second)
+            rows.append(rowDict(row));
+        dict[py::str(text(list.first))] = rows;
+    }
+    for (const std::pair<QString, ResultTree>& child : tree.children)
+        dict[py::str(text(child.first))] = treeDict(child.second);
+    return dict;
+}
+
 py::object evaluationDict(const PyEvaluation& evaluation)
 {
-    QList<EvaluationTerm> terms;
-    QList<EvaluationTerm> baseline;
-    splitTerms(evaluation.terms, &terms, &baseline);
-    QJsonObject report = EvaluationReport::json(evaluation.error, terms, evaluation.seconds, evaluation.fast,
-                                                evaluation.threads);
-    EvaluationReport::addBaseline(&report, terms, baseline);
-    if (const std::optional<PyValidation>& v = evaluation.validation) {
-        ValidationSet::Score score;
-        score.error = v->error;
-        score.reproduced = v->reproduced;
-        score.experiments = v->experiments;
-        score.baselineError = v->baselineError;
-        score.baselineReproduced = v->baselineReproduced;
-        splitTerms(v->terms, &score.terms, &score.baseline);
-        report.insert(QStringLiteral("validation"), ValidationSet::json(score, evaluation.fast, evaluation.threads));
-    }
-    const QByteArray json = QJsonDocument(report).toJson(QJsonDocument::Compact);
-    return py::module_::import("json").attr("loads")(py::str(json.constData(), size_t(json.size())));
+    return treeDict(evaluation.result.tree());
 }
 
 // Pickled states: plain tuples, so results travel back from process pools.
@@ -898,55 +916,60 @@ std::shared_ptr<PyTerm> termFromState(const py::tuple& state)
 
 py::tuple evaluationState(const PyEvaluation& e)
 {
+    const Evaluation& r = e.result;
     py::object validation = py::none();
-    if (const std::optional<PyValidation>& v = e.validation)
+    if (const std::optional<ValidationSet::Score>& v = r.validation)
         validation = py::make_tuple(v->error, v->reproduced, v->experiments, v->baselineError, v->baselineReproduced,
-                                    stateList(v->terms, &termState));
-    return py::make_tuple(e.error, stateList(e.terms, &termState), e.seconds, e.fast, e.threads, validation);
+                                    stateList(e.validationTerms, &termState));
+    return py::make_tuple(r.error, stateList(e.terms, &termState), r.seconds, r.fast, r.threads, validation);
 }
 
 // A state of five fields is one pickled before evaluations held validation.
 std::shared_ptr<PyEvaluation> evaluationFromState(const py::tuple& state)
 {
     return fromState<PyEvaluation>(state, state.size() == 5 ? 5 : 6, [&state](PyEvaluation& e) {
-        e.error = state[0].cast<double>();
+        Evaluation& r = e.result;
+        r.error = state[0].cast<double>();
         for (const py::handle term : state[1].cast<py::list>())
             e.terms.push_back(termFromState(term.cast<py::tuple>()));
-        e.seconds = state[2].cast<double>();
-        e.fast = state[3].cast<bool>();
-        e.threads = state[4].cast<int>();
+        splitTerms(e.terms, &r.terms, &r.baseline);
+        r.seconds = state[2].cast<double>();
+        r.fast = state[3].cast<bool>();
+        r.threads = state[4].cast<int>();
         if (state.size() < 6 || state[5].is_none())
             return;
         const py::tuple v = state[5].cast<py::tuple>();
         if (v.size() != 6)
             throw py::cast_error();
-        PyValidation validation;
-        validation.error = v[0].cast<double>();
-        validation.reproduced = v[1].cast<int>();
-        validation.experiments = v[2].cast<int>();
-        validation.baselineError = v[3].cast<double>();
-        validation.baselineReproduced = v[4].cast<int>();
+        ValidationSet::Score score;
+        score.error = v[0].cast<double>();
+        score.reproduced = v[1].cast<int>();
+        score.experiments = v[2].cast<int>();
+        score.baselineError = v[3].cast<double>();
+        score.baselineReproduced = v[4].cast<int>();
         for (const py::handle term : v[5].cast<py::list>())
-            validation.terms.push_back(termFromState(term.cast<py::tuple>()));
-        e.validation = std::move(validation);
+            e.validationTerms.push_back(termFromState(term.cast<py::tuple>()));
+        splitTerms(e.validationTerms, &score.terms, &score.baseline);
+        r.validation = std::move(score);
     });
 }
 
 py::object evaluationItem(py::handle self, const std::string& key)
 {
     const std::shared_ptr<PyEvaluation> e = evaluationOf(self);
+    const Evaluation& r = e->result;
     if (key == "error")
-        return py::float_(e->error);
+        return py::float_(r.error);
     if (key == "terms")
         return termList(e->terms, false);
-    if (key == "validation" && e->validation)
-        return evaluationDict(*e)["validation"];
+    if (key == "validation" && r.validation)
+        return treeDict(ValidationSet::tree(*r.validation));
     if (key == "seconds")
-        return py::float_(e->seconds);
+        return py::float_(r.seconds);
     if (key == "mode")
-        return py::str(e->fast ? "fast" : "exact");
+        return py::str(r.fast ? "fast" : "exact");
     if (key == "threads")
-        return py::int_(e->threads);
+        return py::int_(r.threads);
     throw py::key_error(key);
 }
 
@@ -963,10 +986,9 @@ std::shared_ptr<PyEvaluation> evaluate(const py::object& datasetObject, const py
     refuseParameters(*dataset);
     const Model& model = chosenModel(*dataset, given);
     auto result = std::make_shared<PyEvaluation>();
+    Evaluation& r = result->result;
     SimNetwork::CompileResult compiled;
     QString failure;
-    QList<EvaluationTerm> terms;
-    QList<EvaluationTerm> baseline;
     ValidationSet::Score score;
     {
         py::gil_scoped_release release;
@@ -976,11 +998,11 @@ std::shared_ptr<PyEvaluation> evaluate(const py::object& datasetObject, const py
         Evaluator evaluator(dataset->data.search());
         evaluator.setThreadCount(count);
         evaluator.setFastMode(fast);
-        result->error = evaluator.calcError(model, maxError, &terms, &compiled);
-        result->seconds = clock.nsecsElapsed() / 1e9;
+        r.error = evaluator.calcError(model, maxError, &r.terms, &compiled);
+        r.seconds = clock.nsecsElapsed() / 1e9;
         failure = evaluator.failure();
         if (failure.isEmpty() && compiled.ok)
-            baseline = EvaluationReport::baselineTerms(&evaluator);
+            r.baseline = EvaluationReport::baselineTerms(&evaluator);
         // Search 2's experiments, scored beside the training ones; seconds
         // then counts everything, as "vermalia-cli evaluate --json --validation".
         if (!failure.isEmpty() || !compiled.ok)
@@ -988,24 +1010,18 @@ std::shared_ptr<PyEvaluation> evaluate(const py::object& datasetObject, const py
         if (validation && !ValidationSet::score(validation, model, count, fast, nullptr, &score, &failure))
             validation = nullptr;
         if (validation)
-            result->seconds = clock.nsecsElapsed() / 1e9;
+            r.seconds = clock.nsecsElapsed() / 1e9;
     }
     if (!failure.isEmpty())
         raiseMemoryError(failure);
     if (!compiled.ok)
         throw py::value_error(text(EvaluationReport::refusedModel(!given, compiled.message)));
-    result->fast = fast;
-    result->threads = count;
-    result->terms = pyTerms(terms, baseline, false);
+    r.fast = fast;
+    r.threads = count;
+    result->terms = pyTerms(r.terms, r.baseline, false);
     if (validation) {
-        PyValidation v;
-        v.error = score.error;
-        v.reproduced = score.reproduced;
-        v.experiments = score.experiments;
-        v.baselineError = score.baselineError;
-        v.baselineReproduced = score.baselineReproduced;
-        v.terms = pyTerms(score.terms, score.baseline, true);
-        result->validation = std::move(v);
+        result->validationTerms = pyTerms(score.terms, score.baseline, true);
+        r.validation = std::move(score);
     }
     return result;
 }
@@ -1555,7 +1571,7 @@ PYBIND11_MODULE(_vermalia, module)
         "What evaluate() returns. Indexing with the keys of \"vermalia-cli evaluate --json\" (result[\"error\"], "
         "...) reads the same values.");
     showInPackage(evaluationClass);
-    readonly<PyEvaluation>(evaluationClass, "error", [](const PyEvaluation& e) { return e.error; },
+    readonly<PyEvaluation>(evaluationClass, "error", [](const PyEvaluation& e) { return e.result.error; },
                            "The model's error (100 once it passed max_error).");
     readonly<PyEvaluation>(evaluationClass, "terms", [](const PyEvaluation& e) { return termList(e.terms, false); },
                            "The terms (Term) in the order they are added up.");
@@ -1563,25 +1579,28 @@ PYBIND11_MODULE(_vermalia, module)
                            "The terms that are reproduced (value at most 0.1), in order.");
     readonly<PyEvaluation>(
         evaluationClass, "validation_error",
-        [](const PyEvaluation& e) { return e.validation ? py::object(py::float_(e.validation->error)) : py::object(py::none()); },
+        [](const PyEvaluation& e) {
+            const std::optional<ValidationSet::Score>& v = e.result.validation;
+            return v ? py::object(py::float_(v->error)) : py::object(py::none());
+        },
         "The error on the validation experiments (search 2, on which no search selects), as \"Error\" reports it "
         "there; None unless evaluate(..., validation=True) found them.");
     readonly<PyEvaluation>(
         evaluationClass, "validation_terms",
-        [](const PyEvaluation& e) { return e.validation ? termList(e.validation->terms, false) : py::list(); },
+        [](const PyEvaluation& e) { return termList(e.validationTerms, false); },
         "The validation experiments' terms (Term, index in search 2), each with its baseline; empty unless "
         "evaluate(..., validation=True) found them.");
     readonly<PyEvaluation>(
         evaluationClass, "validation_reproduced",
-        [](const PyEvaluation& e) { return e.validation ? termList(e.validation->terms, true) : py::list(); },
+        [](const PyEvaluation& e) { return termList(e.validationTerms, true); },
         "The validation terms that are reproduced (value at most 0.1), in order: len() is the reproduced count.");
-    readonly<PyEvaluation>(evaluationClass, "seconds", [](const PyEvaluation& e) { return e.seconds; },
+    readonly<PyEvaluation>(evaluationClass, "seconds", [](const PyEvaluation& e) { return e.result.seconds; },
                            "The wall time of the evaluation.");
-    readonly<PyEvaluation>(evaluationClass, "mode", [](const PyEvaluation& e) { return e.fast ? "fast" : "exact"; },
+    readonly<PyEvaluation>(evaluationClass, "mode", [](const PyEvaluation& e) { return e.result.fast ? "fast" : "exact"; },
                            "\"exact\" or \"fast\".");
-    readonly<PyEvaluation>(evaluationClass, "fast", [](const PyEvaluation& e) { return e.fast; },
+    readonly<PyEvaluation>(evaluationClass, "fast", [](const PyEvaluation& e) { return e.result.fast; },
                            "Whether it ran in the fast mode.");
-    readonly<PyEvaluation>(evaluationClass, "threads", [](const PyEvaluation& e) { return e.threads; },
+    readonly<PyEvaluation>(evaluationClass, "threads", [](const PyEvaluation& e) { return e.result.threads; },
                            "The thread count it ran with.");
     evaluationClass.def("__getitem__", &evaluationItem, py::arg("key"))
         .def(py::pickle([](py::handle self) { return evaluationState(*evaluationOf(self)); }, &evaluationFromState))
@@ -1596,7 +1615,7 @@ PYBIND11_MODULE(_vermalia, module)
              "to_dict(self)\n--\n\nThe object \"vermalia-cli evaluate --json\" prints, as dicts and lists.")
         .def("__repr__", [](py::handle self) {
             const std::shared_ptr<PyEvaluation> e = evaluationOf(self);
-            return "<vermalia.Evaluation error " + py::repr(py::float_(e->error)).cast<std::string>() + ", " +
+            return "<vermalia.Evaluation error " + py::repr(py::float_(e->result.error)).cast<std::string>() + ", " +
                    std::to_string(e->terms.size()) + " terms>";
         });
 

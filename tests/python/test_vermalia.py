@@ -368,6 +368,20 @@ class EvaluateTest(unittest.TestCase):
         self.assertEqual(without_seconds(as_dict), without_seconds(printed))
         self.assertGreater(len(self.serial.terms), 0)
 
+    def test_to_dict_gives_each_key_one_python_type(self):
+        # A number is a float even when it is whole (a settled term's penalty
+        # of 0), a count an int, a verdict a bool.
+        as_dict = self.serial.to_dict()
+        self.assertEqual({key: type(value) for key, value in as_dict.items()},
+                         {"error": float, "terms": list, "seconds": float, "mode": str, "threads": int})
+        self.assertIn(0.0, [row["penalty"] for row in as_dict["terms"]])
+        types = {"kind": str, "index": int, "name": str, "distance": float, "lastStep": float,
+                 "penalty": float, "steps": int, "reproduced": bool, "baseline": float}
+        for k, row in enumerate(as_dict["terms"]):
+            with self.subTest(term=k):
+                self.assertEqual({key: type(value) for key, value in row.items()},
+                                 {key: types[key] for key in row})
+
     def test_attributes_dict_keys_and_arrays_read_the_same_terms(self):
         result = self.serial
         printed = result.to_dict()

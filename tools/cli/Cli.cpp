@@ -33,17 +33,18 @@
 #include "sim/SimulationLimits.h"
 #include "sim/TermRows.h"
 #include "sim/Simulator.h"
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
 #include "api/OneLine.h"
-#include "tools/cli/DatasetChecker.h"
+#include "session/DatasetChecker.h"
 #include "tools/cli/ResearchCommands.h"
 #include "tools/cli/RunMovie.h"
-#include "tools/cli/TreatmentMapping.h"
-#include "tools/cli/ValidationSet.h"
+#include "session/TreatmentMapping.h"
+#include "session/ValidationSet.h"
 #include "sim/ExperimentRun.h"
 #include "sim/Worm.h"
 #include "sim/WormImages.h"
-#include "tools/cli/EvaluationReport.h"
+#include "session/Evaluation.h"
+#include "session/EvaluationReport.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -368,14 +369,16 @@ int evaluateCommand(const ParsedCommand& arguments, CommandIO& io)
     const double totalSeconds = clock.nsecsElapsed() / 1e9;
 
     if (json) {
-        QJsonObject object =
-            EvaluationReport::json(error, terms, validation ? totalSeconds : seconds, evaluator.fastMode(),
-                                   evaluator.threadCount());
-        EvaluationReport::addBaseline(&object, terms, baselineTerms);
+        Evaluation result;
+        result.error = error;
+        result.terms = terms;
+        result.baseline = baselineTerms;
+        result.seconds = validation ? totalSeconds : seconds;
+        result.fast = evaluator.fastMode();
+        result.threads = evaluator.threadCount();
         if (validation)
-            object.insert(QStringLiteral("validation"),
-                          ValidationSet::json(validationScore, evaluator.fastMode(), evaluator.threadCount()));
-        io.out << Json::line(object);
+            result.validation = validationScore;
+        io.out << Json::line(result.tree().json());
     } else {
         io.out << "error: " << number17(error) << '\n';
         io.out << Tsv::header(TermRows::textColumns());

@@ -9,10 +9,11 @@
 #include "sim/SearchSimulator.h"
 #include "sim/Sensitivity.h"
 #include "sim/TermRows.h"
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
+#include "session/Comparison.h"
 #include "tools/cli/JointRobustness.h"
 #include "tools/cli/ResearchCommands.h"
-#include "tools/cli/ValidationSet.h"
+#include "session/ValidationSet.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -26,26 +27,6 @@
 namespace Vermalia {
 
 namespace {
-
-struct ModelColumn
-{
-    QString name;
-    QString file;
-    double error = 0.0;
-    int reproduced = 0;
-    QStringList experiments; // experiment terms' names, in search order
-    QHash<QString, EvaluationTerm> terms;
-    QString products, links, complexity; // "used/all"
-    // The do-nothing network on the same experiments (--markdown only).
-    double baselineError = 0.0;
-    int baselineReproduced = 0;
-    int reproducedBeyondBaseline = 0; // reproduced here, not by the do-nothing network
-    // Search 2's validation experiments, when the file has them.
-    bool hasValidation = false;
-    ValidationSet::Score validation;
-    // Joint robustness (--robustness only): the mean kept experiments.
-    double meanKept = 0.0;
-};
 
 QString validationCell(const ModelColumn& column, int value)
 {
@@ -229,7 +210,7 @@ int compareCommand(const ParsedCommand& arguments, CommandIO& io)
             object.insert(QStringLiteral("reproduced"), column.reproduced);
             object.insert(QStringLiteral("experiments"), column.experiments.size());
             if (column.hasValidation)
-                object.insert(QStringLiteral("validation"), ValidationSet::json(column.validation, false, threads));
+                object.insert(QStringLiteral("validation"), ValidationSet::json(column.validation));
             models.append(object);
         }
         const OutputColumns cellKeys = columnsOf({QStringLiteral("term"), QStringLiteral("reproduced")});

@@ -4,10 +4,10 @@
 #include "records/Individual.h"
 #include "records/Search.h"
 #include "sim/PredictionReport.h"
-#include "tools/cli/CliDataset.h"
-#include "tools/cli/EvaluationReport.h"
+#include "session/CliDataset.h"
+#include "session/EvaluationReport.h"
 #include "tools/cli/ResearchCommands.h"
-#include "tools/cli/ValidationSet.h"
+#include "session/ValidationSet.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "sim/SearchSimulator.h"
-#include "tools/cli/CliDataset.h"
-#include "tools/cli/EvaluationReport.h"
+#include "session/CliDataset.h"
+#include "session/EvaluationReport.h"
 
 #include <algorithm>
 

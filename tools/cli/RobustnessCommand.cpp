@@ -5,8 +5,8 @@
 #include "cluster/Cluster.h"
 #include "model/Model.h"
 #include "records/Individual.h"
-#include "tools/cli/CliDataset.h"
-#include "tools/cli/EvaluationReport.h"
+#include "session/CliDataset.h"
+#include "session/EvaluationReport.h"
 #include "tools/cli/JointRobustness.h"
 #include "tools/cli/ResearchCommands.h"
 

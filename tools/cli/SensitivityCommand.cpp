@@ -6,8 +6,8 @@
 #include "model/Model.h"
 #include "records/Individual.h"
 #include "sim/Sensitivity.h"
-#include "tools/cli/CliDataset.h"
-#include "tools/cli/EvaluationReport.h"
+#include "session/CliDataset.h"
+#include "session/EvaluationReport.h"
 #include "tools/cli/ResearchCommands.h"
 
 #include <QJsonArray>

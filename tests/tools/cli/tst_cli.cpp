@@ -11,7 +11,7 @@
 #include "tests/tools/cli/CliFixture.h"
 #include "media/MovieEncoder.h"
 #include "tools/cli/Cli.h"
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
 
 #include <QDir>
 #include <QFileInfo>

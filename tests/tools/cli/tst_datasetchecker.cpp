@@ -5,8 +5,8 @@
 #include "records/TypeCatalogue.h"
 #include "tests/tools/cli/CliFixture.h"
 #include "tools/cli/Cli.h"
-#include "tools/cli/CliDataset.h"
-#include "tools/cli/DatasetChecker.h"
+#include "session/CliDataset.h"
+#include "session/DatasetChecker.h"
 
 #include <QRegularExpression>
 #include <QtTest>

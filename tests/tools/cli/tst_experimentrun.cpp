@@ -7,7 +7,7 @@
 #include "sim/Simulator.h"
 #include "sim/Worm.h"
 #include "tests/tools/cli/CliFixture.h"
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
 #include "sim/ExperimentRun.h"
 #include "sim/WormImages.h"
 

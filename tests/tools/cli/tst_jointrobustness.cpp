@@ -4,7 +4,7 @@
 #include "records/Individual.h"
 #include "records/Search.h"
 #include "tests/tools/cli/CliFixture.h"
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
 #include "tools/cli/JointRobustness.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "sim/Sensitivity.h"
 #include "tests/tools/cli/CliFixture.h"
 #include "tools/cli/Cli.h"
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include "sim/Evaluator.h"
 #include "sim/ValidationSearch.h"
 #include "tests/tools/search/SearchFixture.h"
-#include "tools/cli/DatasetChecker.h"
+#include "session/DatasetChecker.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "tools/cli/CliDataset.h"
+#include "session/CliDataset.h"
 
 #include "db/DB.h"
 #include "records/Individual.h"
@@ -6,7 +6,7 @@
 #include "records/TypeCatalogue.h"
 #include "sim/SimulationLimits.h"
 #include "api/OneLine.h"
-#include "tools/cli/DatasetChecker.h"
+#include "session/DatasetChecker.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // DatasetChecker's check of the treatment mapping: the drug and RNAi names of
 // searches 1 and 2 in the order that numbers them, read from the raw rows.
 
-#include "tools/cli/DatasetChecker.h"
+#include "session/DatasetChecker.h"
 
 #include "db/DB.h"
-#include "tools/cli/TreatmentMapping.h"
+#include "session/TreatmentMapping.h"
 
 #include <QSqlQuery>
 

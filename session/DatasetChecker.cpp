@@ -1,4 +1,4 @@
-#include "tools/cli/DatasetChecker.h"
+#include "session/DatasetChecker.h"
 
 #include "db/DB.h"
 #include "db/Schema.h"

@@ -1,12 +1,11 @@
-#include "tools/cli/ValidationSet.h"
+#include "session/ValidationSet.h"
 
 #include "model/Model.h"
 #include "records/Search.h"
 #include "sim/Sensitivity.h"
 #include "sim/TermRows.h"
-#include "tools/cli/EvaluationReport.h"
-
-#include <QJsonArray>
+#include "session/Evaluation.h"
+#include "session/EvaluationReport.h"
 
 #include <limits>
 
@@ -51,23 +50,21 @@ bool score(Search* search, const Model& model, int threads, bool fast, const std
     return true;
 }
 
-QJsonObject json(const Score& score, bool fast, int threads)
+ResultTree tree(const Score& score)
 {
-    QJsonObject all = EvaluationReport::json(score.error, score.terms, 0.0, fast, threads);
-    EvaluationReport::addBaseline(&all, score.terms, score.baseline);
-    QJsonArray experiments;
-    for (const QJsonValue& row : all.value(QStringLiteral("terms")).toArray()) {
-        if (row.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("experiment"))
-            experiments.append(row);
-    }
-    QJsonObject object;
-    object.insert(QStringLiteral("error"), score.error);
-    object.insert(QStringLiteral("reproduced"), score.reproduced);
-    object.insert(QStringLiteral("experiments"), score.experiments);
-    object.insert(QStringLiteral("baselineError"), score.baselineError);
-    object.insert(QStringLiteral("baselineReproduced"), score.baselineReproduced);
-    object.insert(QStringLiteral("terms"), experiments);
-    return object;
+    ResultTree result;
+    result.values.set(QStringLiteral("error"), OutputValue::number(score.error))
+        .set(QStringLiteral("reproduced"), OutputValue::whole(score.reproduced))
+        .set(QStringLiteral("experiments"), OutputValue::whole(score.experiments))
+        .set(QStringLiteral("baselineError"), OutputValue::number(score.baselineError))
+        .set(QStringLiteral("baselineReproduced"), OutputValue::whole(score.baselineReproduced));
+    result.lists.append({QStringLiteral("terms"), verdictRows(score.terms, score.baseline, true)});
+    return result;
+}
+
+QJsonObject json(const Score& score)
+{
+    return tree(score).json();
 }
 
 int reproducedExperiments(const QList<EvaluationTerm>& terms)

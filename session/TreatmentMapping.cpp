@@ -1,4 +1,4 @@
-#include "tools/cli/TreatmentMapping.h"
+#include "session/TreatmentMapping.h"
 
 #include "api/OneLine.h"
 #include "model/Model.h"

@@ -1,28 +1,11 @@
-#include "tools/cli/EvaluationReport.h"
+#include "session/EvaluationReport.h"
 
 #include "model/Model.h"
 #include "model/ModelTextCheck.h"
-#include "sim/TermRows.h"
-
-#include <QJsonArray>
 
 namespace Vermalia {
 
 namespace EvaluationReport {
-
-QJsonObject json(double error, const QList<EvaluationTerm>& terms, double seconds, bool fast, int threads)
-{
-    QJsonArray rows;
-    for (const EvaluationTerm& term : terms)
-        rows.append(Json::object(TermRows::row(term), TermRows::jsonColumns()));
-    QJsonObject object;
-    object.insert(QStringLiteral("error"), error);
-    object.insert(QStringLiteral("terms"), rows);
-    object.insert(QStringLiteral("seconds"), seconds);
-    object.insert(QStringLiteral("mode"), fast ? QStringLiteral("fast") : QStringLiteral("exact"));
-    object.insert(QStringLiteral("threads"), threads);
-    return object;
-}
 
 bool reproduced(const EvaluationTerm& term)
 {
@@ -42,18 +25,6 @@ QList<EvaluationTerm> baselineTerms(Evaluator* evaluator)
     if (readModel(baselineModelText(), &baseline, &error))
         evaluator->calcError(baseline, Evaluator::defaultMaxError, &terms);
     return terms;
-}
-
-void addBaseline(QJsonObject* object, const QList<EvaluationTerm>& terms, const QList<EvaluationTerm>& baseline)
-{
-    QJsonArray rows = object->value(QStringLiteral("terms")).toArray();
-    for (int k = 0; k < rows.size() && k < terms.size(); ++k) {
-        QJsonObject row = rows.at(k).toObject();
-        Json::insert(&row, TermRows::row(terms.at(k), k < baseline.size() ? &baseline.at(k) : nullptr),
-                     TermRows::jsonVerdictColumns());
-        rows.replace(k, row);
-    }
-    object->insert(QStringLiteral("terms"), rows);
 }
 
 bool readModel(const QString& text, Model* model, QString* error)

@@ -3,6 +3,7 @@
 // each with the do-nothing network's terms.
 #pragma once
 
+#include "session/ResultTree.h"
 #include "sim/Evaluator.h"
 #include "sim/ValidationSearch.h"
 
@@ -46,7 +47,9 @@ bool score(Search* search, const Model& model, int threads, bool fast, const std
 // "error", "reproduced", "experiments", "baselineError",
 // "baselineReproduced" and "terms" (the experiment terms, each with
 // "reproduced" and "baseline" as evaluate's rows).
-QJsonObject json(const Score& score, bool fast, int threads);
+ResultTree tree(const Score& score);
+// tree() as JSON.
+QJsonObject json(const Score& score);
 
 // The lines evaluate prints after search 1's rows: "validation error: ",
 // one row per validation experiment as evaluate's rows (kind "validation"),
