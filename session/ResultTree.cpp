@@ -27,6 +27,12 @@ QJsonObject ResultTree::json() const
             rows.append(rowObject(row));
         object.insert(list.first, rows);
     }
+    for (const QPair<QString, QList<OutputValue>>& list : valueLists) {
+        QJsonArray array;
+        for (const OutputValue& value : list.second)
+            array.append(value.json());
+        object.insert(list.first, array);
+    }
     for (const std::pair<QString, ResultTree>& child : children)
         object.insert(child.first, child.second.json());
     return object;

@@ -20,6 +20,8 @@ struct ResultTree
 {
     OutputRow values;
     QList<QPair<QString, QList<OutputRow>>> lists;
+    // Lists of plain values by key (JSON arrays of numbers, words...).
+    QList<QPair<QString, QList<OutputValue>>> valueLists;
     std::vector<std::pair<QString, ResultTree>> children;
 
     // Every value, list and child as one JSON object (missing values have

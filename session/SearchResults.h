@@ -3,6 +3,8 @@
 // written search file holds.
 #pragma once
 
+#include "session/ResultTree.h"
+
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
@@ -29,6 +31,11 @@ struct GenerationReport
     int validationExperiments = 0;
     QVector<int> restarted;    // demes restarted in this generation (0-based)
     QStringList notes;         // one-line notices (a resume that ignores --start, restarts)
+
+    // The values of vermalia-search's --json line: these, the processes
+    // that searched and the clock time the line is written (ISO 8601, UTC).
+    // Demes are counted from 1 there.
+    ResultTree tree(int processes, const QString& time) const;
 };
 
 // What a written OUT holds, read without changing it.

@@ -56,9 +56,16 @@ void TestResultTree::listsAndChildrenNest()
     second.set(QStringLiteral("x"), OutputValue::whole(2)).set(QStringLiteral("y"), OutputValue());
     tree.lists.append({QStringLiteral("rows"), {first, second}});
     tree.children.emplace_back(QStringLiteral("inner"), child);
+    tree.valueLists.append({QStringLiteral("demes"), {OutputValue::whole(1), OutputValue::whole(3)}});
+    tree.valueLists.append({QStringLiteral("none"), {}});
 
     const QJsonObject object = tree.json();
-    QCOMPARE(object.keys(), (QStringList{QStringLiteral("inner"), QStringLiteral("mode"), QStringLiteral("rows")}));
+    QCOMPARE(object.keys(), (QStringList{QStringLiteral("demes"), QStringLiteral("inner"), QStringLiteral("mode"),
+                                         QStringLiteral("none"), QStringLiteral("rows")}));
+    QCOMPARE(QJsonDocument(object.value(QStringLiteral("demes")).toArray()).toJson(QJsonDocument::Compact),
+             QByteArray("[1,3]"));
+    QVERIFY(object.value(QStringLiteral("none")).isArray());
+    QVERIFY(object.value(QStringLiteral("none")).toArray().isEmpty());
     const QJsonArray rows = object.value(QStringLiteral("rows")).toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).toObject().keys(), QStringList{QStringLiteral("x")});

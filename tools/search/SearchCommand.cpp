@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -316,31 +315,9 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
         }
         secondsSoFar += report.seconds;
         ++generationsSoFar;
-        const double rate = report.seconds > 0 ? report.evaluations / report.seconds : 0.0;
         if (parsed.json) {
-            QJsonObject line;
-            line[QStringLiteral("generation")] = report.generation;
-            line[QStringLiteral("generations")] = report.generations;
-            line[QStringLiteral("bestError")] = report.bestError;
-            line[QStringLiteral("bestComplexity")] = report.bestComplexity;
-            line[QStringLiteral("evaluations")] = report.evaluations;
-            line[QStringLiteral("seconds")] = report.seconds;
-            line[QStringLiteral("evaluationsPerSecond")] = rate;
-            line[QStringLiteral("processes")] = cluster->size();
-            line[QStringLiteral("time")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-            line[QStringLiteral("reproduced")] = report.reproduced;
-            line[QStringLiteral("experiments")] = report.experiments;
-            line[QStringLiteral("bestId")] = report.bestId;
-            line[QStringLiteral("stopped")] = report.stopped;
-            if (report.hasValidation) {
-                line[QStringLiteral("validationError")] = report.validationError;
-                line[QStringLiteral("validationReproduced")] = report.validationReproduced;
-                line[QStringLiteral("validationExperiments")] = report.validationExperiments;
-            }
-            QJsonArray restarted;
-            for (const int d : report.restarted)
-                restarted.append(d + 1);
-            line[QStringLiteral("restartedDemes")] = restarted;
+            const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+            const QJsonObject line = report.tree(cluster->size(), now).json();
             out << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n';
             out.flush();
         }
@@ -363,6 +340,7 @@ int SearchCommand::run(const QStringList& arguments, Cluster* cluster, QTextStre
             err.flush();
         }
         if (progressLine) {
+            const double rate = report.seconds > 0 ? report.evaluations / report.seconds : 0.0;
             const int left = report.generations - report.generation - 1;
             const QString line = QStringLiteral("generation %1/%2  best error %3  complexity %4  %5 evaluations/s  %6 to go")
                                      .arg(report.generation)
