@@ -14,13 +14,14 @@ struct FastProgram
     int dimX = 0;
     int dimY = 0;
     int products = 0;
-    int terms = 0;
+    int terms = 0; // the distinct Hill terms, those computed
     double dt = 0.0;
     const double* lim = nullptr;
     const double* deg = nullptr;
     const int* termBegin = nullptr;
     const int* orEnd = nullptr;
     const int* termEnd = nullptr;
+    const int* linkTerm = nullptr; // the term of each combined link
     int difCount = 0;
     const int* difIndex = nullptr;
     const double* difCoef = nullptr;
@@ -42,10 +43,11 @@ struct FastProgram
 
 // A thread's buffers for rows of dimX cells (fastRowStride() values per row
 // of a product or term), and the cache shared by all threads (each row
-// belongs to one): lastX holds, per product and row, the regulator values
-// from which hillCache's values of its terms were computed (products x dimY
-// rows, then terms x dimY rows, all +0 and atZero at the start). Without a
-// cache (lastX null) the Hill values of a row go to hills.
+// belongs to one): lastX holds, per product, the regulator values from which
+// hillCache's values of its terms were computed, for the cells that
+// fastRowSpan() gives each row: cachePlaces values per product, then per
+// term, row y's from place cacheRow[y] on (all +0 and atZero at the start).
+// Without a cache (lastX null) the Hill values of a row go to hills.
 struct FastRowBuffers
 {
     double* conc = nullptr;  // products rows
@@ -57,8 +59,16 @@ struct FastRowBuffers
     unsigned char* fresh = nullptr; // products rows
     double* lastX = nullptr;
     double* hillCache = nullptr;
+    const long long* cacheRow = nullptr; // dimY entries
+    long long cachePlaces = 0;
 };
 int fastRowStride(int dimX);
+// The lanes of the kernel that fastRow() runs on this processor now.
+int fastRowLanes();
+// The cells [begin, end) of a row that fastRow() steps with vectors of lanes
+// cells: whole vectors from its first to its last living cell (begin == end
+// when none lives).
+void fastRowSpan(const unsigned char* maskRow, int dimX, int lanes, int* begin, int* end);
 // The doubles a thread's FastRowBuffers need in all (without the cache).
 long long fastRowBufferSize(int dimX, int products, int terms);
 
