@@ -45,7 +45,7 @@ HWY_INLINE V loadWithin(D d, const double* base, long first, long last, long i)
     return hn::Load(d, part);
 }
 
-double fastRowKernel(const FastProgram& pr, double* const* fields, const double* const* snapshots,
+double fastRowKernel(const FastProgram& pr, double* const* fields, const double* const* diffusionRows,
                      const unsigned char* mask, int y, const FastRowBuffers& buffers)
 {
     const D d;
@@ -54,7 +54,6 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     const int dimX = pr.dimX;
     const int stride = fastRowStride(dimX);
     const long rowStart = long(y) * dimX;
-    const long cells = long(dimX) * pr.dimY;
     const int products = pr.products;
 
     // Living cells and their living neighbours as 1 or 0 (closed border).
@@ -222,23 +221,24 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
         }
     }
 
-    // Diffusion from the living neighbours' snapshot values.
+    // Diffusion from the living neighbours' values before the step.
     for (int k = 0; k < pr.difCount; ++k) {
         const int i = pr.difIndex[k];
-        const double* const s = snapshots[k];
+        const double* const below = diffusionRows[3 * k];
+        const double* const row = diffusionRows[3 * k + 1];
+        const double* const above = diffusionRows[3 * k + 2];
         const V coefficient = hn::Set(d, pr.difCoef[k]);
         double* const rate = buffers.rates + long(i) * stride;
         const double* const c = conc + long(i) * stride;
         for (int x = begin; x < end; x += lanes) {
-            const long cell = rowStart + x;
             const V l = hn::LoadU(d, left + x);
             const V r = hn::LoadU(d, right + x);
             const V dn = hn::LoadU(d, down + x);
             const V u = hn::LoadU(d, up + x);
-            V sum = hn::IfThenElseZero(hn::Ne(l, zero), loadWithin(d, s, 0, cells, cell - 1));
-            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(r, zero), loadWithin(d, s, 0, cells, cell + 1)));
-            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(dn, zero), loadWithin(d, s, 0, cells, cell - dimX)));
-            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(u, zero), loadWithin(d, s, 0, cells, cell + dimX)));
+            V sum = hn::IfThenElseZero(hn::Ne(l, zero), loadWithin(d, row, 0, dimX, x - 1));
+            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(r, zero), loadWithin(d, row, 0, dimX, x + 1)));
+            sum = hn::Add(sum, below ? hn::IfThenElseZero(hn::Ne(dn, zero), loadWithin(d, below, 0, dimX, x)) : zero);
+            sum = hn::Add(sum, above ? hn::IfThenElseZero(hn::Ne(u, zero), loadWithin(d, above, 0, dimX, x)) : zero);
             const V count = hn::Add(hn::Add(hn::Add(l, r), dn), u);
             const V v = hn::LoadU(d, c + x);
             const V before = hn::LoadU(d, rate + x);
@@ -335,10 +335,10 @@ long long fastRowBufferSize(int dimX, int products, int terms)
     return (3LL * products + terms + 6) * fastRowStride(dimX);
 }
 
-double fastRow(const FastProgram& program, double* const* fields, const double* const* snapshots,
+double fastRow(const FastProgram& program, double* const* fields, const double* const* diffusionRows,
                const unsigned char* mask, int y, const FastRowBuffers& buffers)
 {
-    return HWY_DYNAMIC_DISPATCH(fastRowKernel)(program, fields, snapshots, mask, y, buffers);
+    return HWY_DYNAMIC_DISPATCH(fastRowKernel)(program, fields, diffusionRows, mask, y, buffers);
 }
 
 } // namespace internal

@@ -142,6 +142,19 @@ public:
         free.push_back(std::move(block));
     }
 
+    // The owner's steps go serial: its block's snapshots are not needed.
+    void dropSnapshots(std::uint64_t owner)
+    {
+        std::vector<double> gone;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::unique_ptr<Block>& block : free) {
+            if (block->owner == owner) {
+                gone.swap(block->snapshots);
+                return;
+            }
+        }
+    }
+
     // The compilation no longer exists: its block goes to the next taker;
     // more such blocks than the machine has threads are freed.
     void forget(std::uint64_t owner)
@@ -195,6 +208,10 @@ struct SimNetwork::Lane
     std::vector<double> conc;
     std::vector<double> rate;
     std::vector<double> rowHill; // without the cache: the terms' values of one row, cell-major
+    // The diffusing products' rows around the row being stepped (see
+    // diffusionRows()), and a serial step's copies of the last two rows.
+    std::vector<const double*> diffusionRows;
+    std::vector<double> keptRows;
     // Fast mode by rows: internal::fastRow's buffers.
     std::vector<double> rowBuffer;
     std::vector<unsigned char> rowFresh;
@@ -476,14 +493,17 @@ void SimNetwork::sizeLanes()
         if (lane.sized)
             continue;
         lane.sized = true;
-        fillLane(lane);
+        fillLane(lane, t == 0);
     }
 }
 
-void SimNetwork::fillLane(Lane& lane)
+void SimNetwork::fillLane(Lane& lane, bool serial)
 {
     lane.conc.assign(productCount, 0.0);
     lane.rate.assign(productCount, 0.0);
+    lane.diffusionRows.assign(3 * size_t(difCount), nullptr);
+    if (serial) // the lane of the serial step
+        lane.keptRows.assign(2 * size_t(difCount) * size_t(std::max(dimX, 0)), 0.0);
     if (!cached)
         lane.rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
     if (fastRows) {
@@ -640,7 +660,9 @@ double SimNetwork::step(CellGrid& worm)
     maskData = worm.mask.data();
 
     // The pool lends the cache and the snapshots for the step. A network
-    // without a cache leaves the block's cached values to their owner.
+    // without a cache leaves the block's cached values to their owner. Only
+    // a threaded step needs the snapshots of the diffusing fields: a serial
+    // one keeps the rows it needs as it goes.
     if (cached)
         layOutCache(worm);
     CachePool& pool = CachePool::instance();
@@ -648,11 +670,13 @@ double SimNetwork::step(CellGrid& worm)
     std::unique_ptr<internal::CacheBlock> block = pool.take(cacheOwner, !cacheTaken, &fresh);
     cacheTaken = true;
     const size_t cells = size_t(dimX) * size_t(dimY);
-    if (block->snapshots.size() != size_t(difCount) * cells)
-        fitTo(block->snapshots, size_t(difCount) * cells);
+    const size_t snapshotValues = stepsSerially() ? 0 : size_t(difCount) * cells;
+    if (block->snapshots.size() != snapshotValues)
+        fitTo(block->snapshots, snapshotValues);
     for (int l = 0; l < difCount; ++l) {
-        double* const snapshot = block->snapshots.data() + size_t(l) * cells;
-        std::memcpy(snapshot, worm.fields[difIndex[l]].data(), cells * sizeof(double));
+        double* const snapshot = snapshotValues ? block->snapshots.data() + size_t(l) * cells : nullptr;
+        if (snapshot)
+            std::memcpy(snapshot, worm.fields[difIndex[l]].data(), cells * sizeof(double));
         snapshotData[l] = snapshot;
     }
     if (cached && fresh)
@@ -672,9 +696,14 @@ double SimNetwork::step(CellGrid& worm)
     return change;
 }
 
+bool SimNetwork::stepsSerially() const
+{
+    return threads == 1 || !workers;
+}
+
 double SimNetwork::stepRows()
 {
-    if (threads == 1 || !workers)
+    if (stepsSerially())
         return runRows(*lanes[0], 0, dimY);
 
     Workers& w = *workers;
@@ -836,6 +865,31 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, Eigen::Index 
     }
 }
 
+const double* const* SimNetwork::diffusionRows(Lane& lane, int y)
+{
+    // A serial step runs the rows in order: row y - 1's values before the
+    // step were kept when it ran, row y + 1 has not run yet. The threads of a
+    // threaded step read the snapshot taken before it.
+    const size_t width = size_t(dimX);
+    for (int k = 0; k < difCount; ++k) {
+        const double** const rows = lane.diffusionRows.data() + 3 * k;
+        if (snapshotData[size_t(k)]) {
+            const double* const row = snapshotData[size_t(k)] + size_t(y) * width;
+            rows[0] = y > 0 ? row - width : nullptr;
+            rows[1] = row;
+            rows[2] = y + 1 < dimY ? row + width : nullptr;
+        } else {
+            double* const row = lane.keptRows.data() + (2 * size_t(k) + size_t(y & 1)) * width;
+            const double* const field = fieldData[size_t(difIndex[size_t(k)])] + size_t(y) * width;
+            std::memcpy(row, field, width * sizeof(double));
+            rows[0] = y > 0 ? lane.keptRows.data() + (2 * size_t(k) + size_t((y + 1) & 1)) * width : nullptr;
+            rows[1] = row;
+            rows[2] = y + 1 < dimY ? field + width : nullptr;
+        }
+    }
+    return lane.diffusionRows.data();
+}
+
 double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
 {
     internal::FastProgram program;
@@ -865,7 +919,7 @@ double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
     program.sharesPower = termSharesPower.data();
     double maximum = 0.0;
     for (int y = yBegin; y < yEnd; ++y) {
-        const double a = internal::fastRow(program, fieldData.data(), snapshotData.data(), maskData, y, lane.rowBuffers);
+        const double a = internal::fastRow(program, fieldData.data(), diffusionRows(lane, y), maskData, y, lane.rowBuffers);
         if (a > maximum)
             maximum = a;
     }
@@ -881,7 +935,6 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
     double* const conc = lane.conc.data();
     double* const rate = lane.rate.data();
     double* const* const field = fieldData.data();
-    const double* const* const snapshot = snapshotData.data();
     const unsigned char* const mask = maskData;
     const double* const limit = lim.data();
     const double* const degradation = deg.data();
@@ -893,6 +946,7 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
 
     for (int y = yBegin; y < yEnd; ++y) {
         const Eigen::Index rowStart = Eigen::Index(y) * dimX;
+        const double* const* const before = diffusionRows(lane, y);
         // The cache's places follow the row's living cells.
         Eigen::Index place = cached ? Eigen::Index(cacheRow[size_t(y)]) : 0;
         for (int x = 0; x < dimX; ++x) {
@@ -935,23 +989,23 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
                 const bool up = y + 1 < dimY && mask[cell + dimX];
                 for (int d = 0; d < difCount; ++d) {
                     const int i = difIndex[d];
-                    const double* s = snapshot[d];
+                    const double* const* const s = before + 3 * d; // rows y - 1, y, y + 1
                     double c = 0.0;
                     int b = 0;
                     if (left) {
-                        c += s[cell - 1];
+                        c += s[1][x - 1];
                         ++b;
                     }
                     if (right) {
-                        c += s[cell + 1];
+                        c += s[1][x + 1];
                         ++b;
                     }
                     if (down) {
-                        c += s[cell - dimX];
+                        c += s[0][x];
                         ++b;
                     }
                     if (up) {
-                        c += s[cell + dimX];
+                        c += s[2][x];
                         ++b;
                     }
                     if (c > 0 || (b > 0 && conc[i] > 0))
@@ -983,6 +1037,8 @@ void SimNetwork::setThreadCount(int count)
         return;
     // Workers stay for a smaller count (those beyond it sleep), so that a
     // count that changes from run to run does not start threads each time.
+    if (count == 1)
+        CachePool::instance().dropSnapshots(cacheOwner);
     threads = count;
     partitionMask.clear();
     if (threads > 1 && (!workers || int(workers->threads.size()) + 1 < threads)) {

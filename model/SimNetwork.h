@@ -134,11 +134,13 @@ private:
     void reset();
     void buildLanes();
     void sizeLanes();
-    void fillLane(Lane& lane);
+    void fillLane(Lane& lane, bool serial);
     void buildCache();
     void layOutCache(const CellGrid& worm);
     void fillCache(internal::CacheBlock& block) const;
     double stepRows();
+    bool stepsSerially() const;
+    const double* const* diffusionRows(Lane& lane, int y);
     void startWorkers();
     void stopWorkers();
     void workerLoop(int laneIndex);
@@ -225,7 +227,8 @@ private:
     std::vector<int> laneBegin;
     std::vector<unsigned char> partitionMask;
 
-    // Set by step() before the lanes run; read-only while they run.
+    // Set by step() before the lanes run; read-only while they run. A serial
+    // step takes no snapshots (their pointers are null).
     std::vector<double*> fieldData;
     std::vector<const double*> snapshotData;
     const unsigned char* maskData = nullptr;

@@ -132,7 +132,7 @@ void SearchSimulator::releaseFields()
 
 int SearchSimulator::ThreadShare::share() const
 {
-    const int items = std::max(1, running.load(std::memory_order_relaxed));
+    const int items = std::max(1, running.load(std::memory_order_relaxed) + waiting.load(std::memory_order_relaxed));
     const int available = budget ? budget->threads() : threads;
     return (available + items - 1) / items;
 }
@@ -308,6 +308,7 @@ void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std:
     share.threads = lanes;
     share.budget = budget;
     share.widest = widest;
+    share.waiting = count;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     std::mutex failureLock;
@@ -322,6 +323,7 @@ void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std:
                 if (k >= count)
                     break;
                 ++share.running;
+                --share.waiting;
                 work(order[size_t(k)], lane, &share);
                 --share.running;
             }

@@ -70,13 +70,16 @@ public:
     // SimNetwork::refusedStep (and no more steps) when net refuses the worm.
     static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps = nullptr);
 
-    // The threads of a parallel run and the items it is stepping at the
-    // moment: each running item's network takes its share of the threads.
+    // The threads of a parallel run, the items it is stepping at the moment
+    // and those no lane has taken yet: each running item's network takes its
+    // share of the threads, counting the items about to start, so that the
+    // first items of a run do not step on the threads the next ones need.
     struct ThreadShare
     {
         int threads = 1;
         const ThreadBudget::Share* budget = nullptr; // when set, its threads replace threads
         std::atomic<int> running{0};
+        std::atomic<int> waiting{0};
         std::atomic<int>* widest = nullptr; // raised to the largest share given
         int share() const;
     };
