@@ -62,7 +62,7 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     double* const right = left + stride;
     double* const down = right + stride;
     double* const up = down + stride;
-    // Only the whole vectors from the first to the last living cell run.
+    // Only the vectors that cover the living cells run.
     int begin = 0;
     int end = 0;
     fastRowSpan(mask + rowStart, dimX, lanes, &begin, &end);
@@ -319,8 +319,16 @@ void fastRowSpan(const unsigned char* maskRow, int dimX, int lanes, int* begin, 
             last = x;
         }
     }
-    *begin = last < 0 ? 0 : first / lanes * lanes;
-    *end = last < 0 ? 0 : (last + lanes) / lanes * lanes;
+    if (last < 0) {
+        *begin = 0;
+        *end = 0;
+        return;
+    }
+    // The fewest vectors from the first living cell on, moved left where
+    // they would pass the row's last whole vector (the buffers' stride).
+    const int span = (last - first + lanes) / lanes * lanes;
+    *end = std::min(first + span, (dimX + lanes - 1) / lanes * lanes);
+    *begin = *end - span;
 }
 
 int fastRowStride(int dimX)

@@ -66,8 +66,10 @@ int fastRowStride(int dimX);
 // The lanes of the kernel that fastRow() runs on this processor now.
 int fastRowLanes();
 // The cells [begin, end) of a row that fastRow() steps with vectors of lanes
-// cells: whole vectors from its first to its last living cell (begin == end
-// when none lives).
+// cells: the fewest vectors that cover its living cells, from the first one
+// on, unless that passes the row's last whole vector (begin == end when none
+// lives). Each cell's values depend on its own arguments only, so the cells
+// a vector groups do not change them.
 void fastRowSpan(const unsigned char* maskRow, int dimX, int lanes, int* begin, int* end);
 // The doubles a thread's FastRowBuffers need in all (without the cache).
 long long fastRowBufferSize(int dimX, int products, int terms);

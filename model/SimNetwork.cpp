@@ -58,14 +58,14 @@ inline std::uint64_t packRange(std::uint64_t generation, int front, int back)
     return generation << 32 | std::uint64_t(front) << 16 | std::uint64_t(back);
 }
 
-// Sizes v to n values, giving back a capacity well beyond that: the pool's
-// blocks go from network to network, and a block keeps no more than its
-// network needs.
+// Sizes v to n values and its memory to n: the pool's blocks go from network
+// to network, and a block keeps no more than its network needs.
 void fitTo(std::vector<double>& v, size_t n)
 {
-    if (v.capacity() > n + n / 4)
-        std::vector<double>().swap(v);
-    v.resize(n);
+    if (v.capacity() != n)
+        std::vector<double>(n).swap(v);
+    else
+        v.resize(n);
 }
 
 inline std::uint64_t bitsOf(double v)
@@ -140,6 +140,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         block->lastUse = ++tick;
         free.push_back(std::move(block));
+    }
+
+    // The bytes of the owner's block while it waits here, 0 without one.
+    qint64 bytesOf(std::uint64_t owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::unique_ptr<Block>& block : free) {
+            if (block->owner == owner)
+                return qint64(sizeof(double))
+                       * qint64(block->lastArgument.capacity() + block->hillValue.capacity()
+                                + block->snapshots.capacity());
+        }
+        return 0;
     }
 
     // The owner's steps go serial: its block's snapshots are not needed.
@@ -598,6 +611,11 @@ int SimNetwork::cacheCount()
     return CachePool::instance().count();
 }
 
+qint64 SimNetwork::cacheBytes() const
+{
+    return CachePool::instance().bytesOf(cacheOwner);
+}
+
 void SimNetwork::setFastMode(bool on)
 {
     if (on == fast)
@@ -669,14 +687,36 @@ double SimNetwork::step(CellGrid& worm)
     bool fresh = false;
     std::unique_ptr<internal::CacheBlock> block = pool.take(cacheOwner, !cacheTaken, &fresh);
     cacheTaken = true;
-    const size_t cells = size_t(dimX) * size_t(dimY);
-    const size_t snapshotValues = stepsSerially() ? 0 : size_t(difCount) * cells;
+    // The snapshots hold the rows from the first to the last with a living
+    // cell: no other row is read.
+    const size_t width = size_t(dimX);
+    snapshotFirst = 0;
+    snapshotEnd = 0;
+    serialStep = stepsSerially();
+    if (!serialStep && difCount > 0) {
+        const unsigned char* const mask = worm.mask.data();
+        auto lives = [&](int y) {
+            return std::any_of(mask + size_t(y) * width, mask + size_t(y + 1) * width,
+                               [](unsigned char m) { return m != 0; });
+        };
+        snapshotFirst = dimY;
+        for (int y = 0; y < dimY; ++y) {
+            if (lives(y)) {
+                snapshotFirst = std::min(snapshotFirst, y);
+                snapshotEnd = y + 1;
+            }
+        }
+        snapshotFirst = std::min(snapshotFirst, snapshotEnd);
+    }
+    const size_t snapshotCells = size_t(snapshotEnd - snapshotFirst) * width;
+    const size_t snapshotValues = size_t(difCount) * snapshotCells;
     if (block->snapshots.size() != snapshotValues)
         fitTo(block->snapshots, snapshotValues);
     for (int l = 0; l < difCount; ++l) {
-        double* const snapshot = snapshotValues ? block->snapshots.data() + size_t(l) * cells : nullptr;
+        double* const snapshot = snapshotValues ? block->snapshots.data() + size_t(l) * snapshotCells : nullptr;
         if (snapshot)
-            std::memcpy(snapshot, worm.fields[difIndex[l]].data(), cells * sizeof(double));
+            std::memcpy(snapshot, worm.fields[difIndex[l]].data() + size_t(snapshotFirst) * width,
+                        snapshotCells * sizeof(double));
         snapshotData[l] = snapshot;
     }
     if (cached && fresh)
@@ -873,11 +913,16 @@ const double* const* SimNetwork::diffusionRows(Lane& lane, int y)
     const size_t width = size_t(dimX);
     for (int k = 0; k < difCount; ++k) {
         const double** const rows = lane.diffusionRows.data() + 3 * k;
-        if (snapshotData[size_t(k)]) {
-            const double* const row = snapshotData[size_t(k)] + size_t(y) * width;
-            rows[0] = y > 0 ? row - width : nullptr;
-            rows[1] = row;
-            rows[2] = y + 1 < dimY ? row + width : nullptr;
+        if (!serialStep) {
+            // Rows without a living cell are not read: they have no snapshot.
+            auto snapshotRow = [&](int r) {
+                return r >= snapshotFirst && r < snapshotEnd
+                           ? snapshotData[size_t(k)] + size_t(r - snapshotFirst) * width
+                           : nullptr;
+            };
+            rows[0] = snapshotRow(y - 1);
+            rows[1] = snapshotRow(y);
+            rows[2] = snapshotRow(y + 1);
         } else {
             double* const row = lane.keptRows.data() + (2 * size_t(k) + size_t(y & 1)) * width;
             const double* const field = fieldData[size_t(difIndex[size_t(k)])] + size_t(y) * width;

@@ -110,6 +110,12 @@ public:
     // while it steps, and lends it to a pool between steps, so their number
     // follows the networks that step at the same time, not all networks.
     static int cacheCount();
+    // The bytes of this network's step cache and snapshots, between steps (0
+    // when it holds none): its cache has a place per living cell (fast mode:
+    // per cell of a row's span) for each product and each distinct Hill
+    // term, and a threaded step's snapshots take the rows with a living
+    // cell, until the network steps on one thread again.
+    qint64 cacheBytes() const;
 
 private:
     struct Lane;
@@ -230,7 +236,10 @@ private:
     // Set by step() before the lanes run; read-only while they run. A serial
     // step takes no snapshots (their pointers are null).
     std::vector<double*> fieldData;
-    std::vector<const double*> snapshotData;
+    std::vector<const double*> snapshotData; // rows [snapshotFirst, snapshotEnd)
+    int snapshotFirst = 0;
+    int snapshotEnd = 0;
+    bool serialStep = true;
     const unsigned char* maskData = nullptr;
 };
 

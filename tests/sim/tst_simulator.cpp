@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 using namespace Vermalia;
@@ -67,6 +69,8 @@ private slots:
     void treatmentsFromSearch();
     void rnaiStopsProduction_data();
     void rnaiStopsProduction();
+    void runningItemsSplitTheThreads_data();
+    void runningItemsSplitTheThreads();
 
 private:
     Fixture fixture;
@@ -311,6 +315,47 @@ void TestSimulator::rnaiStopsProduction()
     QCOMPARE(simulator.step(), 0.6);
     simulator.manipulate();
     QCOMPARE(simulator.step(), after);
+}
+
+void TestSimulator::runningItemsSplitTheThreads_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QList<int>>("lanes"); // of the running items
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<QList<int>>("shares"); // by lane, in the order of lanes
+    QTest::newRow("the first of twelve items on eight threads takes one") << 8 << QList<int>{0} << 11 << QList<int>{1};
+    QTest::newRow("two running and two about to start on eight: two each")
+        << 8 << QList<int>{0, 1} << 2 << QList<int>{2, 2};
+    QTest::newRow("seven running on eight: the lowest lane takes the spare")
+        << 8 << QList<int>{0, 1, 2, 3, 4, 5, 6} << 0 << QList<int>{2, 1, 1, 1, 1, 1, 1};
+    QTest::newRow("three on eight: 3, 3 and 2, the lower lanes first")
+        << 8 << QList<int>{6, 1, 4} << 0 << QList<int>{2, 3, 3};
+    QTest::newRow("the last item takes every thread") << 8 << QList<int>{5} << 0 << QList<int>{8};
+    QTest::newRow("more items than threads: one each") << 4 << QList<int>{0, 1, 2, 3} << 3 << QList<int>{1, 1, 1, 1};
+}
+
+void TestSimulator::runningItemsSplitTheThreads()
+{
+    // The items running at the moment share the threads without stepping
+    // on more of them than there are, counting the items about to start.
+    QFETCH(int, threads);
+    QFETCH(QList<int>, lanes);
+    QFETCH(int, waiting);
+    QFETCH(QList<int>, shares);
+    SearchSimulator::ThreadShare share;
+    share.threads = threads;
+    share.running = lanes.size();
+    share.waiting = waiting;
+    for (int lane : lanes)
+        share.busyLanes |= std::uint64_t(1) << lane;
+    QList<int> got;
+    int sum = 0;
+    for (int lane : lanes) {
+        got.append(share.share(lane));
+        sum += got.back();
+    }
+    QCOMPARE(got, shares);
+    QVERIFY(sum <= std::max(threads, int(lanes.size())));
 }
 
 QTEST_MAIN(TestSimulator)
