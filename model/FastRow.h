@@ -83,7 +83,8 @@ long long fastRowBufferSize(int dimX, int products, int terms);
 // unchanged keeps its cached values and the result equals that of a step
 // without the cache. diffusionRows holds, for each diffusing product k, the
 // rows y - 1, y and y + 1 of its values before the step at 3k, 3k + 1 and
-// 3k + 2 (null beyond the grid). Returns the row's largest absolute rate of
+// 3k + 2 (null beyond the grid, and may be null for a row without a living
+// cell, which is never read). Returns the row's largest absolute rate of
 // change of a living cell (0 if none).
 double fastRow(const FastProgram& program, double* const* fields, const double* const* diffusionRows,
                const unsigned char* mask, int y, const FastRowBuffers& buffers);
