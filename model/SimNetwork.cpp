@@ -561,7 +561,8 @@ void SimNetwork::layOutCache(const CellGrid& worm)
     const size_t cells = size_t(dimX) * size_t(dimY);
     const unsigned char* const mask = worm.mask.data();
     const int kernelLanes = fastRows ? internal::fastRowLanes() : 0;
-    if (cacheMask.size() == cells && cacheLanes == kernelLanes && std::memcmp(cacheMask.data(), mask, cells) == 0)
+    if (cacheMask.size() == cells && cacheLanes == kernelLanes
+        && (cells == 0 || std::memcmp(cacheMask.data(), mask, cells) == 0))
         return;
     cacheMask.assign(mask, mask + cells);
     cacheLanes = kernelLanes;
@@ -926,7 +927,8 @@ const double* const* SimNetwork::diffusionRows(Lane& lane, int y)
         } else {
             double* const row = lane.keptRows.data() + (2 * size_t(k) + size_t(y & 1)) * width;
             const double* const field = fieldData[size_t(difIndex[size_t(k)])] + size_t(y) * width;
-            std::memcpy(row, field, width * sizeof(double));
+            if (width > 0)
+                std::memcpy(row, field, width * sizeof(double));
             rows[0] = y > 0 ? lane.keptRows.data() + (2 * size_t(k) + size_t((y + 1) & 1)) * width : nullptr;
             rows[1] = row;
             rows[2] = y + 1 < dimY ? field + width : nullptr;
