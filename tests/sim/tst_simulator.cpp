@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Vermalia;
 using Fixture = test::SimulationFixture;
@@ -71,6 +73,7 @@ private slots:
     void rnaiStopsProduction();
     void runningItemsSplitTheThreads_data();
     void runningItemsSplitTheThreads();
+    void loneItemStepsOnEveryThread();
 
 private:
     Fixture fixture;
@@ -356,6 +359,38 @@ void TestSimulator::runningItemsSplitTheThreads()
     }
     QCOMPARE(got, shares);
     QVERIFY(sum <= std::max(threads, int(lanes.size())));
+}
+
+void TestSimulator::loneItemStepsOnEveryThread()
+{
+    // One morphology and one experiment on four threads: each steps on all
+    // four, with the same outcome as on one.
+    std::unique_ptr<Search> search(Fixture::search(0, 20, 20));
+    search->addExperiment(fixture.experiment(QStringLiteral("Head"), fixture.whole(head), head));
+    const auto model = modelOf(headAndTailModel);
+    std::vector<SearchSimulator::Run> runs[2];
+    std::vector<double> fields[2];
+    for (int k = 0; k < 2; ++k) {
+        SearchSimulator simulator(search.get());
+        simulator.setThreadCount(k == 0 ? 1 : 4);
+        QVERIFY(simulator.loadModel(*model).ok);
+        QCOMPARE(simulator.morphologyCount(), 1);
+        runs[k] = simulator.runMorphologies();
+        QCOMPARE(simulator.widestStep(), k == 0 ? 1 : 4);
+        const std::vector<SearchSimulator::Run> experiments = simulator.runExperiments(std::vector<bool>{true});
+        runs[k].push_back(experiments.front());
+        QCOMPARE(simulator.widestStep(), k == 0 ? 1 : 4);
+        const Worm& result = *simulator.resultWorms().front();
+        for (int f = 0; f < result.fieldCount; ++f)
+            fields[k].insert(fields[k].end(), result.fields[size_t(f)].data(),
+                             result.fields[size_t(f)].data() + result.fields[size_t(f)].size());
+    }
+    for (size_t item = 0; item < runs[0].size(); ++item) {
+        QCOMPARE(runs[1][item].steps, runs[0][item].steps);
+        QVERIFY(std::memcmp(&runs[1][item].lastChange, &runs[0][item].lastChange, sizeof(double)) == 0);
+    }
+    QVERIFY(fields[0].size() == fields[1].size()
+            && std::memcmp(fields[0].data(), fields[1].data(), fields[0].size() * sizeof(double)) == 0);
 }
 
 QTEST_MAIN(TestSimulator)
