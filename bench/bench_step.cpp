@@ -7,6 +7,7 @@
 // unchanged arguments), the multi-threaded step at 1, 2, 4 and 8 threads, and
 // the whole evaluation of bundled datasets at 1, 2, 4 and 8 threads.
 
+#include "model/FastRow.h"
 #include "model/Model.h"
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
@@ -232,6 +233,19 @@ void BM_StepSettled(benchmark::State& state)
     perCellCounters(state, int(living));
     state.counters["zero_share"] = double(zeros) / double(living * products);
     state.counters["unchanged_share"] = double(unchanged) / double(living * products);
+    state.counters["cache_bytes"] = double(network.cacheBytes());
+    if (fast) {
+        // The cells fast mode's vectors step, per living cell.
+        long long stepped = 0;
+        for (int y = 0; y < worm.dimY; ++y) {
+            int begin = 0;
+            int end = 0;
+            internal::fastRowSpan(worm.mask.data() + Eigen::Index(y) * worm.dimX, worm.dimX, internal::fastRowLanes(),
+                                  &begin, &end);
+            stepped += end - begin;
+        }
+        state.counters["lanes_per_cell"] = double(stepped) / double(living);
+    }
 }
 
 void BM_PowFloor(benchmark::State& state)

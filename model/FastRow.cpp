@@ -45,7 +45,7 @@ HWY_INLINE V loadWithin(D d, const double* base, long first, long last, long i)
     return hn::Load(d, part);
 }
 
-double fastRowKernel(const FastProgram& pr, double* const* fields, const double* const* snapshots,
+double fastRowKernel(const FastProgram& pr, double* const* fields, const double* const* diffusionRows,
                      const unsigned char* mask, int y, const FastRowBuffers& buffers)
 {
     const D d;
@@ -54,7 +54,6 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     const int dimX = pr.dimX;
     const int stride = fastRowStride(dimX);
     const long rowStart = long(y) * dimX;
-    const long cells = long(dimX) * pr.dimY;
     const int products = pr.products;
 
     // Living cells and their living neighbours as 1 or 0 (closed border).
@@ -63,19 +62,12 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     double* const right = left + stride;
     double* const down = right + stride;
     double* const up = down + stride;
-    // Only the whole vectors from the first to the last living cell run.
-    int first = dimX;
-    int last = -1;
-    for (int x = 0; x < dimX; ++x) {
-        if (mask[rowStart + x]) {
-            first = std::min(first, x);
-            last = x;
-        }
-    }
-    if (last < 0)
+    // Only the vectors that cover the living cells run.
+    int begin = 0;
+    int end = 0;
+    fastRowSpan(mask + rowStart, dimX, lanes, &begin, &end);
+    if (begin == end)
         return 0.0;
-    const int begin = first / lanes * lanes;
-    const int end = (last + lanes) / lanes * lanes;
     for (int x = begin; x < end; ++x) {
         const long cell = rowStart + x;
         const bool in = x < dimX;
@@ -94,24 +86,28 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     // The row of every product, padded with +0, and its logs. A vector of
     // cells is fresh (1) when its values changed since the cache's, 2 when
     // they are all +0, 0 when the cache holds its terms' values.
+    // The cache holds the row's places from begin on at cacheRow[y], in
+    // blocks of cachePlaces per product and per term.
     double* const conc = buffers.conc;
     const bool cached = buffers.lastX != nullptr;
+    const long cacheAt = cached ? long(buffers.cacheRow[y]) : 0;
+    const long places = cached ? long(buffers.cachePlaces) : 0;
     for (int p = 0; p < products; ++p) {
         double* const c = conc + long(p) * stride;
         double* const l = buffers.logs + long(p) * stride;
         unsigned char* const fresh = buffers.fresh + long(p) * stride;
-        double* const previous = cached ? buffers.lastX + (long(p) * pr.dimY + y) * stride : nullptr;
+        double* const previous = cached ? buffers.lastX + long(p) * places + cacheAt : nullptr;
         for (int x = begin; x < end; x += lanes) {
             const V v = loadWithin(d, fields[p], rowStart, rowStart + dimX, rowStart + x);
             hn::StoreU(v, d, c + x);
             const auto bits = hn::BitCast(du, v);
             if (previous) {
-                const auto previousBits = hn::BitCast(du, hn::LoadU(d, previous + x));
+                const auto previousBits = hn::BitCast(du, hn::LoadU(d, previous + (x - begin)));
                 if (hn::AllTrue(du, hn::Eq(bits, previousBits))) {
                     fresh[x] = 0;
                     continue;
                 }
-                hn::StoreU(v, d, previous + x);
+                hn::StoreU(v, d, previous + (x - begin));
             }
             if (hn::AllTrue(du, hn::Eq(bits, hn::Zero(du)))) {
                 fresh[x] = 2;
@@ -138,7 +134,8 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
         const double* const xs = conc + regulator * stride;
         const double* const logs = buffers.logs + regulator * stride;
         const unsigned char* const fresh = buffers.fresh + regulator * stride;
-        double* const h = cached ? buffers.hillCache + (long(t) * pr.dimY + y) * stride : buffers.hills + long(t) * stride;
+        // h[x - begin] is the term's value in cell x.
+        double* const h = cached ? buffers.hillCache + long(t) * places + cacheAt : buffers.hills + long(t) * stride + begin;
         const V atZero = hn::Set(d, pr.atZero[t]);
         if (pr.viaPow[t]) {
             for (int x = begin; x < end; x += lanes) {
@@ -147,7 +144,7 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
                 for (int k = x; k < x + lanes; ++k) {
                     std::uint64_t bits;
                     std::memcpy(&bits, xs + k, sizeof bits);
-                    h[k] = bits == 0 ? pr.atZero[t]
+                    h[k - begin] = bits == 0 ? pr.atZero[t]
                          : !fixed || fixed[k] != 0.0 ? exactHill(xs[k], pr.n[t], pr.repress[t], pr.kn[t])
                                                      : 0.0;
                 }
@@ -162,7 +159,7 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
         for (int x = begin; x < end; x += lanes) {
             if (fresh[x] != 1) {
                 if (fresh[x] == 2)
-                    hn::StoreU(atZero, d, h + x);
+                    hn::StoreU(atZero, d, h + (x - begin));
                 continue;
             }
             const V v = hn::LoadU(d, xs + x);
@@ -177,7 +174,7 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
             }
             const V hill = hn::Div(repress ? kn : e, hn::Add(e, kn));
             const auto isZero = hn::RebindMask(d, hn::Eq(hn::BitCast(du, v), hn::Zero(du)));
-            hn::StoreU(hn::IfThenElse(isZero, atZero, hill), d, h + x);
+            hn::StoreU(hn::IfThenElse(isZero, atZero, hill), d, h + (x - begin));
             const auto good = hn::And(hn::And(hn::Gt(v, zero), hn::Lt(v, infinity)),
                                       hn::And(hn::Le(hn::Abs(power), range), hn::Le(hn::Abs(z), range)));
             auto special = hn::Not(hn::Or(good, isZero));
@@ -188,7 +185,7 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
                 hn::Store(hn::VecFromMask(d, special), d, flags);
                 for (int k = 0; k < lanes; ++k) {
                     if (flags[k] != 0.0) // all bits set, a NaN
-                        h[x + k] = exactHill(xs[x + k], pr.n[t], pr.repress[t], pr.kn[t]);
+                        h[x - begin + k] = exactHill(xs[x + k], pr.n[t], pr.repress[t], pr.kn[t]);
                 }
             }
         }
@@ -196,8 +193,8 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
 
     // Maximum over the OR terms, then minimum with each AND term, left to
     // right (a product without terms is fully on); production minus decay.
-    const double* const hills = cached ? buffers.hillCache + long(y) * stride : buffers.hills;
-    const long hillStride = cached ? long(pr.dimY) * stride : stride;
+    const double* const hills = cached ? buffers.hillCache + cacheAt : buffers.hills + begin;
+    const long hillStride = cached ? places : stride;
     for (int l = 0; l < products; ++l) {
         const int b = pr.termBegin[l];
         const int o = pr.orEnd[l];
@@ -209,14 +206,14 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
         for (int x = begin; x < end; x += lanes) {
             V r = one;
             if (b < e) {
-                r = hn::LoadU(d, hills + long(b) * hillStride + x);
+                r = hn::LoadU(d, hills + long(pr.linkTerm[b]) * hillStride + (x - begin));
                 int t = b + 1;
                 for (; t < o; ++t) {
-                    const V a = hn::LoadU(d, hills + long(t) * hillStride + x);
+                    const V a = hn::LoadU(d, hills + long(pr.linkTerm[t]) * hillStride + (x - begin));
                     r = hn::IfThenElse(hn::Gt(r, a), r, a);
                 }
                 for (; t < e; ++t) {
-                    const V a = hn::LoadU(d, hills + long(t) * hillStride + x);
+                    const V a = hn::LoadU(d, hills + long(pr.linkTerm[t]) * hillStride + (x - begin));
                     r = hn::IfThenElse(hn::Lt(r, a), r, a);
                 }
             }
@@ -224,23 +221,24 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
         }
     }
 
-    // Diffusion from the living neighbours' snapshot values.
+    // Diffusion from the living neighbours' values before the step.
     for (int k = 0; k < pr.difCount; ++k) {
         const int i = pr.difIndex[k];
-        const double* const s = snapshots[k];
+        const double* const below = diffusionRows[3 * k];
+        const double* const row = diffusionRows[3 * k + 1];
+        const double* const above = diffusionRows[3 * k + 2];
         const V coefficient = hn::Set(d, pr.difCoef[k]);
         double* const rate = buffers.rates + long(i) * stride;
         const double* const c = conc + long(i) * stride;
         for (int x = begin; x < end; x += lanes) {
-            const long cell = rowStart + x;
             const V l = hn::LoadU(d, left + x);
             const V r = hn::LoadU(d, right + x);
             const V dn = hn::LoadU(d, down + x);
             const V u = hn::LoadU(d, up + x);
-            V sum = hn::IfThenElseZero(hn::Ne(l, zero), loadWithin(d, s, 0, cells, cell - 1));
-            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(r, zero), loadWithin(d, s, 0, cells, cell + 1)));
-            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(dn, zero), loadWithin(d, s, 0, cells, cell - dimX)));
-            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(u, zero), loadWithin(d, s, 0, cells, cell + dimX)));
+            V sum = hn::IfThenElseZero(hn::Ne(l, zero), loadWithin(d, row, 0, dimX, x - 1));
+            sum = hn::Add(sum, hn::IfThenElseZero(hn::Ne(r, zero), loadWithin(d, row, 0, dimX, x + 1)));
+            sum = hn::Add(sum, below ? hn::IfThenElseZero(hn::Ne(dn, zero), loadWithin(d, below, 0, dimX, x)) : zero);
+            sum = hn::Add(sum, above ? hn::IfThenElseZero(hn::Ne(u, zero), loadWithin(d, above, 0, dimX, x)) : zero);
             const V count = hn::Add(hn::Add(hn::Add(l, r), dn), u);
             const V v = hn::LoadU(d, c + x);
             const V before = hn::LoadU(d, rate + x);
@@ -288,6 +286,11 @@ double fastRowKernel(const FastProgram& pr, double* const* fields, const double*
     return maximum;
 }
 
+int fastRowLanesKernel()
+{
+    return int(hn::Lanes(D()));
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace internal
 } // namespace Vermalia
@@ -299,6 +302,34 @@ namespace Vermalia {
 namespace internal {
 
 HWY_EXPORT(fastRowKernel);
+HWY_EXPORT(fastRowLanesKernel);
+
+int fastRowLanes()
+{
+    return HWY_DYNAMIC_DISPATCH(fastRowLanesKernel)();
+}
+
+void fastRowSpan(const unsigned char* maskRow, int dimX, int lanes, int* begin, int* end)
+{
+    int first = dimX;
+    int last = -1;
+    for (int x = 0; x < dimX; ++x) {
+        if (maskRow[x]) {
+            first = std::min(first, x);
+            last = x;
+        }
+    }
+    if (last < 0) {
+        *begin = 0;
+        *end = 0;
+        return;
+    }
+    // The fewest vectors from the first living cell on, moved left where
+    // they would pass the row's last whole vector (the buffers' stride).
+    const int span = (last - first + lanes) / lanes * lanes;
+    *end = std::min(first + span, (dimX + lanes - 1) / lanes * lanes);
+    *begin = *end - span;
+}
 
 int fastRowStride(int dimX)
 {
@@ -312,10 +343,10 @@ long long fastRowBufferSize(int dimX, int products, int terms)
     return (3LL * products + terms + 6) * fastRowStride(dimX);
 }
 
-double fastRow(const FastProgram& program, double* const* fields, const double* const* snapshots,
+double fastRow(const FastProgram& program, double* const* fields, const double* const* diffusionRows,
                const unsigned char* mask, int y, const FastRowBuffers& buffers)
 {
-    return HWY_DYNAMIC_DISPATCH(fastRowKernel)(program, fields, snapshots, mask, y, buffers);
+    return HWY_DYNAMIC_DISPATCH(fastRowKernel)(program, fields, diffusionRows, mask, y, buffers);
 }
 
 } // namespace internal

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -24,6 +25,7 @@ struct internal::CacheBlock
 {
     std::vector<double> lastArgument;
     std::vector<double> hillValue;
+    std::vector<double> snapshots; // a step's copies of the diffusing fields
     std::uint64_t owner = 0; // the compilation whose values it holds, 0 for none
     std::uint64_t lastUse = 0;
     std::thread::id thread; // the last to step with it
@@ -54,6 +56,16 @@ inline void relax()
 inline std::uint64_t packRange(std::uint64_t generation, int front, int back)
 {
     return generation << 32 | std::uint64_t(front) << 16 | std::uint64_t(back);
+}
+
+// Sizes v to n values and its memory to n: the pool's blocks go from network
+// to network, and a block keeps no more than its network needs.
+void fitTo(std::vector<double>& v, size_t n)
+{
+    if (v.capacity() != n)
+        std::vector<double>(n).swap(v);
+    else
+        v.resize(n);
 }
 
 inline std::uint64_t bitsOf(double v)
@@ -130,6 +142,32 @@ public:
         free.push_back(std::move(block));
     }
 
+    // The bytes of the owner's block while it waits here, 0 without one.
+    qint64 bytesOf(std::uint64_t owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::unique_ptr<Block>& block : free) {
+            if (block->owner == owner)
+                return qint64(sizeof(double))
+                       * qint64(block->lastArgument.capacity() + block->hillValue.capacity()
+                                + block->snapshots.capacity());
+        }
+        return 0;
+    }
+
+    // The owner's steps go serial: its block's snapshots are not needed.
+    void dropSnapshots(std::uint64_t owner)
+    {
+        std::vector<double> gone;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::unique_ptr<Block>& block : free) {
+            if (block->owner == owner) {
+                gone.swap(block->snapshots);
+                return;
+            }
+        }
+    }
+
     // The compilation no longer exists: its block goes to the next taker;
     // more such blocks than the machine has threads are freed.
     void forget(std::uint64_t owner)
@@ -183,6 +221,10 @@ struct SimNetwork::Lane
     std::vector<double> conc;
     std::vector<double> rate;
     std::vector<double> rowHill; // without the cache: the terms' values of one row, cell-major
+    // The diffusing products' rows around the row being stepped (see
+    // diffusionRows()), and a serial step's copies of the last two rows.
+    std::vector<const double*> diffusionRows;
+    std::vector<double> keptRows;
     // Fast mode by rows: internal::fastRow's buffers.
     std::vector<double> rowBuffer;
     std::vector<unsigned char> rowFresh;
@@ -236,6 +278,9 @@ void SimNetwork::reset()
     cacheTaken = false;
     cached = false;
     cachePlaces = 0;
+    cacheRow.clear();
+    cacheMask.clear();
+    cacheLanes = 0;
     productIds_.clear();
     indexOf.clear();
     productCount = 0;
@@ -244,8 +289,8 @@ void SimNetwork::reset()
     difCount = 0;
     difIndex.clear();
     difCoef.clear();
-    snapshots.clear();
     terms.clear();
+    linkTerm.clear();
     termBegin.clear();
     orEnd.clear();
     termEnd.clear();
@@ -340,6 +385,8 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
     difIndex.resize(productCount);
     difCoef.resize(productCount);
     terms.reserve(size_t(linkCount));
+    linkTerm.reserve(size_t(linkCount));
+    std::map<std::tuple<int, std::uint64_t, std::uint64_t, bool>, int> distinct;
     termBegin.resize(productCount);
     orEnd.resize(productCount);
     termEnd.resize(productCount);
@@ -351,11 +398,10 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
         if (p->dif > 0) {
             difIndex[difCount] = i;
             difCoef[difCount] = p->dif;
-            snapshots.emplace_back();
             ++difCount;
         }
         const std::vector<const ModelLink*>& in = linksInto[size_t(i)];
-        termBegin[i] = int(terms.size());
+        termBegin[i] = int(linkTerm.size());
         for (int pass = 0; pass < 2; ++pass) {
             const bool isAnd = pass == 1;
             for (const ModelLink* link : in) {
@@ -364,16 +410,24 @@ SimNetwork::CompileResult SimNetwork::compile(const Model& model)
                 const bool repress = link->hc < 0;
                 const double n = repress ? -link->hc : link->hc;
                 const double kn = std::pow(link->dc, n);
-                const bool viaPow = !(std::isfinite(n) && std::isnormal(kn) && kn > 0.0);
-                const double logKn = viaPow ? 0.0 : std::log(kn);
-                terms.push_back({indexOf.value(link->regulator), int(terms.size()), repress, n, kn,
-                                 hillOf(std::pow(0.0, n), repress, kn), repress ? n : -n,
-                                 repress ? -logKn : logKn, viaPow});
+                const int regulator = indexOf.value(link->regulator);
+                // Links with the same regulator, exponent, k^n and sense
+                // have the same value in every cell: one term computes it.
+                const auto found = distinct.emplace(std::make_tuple(regulator, bitsOf(n), bitsOf(kn), repress),
+                                                    int(terms.size()));
+                if (found.second) {
+                    const bool viaPow = !(std::isfinite(n) && std::isnormal(kn) && kn > 0.0);
+                    const double logKn = viaPow ? 0.0 : std::log(kn);
+                    terms.push_back({regulator, int(terms.size()), repress, n, kn,
+                                     hillOf(std::pow(0.0, n), repress, kn), repress ? n : -n,
+                                     repress ? -logKn : logKn, viaPow});
+                }
+                linkTerm.push_back(found.first->second);
             }
             if (pass == 0)
-                orEnd[i] = int(terms.size());
+                orEnd[i] = int(linkTerm.size());
         }
-        termEnd[i] = int(terms.size());
+        termEnd[i] = int(linkTerm.size());
     }
 
     regulatorBegin.assign(productCount + 1, 0);
@@ -452,14 +506,17 @@ void SimNetwork::sizeLanes()
         if (lane.sized)
             continue;
         lane.sized = true;
-        fillLane(lane);
+        fillLane(lane, t == 0);
     }
 }
 
-void SimNetwork::fillLane(Lane& lane)
+void SimNetwork::fillLane(Lane& lane, bool serial)
 {
     lane.conc.assign(productCount, 0.0);
     lane.rate.assign(productCount, 0.0);
+    lane.diffusionRows.assign(3 * size_t(difCount), nullptr);
+    if (serial) // the lane of the serial step
+        lane.keptRows.assign(2 * size_t(difCount) * size_t(std::max(dimX, 0)), 0.0);
     if (!cached)
         lane.rowHill.assign(terms.size() * size_t(std::max(dimX, 0)), 0.0);
     if (fastRows) {
@@ -486,18 +543,58 @@ void SimNetwork::buildCache()
     cacheTaken = false;
     const size_t cells = size_t(std::max(dimX, 0)) * size_t(std::max(dimY, 0));
     fastRows = fast && internal::fastRowBufferSize(dimX, productCount, int(terms.size())) <= maxCacheValues;
-    // Fast mode: rows padded to the vectors' stride, products then terms by row.
+    // The most places a layout takes: every cell (fast mode: every row
+    // padded to the vectors' stride).
     const size_t places = fastRows ? size_t(std::max(dimY, 0)) * size_t(internal::fastRowStride(dimX)) : cells;
     cached = qint64(places) * qint64(size_t(productCount) + terms.size()) <= maxCacheValues;
-    cachePlaces = cached ? places : 0;
+    // Laid out for the mask of the first step.
+    cachePlaces = 0;
+    cacheRow.clear();
+    cacheMask.clear();
+    cacheLanes = 0;
+}
+
+void SimNetwork::layOutCache(const CellGrid& worm)
+{
+    // A place for each living cell (fast mode: each cell of the rows'
+    // spans), so that a worm's cache takes no more than its cells need.
+    const size_t cells = size_t(dimX) * size_t(dimY);
+    const unsigned char* const mask = worm.mask.data();
+    const int kernelLanes = fastRows ? internal::fastRowLanes() : 0;
+    if (cacheMask.size() == cells && cacheLanes == kernelLanes
+        && (cells == 0 || std::memcmp(cacheMask.data(), mask, cells) == 0))
+        return;
+    cacheMask.assign(mask, mask + cells);
+    cacheLanes = kernelLanes;
+    cacheRow.resize(size_t(dimY));
+    long long places = 0;
+    for (int y = 0; y < dimY; ++y) {
+        cacheRow[size_t(y)] = places;
+        const unsigned char* const row = mask + size_t(y) * size_t(dimX);
+        if (fastRows) {
+            int begin = 0;
+            int end = 0;
+            internal::fastRowSpan(row, dimX, kernelLanes, &begin, &end);
+            places += end - begin;
+        } else {
+            for (int x = 0; x < dimX; ++x)
+                places += row[x] != 0;
+        }
+    }
+    cachePlaces = size_t(places);
+    // The values laid out for another mask are another cache's.
+    CachePool::instance().forget(cacheOwner);
+    cacheOwner = ++compilations;
+    cacheTaken = false;
 }
 
 void SimNetwork::fillCache(internal::CacheBlock& block) const
 {
     // Every cell starts as if its regulators had been +0 at the last step.
     const size_t places = cachePlaces;
-    block.lastArgument.assign(places * size_t(productCount), 0.0);
-    block.hillValue.resize(places * terms.size());
+    fitTo(block.lastArgument, places * size_t(productCount));
+    std::fill(block.lastArgument.begin(), block.lastArgument.end(), 0.0);
+    fitTo(block.hillValue, places * terms.size());
     if (fastRows) {
         for (size_t t = 0; t < terms.size(); ++t)
             std::fill_n(block.hillValue.begin() + std::ptrdiff_t(t * places), places, terms[t].atZero);
@@ -513,6 +610,11 @@ void SimNetwork::fillCache(internal::CacheBlock& block) const
 int SimNetwork::cacheCount()
 {
     return CachePool::instance().count();
+}
+
+qint64 SimNetwork::cacheBytes() const
+{
+    return CachePool::instance().bytesOf(cacheOwner);
 }
 
 void SimNetwork::setFastMode(bool on)
@@ -572,27 +674,61 @@ double SimNetwork::step(CellGrid& worm)
     if (!accepts(worm))
         return refusedStep;
 
-    for (int l = 0; l < difCount; ++l) {
-        snapshots[l] = worm.fields[difIndex[l]]; // reallocates only when the size differs
-        snapshotData[l] = snapshots[l].data();
-    }
     for (int l = 0; l < productCount; ++l)
         fieldData[l] = worm.fields[l].data();
     maskData = worm.mask.data();
 
-    if (!cached)
-        return stepRows();
+    // The pool lends the cache and the snapshots for the step. A network
+    // without a cache leaves the block's cached values to their owner. Only
+    // a threaded step needs the snapshots of the diffusing fields: a serial
+    // one keeps the rows it needs as it goes.
+    if (cached)
+        layOutCache(worm);
     CachePool& pool = CachePool::instance();
     bool fresh = false;
     std::unique_ptr<internal::CacheBlock> block = pool.take(cacheOwner, !cacheTaken, &fresh);
     cacheTaken = true;
-    if (fresh)
+    // The snapshots hold the rows from the first to the last with a living
+    // cell: no other row is read.
+    const size_t width = size_t(dimX);
+    snapshotFirst = 0;
+    snapshotEnd = 0;
+    serialStep = stepsSerially();
+    if (!serialStep && difCount > 0) {
+        const unsigned char* const mask = worm.mask.data();
+        auto lives = [&](int y) {
+            return std::any_of(mask + size_t(y) * width, mask + size_t(y + 1) * width,
+                               [](unsigned char m) { return m != 0; });
+        };
+        snapshotFirst = dimY;
+        for (int y = 0; y < dimY; ++y) {
+            if (lives(y)) {
+                snapshotFirst = std::min(snapshotFirst, y);
+                snapshotEnd = y + 1;
+            }
+        }
+        snapshotFirst = std::min(snapshotFirst, snapshotEnd);
+    }
+    const size_t snapshotCells = size_t(snapshotEnd - snapshotFirst) * width;
+    const size_t snapshotValues = size_t(difCount) * snapshotCells;
+    if (block->snapshots.size() != snapshotValues)
+        fitTo(block->snapshots, snapshotValues);
+    for (int l = 0; l < difCount; ++l) {
+        double* const snapshot = snapshotValues ? block->snapshots.data() + size_t(l) * snapshotCells : nullptr;
+        if (snapshot)
+            std::memcpy(snapshot, worm.fields[difIndex[l]].data() + size_t(snapshotFirst) * width,
+                        snapshotCells * sizeof(double));
+        snapshotData[l] = snapshot;
+    }
+    if (cached && fresh)
         fillCache(*block);
-    lastArgument = block->lastArgument.data();
-    hillValue = block->hillValue.data();
+    lastArgument = cached ? block->lastArgument.data() : nullptr;
+    hillValue = cached ? block->hillValue.data() : nullptr;
     for (const std::unique_ptr<Lane>& lane : lanes) {
         lane->rowBuffers.lastX = fastRows ? lastArgument : nullptr;
         lane->rowBuffers.hillCache = fastRows ? hillValue : nullptr;
+        lane->rowBuffers.cacheRow = cacheRow.data();
+        lane->rowBuffers.cachePlaces = (long long)cachePlaces;
     }
     const double change = stepRows();
     pool.give(std::move(block));
@@ -601,9 +737,14 @@ double SimNetwork::step(CellGrid& worm)
     return change;
 }
 
+bool SimNetwork::stepsSerially() const
+{
+    return threads == 1 || !workers;
+}
+
 double SimNetwork::stepRows()
 {
-    if (threads == 1 || !workers)
+    if (stepsSerially())
         return runRows(*lanes[0], 0, dimY);
 
     Workers& w = *workers;
@@ -723,13 +864,13 @@ void SimNetwork::runChunks(int laneIndex, std::uint64_t generation)
     }
 }
 
-inline double* SimNetwork::valuesOf(Lane& lane, Eigen::Index cell, int x)
+inline double* SimNetwork::valuesOf(Lane& lane, Eigen::Index place, int x)
 {
     const Eigen::Index termCount = Eigen::Index(terms.size());
-    return cached ? hillValue + cell * termCount : lane.rowHill.data() + x * termCount;
+    return cached ? hillValue + place * termCount : lane.rowHill.data() + x * termCount;
 }
 
-inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
+inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, Eigen::Index place, int x)
 {
     // A regulator whose bits did not change keeps its terms' values (with
     // the cache); +0 has them precomputed; the others are computed at once.
@@ -737,8 +878,8 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
     const Term* const regulated = byRegulator.data();
     const int* const regulatedBegin = regulatorBegin.data();
     double* const* const field = fieldData.data();
-    double* const values = valuesOf(lane, cell, x);
-    double* const last = cached ? lastArgument + cell * n : nullptr;
+    double* const values = valuesOf(lane, place, x);
+    double* const last = cached ? lastArgument + place * n : nullptr;
     for (int p = 0; p < n; ++p) {
         const double v = field[p][cell];
         if (last) {
@@ -765,6 +906,37 @@ inline void SimNetwork::refreshCell(Lane& lane, Eigen::Index cell, int x)
     }
 }
 
+const double* const* SimNetwork::diffusionRows(Lane& lane, int y)
+{
+    // A serial step runs the rows in order: row y - 1's values before the
+    // step were kept when it ran, row y + 1 has not run yet. The threads of a
+    // threaded step read the snapshot taken before it.
+    const size_t width = size_t(dimX);
+    for (int k = 0; k < difCount; ++k) {
+        const double** const rows = lane.diffusionRows.data() + 3 * k;
+        if (!serialStep) {
+            // Rows without a living cell are not read: they have no snapshot.
+            auto snapshotRow = [&](int r) {
+                return r >= snapshotFirst && r < snapshotEnd
+                           ? snapshotData[size_t(k)] + size_t(r - snapshotFirst) * width
+                           : nullptr;
+            };
+            rows[0] = snapshotRow(y - 1);
+            rows[1] = snapshotRow(y);
+            rows[2] = snapshotRow(y + 1);
+        } else {
+            double* const row = lane.keptRows.data() + (2 * size_t(k) + size_t(y & 1)) * width;
+            const double* const field = fieldData[size_t(difIndex[size_t(k)])] + size_t(y) * width;
+            if (width > 0)
+                std::memcpy(row, field, width * sizeof(double));
+            rows[0] = y > 0 ? lane.keptRows.data() + (2 * size_t(k) + size_t((y + 1) & 1)) * width : nullptr;
+            rows[1] = row;
+            rows[2] = y + 1 < dimY ? field + width : nullptr;
+        }
+    }
+    return lane.diffusionRows.data();
+}
+
 double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
 {
     internal::FastProgram program;
@@ -778,6 +950,7 @@ double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
     program.termBegin = termBegin.data();
     program.orEnd = orEnd.data();
     program.termEnd = termEnd.data();
+    program.linkTerm = linkTerm.data();
     program.difCount = difCount;
     program.difIndex = difIndex.data();
     program.difCoef = difCoef.data();
@@ -793,7 +966,7 @@ double SimNetwork::runFastRows(Lane& lane, int yBegin, int yEnd)
     program.sharesPower = termSharesPower.data();
     double maximum = 0.0;
     for (int y = yBegin; y < yEnd; ++y) {
-        const double a = internal::fastRow(program, fieldData.data(), snapshotData.data(), maskData, y, lane.rowBuffers);
+        const double a = internal::fastRow(program, fieldData.data(), diffusionRows(lane, y), maskData, y, lane.rowBuffers);
         if (a > maximum)
             maximum = a;
     }
@@ -809,17 +982,20 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
     double* const conc = lane.conc.data();
     double* const rate = lane.rate.data();
     double* const* const field = fieldData.data();
-    const double* const* const snapshot = snapshotData.data();
     const unsigned char* const mask = maskData;
     const double* const limit = lim.data();
     const double* const degradation = deg.data();
     const int* const begin = termBegin.data();
     const int* const orLast = orEnd.data();
     const int* const end = termEnd.data();
+    const int* const value = linkTerm.data();
     double maximum = 0.0;
 
     for (int y = yBegin; y < yEnd; ++y) {
         const Eigen::Index rowStart = Eigen::Index(y) * dimX;
+        const double* const* const before = diffusionRows(lane, y);
+        // The cache's places follow the row's living cells.
+        Eigen::Index place = cached ? Eigen::Index(cacheRow[size_t(y)]) : 0;
         for (int x = 0; x < dimX; ++x) {
             const Eigen::Index cell = x + rowStart;
             if (!mask[cell])
@@ -827,8 +1003,9 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
             for (int l = 0; l < n; ++l)
                 conc[l] = field[l][cell];
 
-            refreshCell(lane, cell, x);
-            const double* const values = valuesOf(lane, cell, x);
+            refreshCell(lane, cell, place, x);
+            const double* const values = valuesOf(lane, place, x);
+            ++place;
             // Maximum over the OR terms, then minimum with each AND term, left
             // to right; a product without terms is fully on.
             for (int l = 0; l < n; ++l) {
@@ -836,15 +1013,15 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
                 const int e = end[l];
                 double r = 1.0;
                 if (b < e) {
-                    r = values[b];
+                    r = values[value[b]];
                     const int o = orLast[l];
                     int t = b + 1;
                     for (; t < o; ++t) {
-                        const double a = values[t];
+                        const double a = values[value[t]];
                         r = r > a ? r : a;
                     }
                     for (; t < e; ++t) {
-                        const double a = values[t];
+                        const double a = values[value[t]];
                         r = r < a ? r : a;
                     }
                 }
@@ -859,23 +1036,23 @@ double SimNetwork::runRows(Lane& lane, int yBegin, int yEnd)
                 const bool up = y + 1 < dimY && mask[cell + dimX];
                 for (int d = 0; d < difCount; ++d) {
                     const int i = difIndex[d];
-                    const double* s = snapshot[d];
+                    const double* const* const s = before + 3 * d; // rows y - 1, y, y + 1
                     double c = 0.0;
                     int b = 0;
                     if (left) {
-                        c += s[cell - 1];
+                        c += s[1][x - 1];
                         ++b;
                     }
                     if (right) {
-                        c += s[cell + 1];
+                        c += s[1][x + 1];
                         ++b;
                     }
                     if (down) {
-                        c += s[cell - dimX];
+                        c += s[0][x];
                         ++b;
                     }
                     if (up) {
-                        c += s[cell + dimX];
+                        c += s[2][x];
                         ++b;
                     }
                     if (c > 0 || (b > 0 && conc[i] > 0))
@@ -907,6 +1084,8 @@ void SimNetwork::setThreadCount(int count)
         return;
     // Workers stay for a smaller count (those beyond it sleep), so that a
     // count that changes from run to run does not start threads each time.
+    if (count == 1)
+        CachePool::instance().dropSnapshots(cacheOwner);
     threads = count;
     partitionMask.clear();
     if (threads > 1 && (!workers || int(workers->threads.size()) + 1 < threads)) {

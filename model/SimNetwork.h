@@ -110,6 +110,12 @@ public:
     // while it steps, and lends it to a pool between steps, so their number
     // follows the networks that step at the same time, not all networks.
     static int cacheCount();
+    // The bytes of this network's step cache and snapshots, between steps (0
+    // when it holds none): its cache has a place per living cell (fast mode:
+    // per cell of a row's span) for each product and each distinct Hill
+    // term, and a threaded step's snapshots take the rows with a living
+    // cell, until the network steps on one thread again.
+    qint64 cacheBytes() const;
 
 private:
     struct Lane;
@@ -134,10 +140,13 @@ private:
     void reset();
     void buildLanes();
     void sizeLanes();
-    void fillLane(Lane& lane);
+    void fillLane(Lane& lane, bool serial);
     void buildCache();
+    void layOutCache(const CellGrid& worm);
     void fillCache(internal::CacheBlock& block) const;
     double stepRows();
+    bool stepsSerially() const;
+    const double* const* diffusionRows(Lane& lane, int y);
     void startWorkers();
     void stopWorkers();
     void workerLoop(int laneIndex);
@@ -146,8 +155,8 @@ private:
     void runChunks(int laneIndex, std::uint64_t generation);
     double runRows(Lane& lane, int yBegin, int yEnd);
     double runFastRows(Lane& lane, int yBegin, int yEnd);
-    void refreshCell(Lane& lane, Eigen::Index cell, int x);
-    double* valuesOf(Lane& lane, Eigen::Index cell, int x);
+    void refreshCell(Lane& lane, Eigen::Index cell, Eigen::Index place, int x);
+    double* valuesOf(Lane& lane, Eigen::Index place, int x);
 
     QList<int> productIds_;
     QHash<int, int> indexOf;
@@ -160,31 +169,41 @@ private:
     int difCount = 0;
     std::vector<int> difIndex;
     std::vector<double> difCoef;
-    std::vector<Eigen::MatrixXd> snapshots;
 
-    // The program: product i combines terms [termBegin[i], termEnd[i]); those
-    // before orEnd[i] by maximum, the rest by minimum, left to right; no
-    // terms means 1. byRegulator holds copies of the terms of regulator p at
+    // The program: product i combines the values of its links [termBegin[i],
+    // termEnd[i]), those before orEnd[i] by maximum, the rest by minimum, left
+    // to right; no links means 1. Link k takes the value of term
+    // linkTerm[k]: links alike in regulator, exponent, k^n and sense share
+    // one term. byRegulator holds copies of the terms of regulator p at
     // [regulatorBegin[p], regulatorBegin[p + 1]), so that refreshing a cell
     // reads them in order.
     std::vector<Term> terms;
+    std::vector<int> linkTerm;
     std::vector<int> termBegin;
     std::vector<int> orEnd;
     std::vector<int> termEnd;
     std::vector<Term> byRegulator;
     std::vector<int> regulatorBegin;
 
-    // The cache, shared by the lanes (each cell belongs to one):
-    // lastArgument[cell * productCount + p] is the regulator value from which
-    // the values of p's terms, hillValue[cell * terms + t], were computed.
-    // Keyed by the bits of the value, it holds for any worm. Its arrays
-    // belong to a pool that lends them for the time of a step; cacheOwner
-    // names this compilation's values there.
+    // The cache, shared by the lanes (each cell belongs to one), has a place
+    // for each living cell: lastArgument[place * productCount + p] is the
+    // regulator value from which the values of p's terms, hillValue[place *
+    // terms + t], were computed; the places of row y start at cacheRow[y]
+    // and follow its living cells. Fast mode has a place for each cell of
+    // the row's span (internal::fastRowSpan), by product and by term (see
+    // internal::FastRowBuffers). Keyed by the bits of the value, a cache
+    // holds for any worm of the mask it was laid out for (cacheMask). Its
+    // arrays belong to a pool that lends them, with the step's snapshots,
+    // for the time of a step; cacheOwner names this compilation's and
+    // layout's values there.
     double* lastArgument = nullptr;
     double* hillValue = nullptr;
     std::uint64_t cacheOwner = 0;
-    bool cacheTaken = false; // since the compilation
-    size_t cachePlaces = 0; // cells (fast mode: padded row places) with a cache
+    bool cacheTaken = false; // since the compilation or the layout
+    size_t cachePlaces = 0;
+    std::vector<long long> cacheRow;
+    std::vector<unsigned char> cacheMask;
+    int cacheLanes = 0; // fast mode: the kernel's lanes of the layout
     bool cached = true; // false when cells x (products + terms) passes maxCacheValues
     // Fast mode steps whole rows vectorised (internal::fastRow) unless its row
     // buffers would pass maxCacheValues; then it steps as exact mode does.
@@ -214,9 +233,13 @@ private:
     std::vector<int> laneBegin;
     std::vector<unsigned char> partitionMask;
 
-    // Set by step() before the lanes run; read-only while they run.
+    // Set by step() before the lanes run; read-only while they run. A serial
+    // step takes no snapshots (their pointers are null).
     std::vector<double*> fieldData;
-    std::vector<const double*> snapshotData;
+    std::vector<const double*> snapshotData; // rows [snapshotFirst, snapshotEnd)
+    int snapshotFirst = 0;
+    int snapshotEnd = 0;
+    bool serialStep = true;
     const unsigned char* maskData = nullptr;
 };
 

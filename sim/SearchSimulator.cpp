@@ -130,11 +130,17 @@ void SearchSimulator::releaseFields()
     }
 }
 
-int SearchSimulator::ThreadShare::share() const
+int SearchSimulator::ThreadShare::share(int lane) const
 {
-    const int items = std::max(1, running.load(std::memory_order_relaxed));
+    const int items = std::max(1, running.load(std::memory_order_relaxed) + waiting.load(std::memory_order_relaxed));
     const int available = budget ? budget->threads() : threads;
-    return (available + items - 1) / items;
+    if (items >= available)
+        return 1;
+    // The item's rank among the running ones, by lane.
+    const std::uint64_t busy = busyLanes.load(std::memory_order_relaxed);
+    const std::uint64_t below = lane <= 0 ? 0 : lane >= 64 ? busy : busy & ((std::uint64_t(1) << lane) - 1);
+    const int rank = __builtin_popcountll(below);
+    return available / items + (rank < available % items ? 1 : 0);
 }
 
 double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps)
@@ -145,6 +151,12 @@ double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int*
 double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* share,
                                  const std::atomic<bool>* cancel, const std::atomic<bool>* halt)
 {
+    return runUntil(worm, net, maxSteps, steps, share, 0, cancel, halt);
+}
+
+double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* share,
+                                 int lane, const std::atomic<bool>* cancel, const std::atomic<bool>* halt)
+{
     double r = 1.0;
     int made = 0;
     while (made < maxSteps && r > threshold && !(cancel && cancel->load(std::memory_order_relaxed))
@@ -152,7 +164,7 @@ double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int*
         // The step is bit-identical for any thread count, so the share may
         // change between any two steps.
         if (share && (made & 15) == 0) {
-            const int count = share->share();
+            const int count = share->share(lane);
             net.setThreadCount(count);
             if (share->widest) {
                 int seen = share->widest->load(std::memory_order_relaxed);
@@ -172,10 +184,10 @@ double SearchSimulator::runUntil(Worm& worm, SimNetwork& net, int maxSteps, int*
 
 double SearchSimulator::simulateMorphology(int i, int* steps)
 {
-    return simulateMorphology(i, network, steps, nullptr);
+    return simulateMorphology(i, network, steps, nullptr, 0);
 }
 
-double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, const ThreadShare* share)
+double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, const ThreadShare* share, int lane)
 {
     if (steps)
         *steps = 0;
@@ -185,9 +197,9 @@ double SearchSimulator::simulateMorphology(int i, SimNetwork& net, int* steps, c
     double f = 0.0;
     int frozenSteps = 0;
     if (frozenNumSteps > 0)
-        f = runUntil(worm, net, frozenNumSteps, &frozenSteps, share, cancel, &halt_);
+        f = runUntil(worm, net, frozenNumSteps, &frozenSteps, share, lane, cancel, &halt_);
     int preManSteps = 0;
-    const double p = runUntil(worm, net, preManNumSteps, &preManSteps, share, cancel, &halt_);
+    const double p = runUntil(worm, net, preManNumSteps, &preManSteps, share, lane, cancel, &halt_);
     if (steps)
         *steps = frozenSteps + preManSteps;
     morphologyCost_[size_t(i)] = double(worm.mask.count()) * (frozenSteps + preManSteps);
@@ -210,7 +222,7 @@ double SearchSimulator::simulateExperiment(int j, int* steps, const ThreadShare*
     if (!loaded)
         return 1.0;
     manipulate(j);
-    return postManipulation(j, steps, share);
+    return postManipulation(j, steps, share, 0);
 }
 
 void SearchSimulator::manipulate(int j)
@@ -227,7 +239,7 @@ void SearchSimulator::manipulate(int j)
     }
 }
 
-double SearchSimulator::postManipulation(int j, int* steps, const ThreadShare* share)
+double SearchSimulator::postManipulation(int j, int* steps, const ThreadShare* share, int lane)
 {
     if (steps)
         *steps = 0;
@@ -237,7 +249,7 @@ double SearchSimulator::postManipulation(int j, int* steps, const ThreadShare* s
     SimNetwork& net = *networks[size_t(j)];
     blocks[size_t(j)].applyTo(net);
     int made = 0;
-    const double r = runUntil(result, net, postManNumSteps, &made, share, cancel, &halt_);
+    const double r = runUntil(result, net, postManNumSteps, &made, share, lane, cancel, &halt_);
     cost[size_t(j)] = double(result.mask.count()) * made;
     cellSteps_ += (long long)(result.mask.count()) * made;
     if (steps)
@@ -280,18 +292,18 @@ void SearchSimulator::forEachItem(int count, int lanes, const std::function<void
     std::vector<int> order(size_t(std::max(0, count)));
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = int(k);
-    forEachItem(order, lanes, nullptr, nullptr, nullptr,
+    forEachItem(order, lanes, lanes, nullptr, nullptr, nullptr,
                 [&work](int item, int lane, const ThreadShare*) { work(item, lane); });
 }
 
-void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std::atomic<int>* widest,
+void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, int threads, std::atomic<int>* widest,
                                   const ThreadBudget::Share* budget, const std::atomic<bool>* halt,
                                   const std::function<void(int, int, const ThreadShare*)>& work)
 {
     const int count = int(order.size());
     const int workers = std::min(lanes, count);
     auto halted = [halt] { return halt && halt->load(std::memory_order_relaxed); };
-    if (lanes <= 1 && !budget) {
+    if (lanes <= 1 && threads <= 1 && !budget) {
         for (int item : order) {
             if (halted())
                 break;
@@ -305,9 +317,10 @@ void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std:
     // the workers stop taking items. Under a budget, a lane beyond the
     // share's threads sleeps until the share grows or the items run out.
     ThreadShare share;
-    share.threads = lanes;
+    share.threads = std::max(lanes, threads);
     share.budget = budget;
     share.widest = widest;
+    share.waiting = count;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     std::mutex failureLock;
@@ -321,8 +334,12 @@ void SearchSimulator::forEachItem(const std::vector<int>& order, int lanes, std:
                 const int k = next++;
                 if (k >= count)
                     break;
+                const std::uint64_t bit = lane < 64 ? std::uint64_t(1) << lane : 0;
                 ++share.running;
+                share.busyLanes.fetch_or(bit);
+                --share.waiting;
                 work(order[size_t(k)], lane, &share);
+                share.busyLanes.fetch_and(~bit);
                 --share.running;
             }
         } catch (...) {
@@ -372,10 +389,10 @@ std::vector<SearchSimulator::Run> SearchSimulator::runMorphologies(const std::ve
     // Each thread steps with a network of its own: a network's snapshots are
     // per-step state.
     const int lanes = std::min(laneCount(int(order.size())), 1 + int(laneNetworks.size()));
-    forEachItem(order, lanes, &widestStep_, budgetShare_, &halt_, [&](int i, int lane, const ThreadShare* share) {
+    forEachItem(order, lanes, threads, &widestStep_, budgetShare_, &halt_, [&](int i, int lane, const ThreadShare* share) {
         SimNetwork& net = lane == 0 ? network : *laneNetworks[size_t(lane - 1)];
         Run& run = runs[size_t(i)];
-        run.lastChange = simulateMorphology(i, net, &run.steps, share);
+        run.lastChange = simulateMorphology(i, net, &run.steps, share, lane);
         net.setThreadCount(1);
         if (done && !halt_ && !done(i, run))
             halt_ = true;
@@ -452,10 +469,10 @@ std::vector<SearchSimulator::Run> SearchSimulator::runExperiments(const std::vec
     }
     // Every experiment has its own network and result worm; the settled
     // worms are only read.
-    forEachItem(leaders, laneCount(int(leaders.size())), &widestStep_, budgetShare_, &halt_,
-                [&](int j, int, const ThreadShare* share) {
+    forEachItem(leaders, laneCount(int(leaders.size())), threads, &widestStep_, budgetShare_, &halt_,
+                [&](int j, int lane, const ThreadShare* share) {
                     Run& run = runs[size_t(j)];
-                    run.lastChange = postManipulation(j, &run.steps, share);
+                    run.lastChange = postManipulation(j, &run.steps, share, lane);
                     networks[size_t(j)]->setThreadCount(1);
                     if (halt_ || isCancelled())
                         return; // cut short: nothing to hand on

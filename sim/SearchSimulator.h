@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,15 +71,22 @@ public:
     // SimNetwork::refusedStep (and no more steps) when net refuses the worm.
     static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps = nullptr);
 
-    // The threads of a parallel run and the items it is stepping at the
-    // moment: each running item's network takes its share of the threads.
+    // The threads of a parallel run, the items it is stepping at the moment
+    // (and the lanes stepping them) and those no lane has taken yet: the
+    // running items split the threads evenly, the ones left over going to
+    // the items on the lowest lanes, counting the items about to start, so
+    // that the first items of a run do not step on the threads the next
+    // ones need and no more threads step than there are.
     struct ThreadShare
     {
         int threads = 1;
         const ThreadBudget::Share* budget = nullptr; // when set, its threads replace threads
         std::atomic<int> running{0};
+        std::atomic<int> waiting{0};
+        std::atomic<std::uint64_t> busyLanes{0}; // bit l: lane l steps an item
         std::atomic<int>* widest = nullptr; // raised to the largest share given
-        int share() const;
+        // The threads of the item on lane.
+        int share(int lane = 0) const;
     };
     // runUntil(), giving net its share of the threads between steps. A
     // raised cancel or halt flag stops before the next step (the value is
@@ -190,20 +198,24 @@ public:
     static void forEachItem(int count, int lanes, const std::function<void(int, int)>& work);
 
 private:
-    double simulateMorphology(int i, SimNetwork& net, int* steps, const ThreadShare* share);
+    // runUntil() for the item on lane of share.
+    static double runUntil(Worm& worm, SimNetwork& net, int maxSteps, int* steps, const ThreadShare* share, int lane,
+                           const std::atomic<bool>* cancel, const std::atomic<bool>* halt);
+    double simulateMorphology(int i, SimNetwork& net, int* steps, const ThreadShare* share, int lane);
     double simulateExperiment(int j, int* steps, const ThreadShare* share);
     // The manipulation of experiment j into its result worm.
     void manipulate(int j);
     // Treatments and Post Man of experiment j on its manipulated result worm.
-    double postManipulation(int j, int* steps, const ThreadShare* share);
+    double postManipulation(int j, int* steps, const ThreadShare* share, int lane);
     // Whether experiment b's Post Man is the one of a: bit-identical
     // manipulated worms and the same blocks on the compiled products.
     bool sameStart(int a, int b, const QList<int>& used) const;
-    // forEachItem() for the items of order, taken in that order; share
-    // counts the items being worked on (widest, when given, is raised to the
-    // largest share handed out). With budget, lanes come and go with its
-    // threads. A raised halt lets no further item start.
-    static void forEachItem(const std::vector<int>& order, int lanes, std::atomic<int>* widest,
+    // forEachItem() for the items of order, taken in that order; the share
+    // of threads (threads, or lanes when more) counts the items being worked
+    // on (widest, when given, is raised to the largest share handed out).
+    // With budget, lanes come and go with its threads. A raised halt lets no
+    // further item start.
+    static void forEachItem(const std::vector<int>& order, int lanes, int threads, std::atomic<int>* widest,
                             const ThreadBudget::Share* budget, const std::atomic<bool>* halt,
                             const std::function<void(int, int, const ThreadShare*)>& work);
     // The lanes a run of count items may use.

@@ -1,4 +1,5 @@
 #include "model/CellGrid.h"
+#include "model/FastRow.h"
 #include "model/Model.h"
 #include "model/ModelLink.h"
 #include "model/ModelProd.h"
@@ -17,7 +18,9 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 // Counts the allocations of the process, to prove that step() makes none.
@@ -153,6 +156,8 @@ private slots:
     void cachesLentBetweenNetworks_data();
     void cachesLentBetweenNetworks();
     void cachesOnlyWhileStepping();
+    void cacheHoldsWhatTheWormNeeds_data();
+    void cacheHoldsWhatTheWormNeeds();
     void exactMatchesOperatorProgram_data();
     void exactMatchesOperatorProgram();
     void fastModeWithinBound_data();
@@ -712,12 +717,35 @@ void TestSimNetwork::exactMatchesOperatorProgram_data()
     QTest::addColumn<int>("threads");
     QTest::addColumn<bool>("twoWorms");
     QTest::addColumn<bool>("sharedExponents");
-    QTest::newRow("16 products, one worm") << 16 << 1 << false << false;
-    QTest::newRow("8 products, two worms in turn") << 8 << 1 << true << false;
-    QTest::newRow("8 products on 3 threads") << 8 << 3 << false << false;
-    QTest::newRow("16 products, a regulator's links sharing exponents") << 16 << 1 << false << true;
-    QTest::newRow("8 products sharing exponents on 3 threads") << 8 << 3 << true << true;
+    QTest::addColumn<bool>("alikeLinks");
+    QTest::newRow("16 products, one worm") << 16 << 1 << false << false << false;
+    QTest::newRow("8 products, two worms in turn") << 8 << 1 << true << false << false;
+    QTest::newRow("8 products on 3 threads") << 8 << 3 << false << false << false;
+    QTest::newRow("16 products, a regulator's links sharing exponents") << 16 << 1 << false << true << false;
+    QTest::newRow("8 products sharing exponents on 3 threads") << 8 << 3 << true << true << false;
+    QTest::newRow("16 products whose links have twins sharing a term") << 16 << 1 << false << false << true;
+    QTest::newRow("8 products with twin links on 3 threads, two worms") << 8 << 3 << true << false << true;
 }
+
+namespace {
+
+// Every link gets a twin into another product (the same regulator, k, n and
+// sense, OR or AND as it comes), and a third of them a near twin of the
+// other sense: twins share one Hill term.
+void addTwinLinks(Model& model, int products, std::mt19937_64& random)
+{
+    const int links = int(model.links.size());
+    for (int l = 0; l < links; ++l) {
+        const ModelLink* link = model.links[l];
+        model.links.append(new ModelLink(link->regulator, int(random() % products), link->dc, link->hc,
+                                         random() % 2 == 0));
+        if (l % 3 == 0)
+            model.links.append(new ModelLink(link->regulator, int(random() % products), link->dc, -link->hc,
+                                             random() % 2 == 0));
+    }
+}
+
+} // namespace
 
 void TestSimNetwork::exactMatchesOperatorProgram()
 {
@@ -728,9 +756,12 @@ void TestSimNetwork::exactMatchesOperatorProgram()
     QFETCH(int, threads);
     QFETCH(bool, twoWorms);
     QFETCH(bool, sharedExponents);
+    QFETCH(bool, alikeLinks);
     std::mt19937_64 random(seed);
     Model model;
     randomModel(model, products, random);
+    if (alikeLinks)
+        addTwinLinks(model, products, random);
     if (sharedExponents) {
         // Exponents 2, 4 and 8 only, and every link doubled by one from the
         // same regulator with the same exponent and the other sign.
@@ -794,9 +825,11 @@ void TestSimNetwork::fastModeWithinBound_data()
 {
     QTest::addColumn<int>("products");
     QTest::addColumn<bool>("shared");
-    QTest::newRow("8 products") << 8 << false;
-    QTest::newRow("16 products") << 16 << false;
-    QTest::newRow("one regulator in every product") << 8 << true;
+    QTest::addColumn<bool>("alikeLinks");
+    QTest::newRow("8 products") << 8 << false << false;
+    QTest::newRow("16 products") << 16 << false << false;
+    QTest::newRow("one regulator in every product") << 8 << true << false;
+    QTest::newRow("16 products whose links have twins sharing a term") << 16 << false << true;
 }
 
 void TestSimNetwork::fastModeWithinBound()
@@ -806,9 +839,12 @@ void TestSimNetwork::fastModeWithinBound()
     // threads.
     QFETCH(int, products);
     QFETCH(bool, shared);
+    QFETCH(bool, alikeLinks);
     std::mt19937_64 random(seed);
     Model model;
     randomModel(model, products, random);
+    if (alikeLinks)
+        addTwinLinks(model, products, random);
     if (shared) { // one log of product 5 serves a term of every product
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         for (int target = 0; target < products; ++target)
@@ -1149,6 +1185,100 @@ void TestSimNetwork::cachesOnlyWhileStepping()
             network->step(worm);
     }
     QVERIFY2(SimNetwork::cacheCount() - before <= 1, qPrintable(QString::number(SimNetwork::cacheCount() - before)));
+}
+
+void TestSimNetwork::cacheHoldsWhatTheWormNeeds_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("exact mode: a place per living cell") << false << 1;
+    QTest::newRow("exact mode on 3 threads: snapshots of the living rows") << false << 3;
+    QTest::newRow("fast mode: a place per cell of a row's span") << true << 1;
+    QTest::newRow("fast mode on 3 threads: snapshots of the living rows") << true << 3;
+}
+
+void TestSimNetwork::cacheHoldsWhatTheWormNeeds()
+{
+    // A network's cache holds a value per product and per distinct Hill
+    // term (twin links share one) for the living cells only (fast mode: the
+    // cells of each row's vectors), follows a cut that kills half the cells,
+    // and a threaded step's snapshots take the rows with a living cell
+    // until the network steps on one thread again.
+    QFETCH(bool, fast);
+    QFETCH(int, threads);
+    std::mt19937_64 random(seed);
+    Model model;
+    randomModel(model, 8, random);
+    addTwinLinks(model, 8, random);
+    SimNetwork network(0.05, 30, 40);
+    network.setFastMode(fast);
+    network.setThreadCount(threads);
+    QVERIFY(network.compile(model));
+    const QList<int> used = network.productIds();
+    std::set<std::tuple<int, double, double, bool>> distinct;
+    int diffusing = 0;
+    for (const ModelProd* p : model.products)
+        diffusing += used.contains(p->id) && p->dif > 0;
+    for (const ModelLink* link : model.links) {
+        const double n = std::fabs(link->hc);
+        if (used.contains(link->target))
+            distinct.insert(std::make_tuple(link->regulator, n, std::pow(link->dc, n), link->hc < 0));
+    }
+    QVERIFY(distinct.size() < size_t(model.links.size()));
+    const qint64 perPlace = qint64(sizeof(double)) * (used.size() + qint64(distinct.size()));
+
+    CellGrid worm = randomWorm(30, 40, 8, random);
+    qint64 cache = 0;
+    for (int cut = 0; cut < 2; ++cut) {
+        if (cut == 1)
+            worm.mask.topRows(15).setZero(); // cells x < 15 of every row
+        network.step(worm);
+        network.step(worm);
+        qint64 living = 0;
+        qint64 spans = 0; // a row's cells from its first living one to its last
+        qint64 livingRows = 0;
+        qint64 rowsWithCells = 0;
+        for (int y = 0; y < 40; ++y) {
+            int first = 30;
+            int last = -1;
+            for (int x = 0; x < 30; ++x) {
+                if (worm.mask(x, y)) {
+                    ++living;
+                    first = std::min(first, x);
+                    last = x;
+                }
+            }
+            if (last >= 0) {
+                spans += last - first + 1;
+                ++rowsWithCells;
+                livingRows = y + 1;
+            }
+        }
+        int firstRow = 0;
+        while (firstRow < 40 && !worm.mask.col(firstRow).any())
+            ++firstRow;
+        livingRows -= firstRow;
+        const qint64 snapshots = threads > 1 ? qint64(sizeof(double)) * diffusing * livingRows * 30 : 0;
+        const qint64 bytes = network.cacheBytes();
+        const QString what = QStringLiteral("cut %1: %2 bytes for %3 living cells (%4 per place, %5 in snapshots)")
+                                 .arg(cut)
+                                 .arg(bytes)
+                                 .arg(living)
+                                 .arg(perPlace)
+                                 .arg(snapshots);
+        if (fast) {
+            // At most lanes - 1 cells more per row than its span.
+            const qint64 most = (spans + rowsWithCells * (internal::fastRowLanes() - 1)) * perPlace + snapshots;
+            QVERIFY2(bytes >= living * perPlace + snapshots && bytes <= most, qPrintable(what));
+        } else {
+            QVERIFY2(bytes == living * perPlace + snapshots, qPrintable(what));
+        }
+        cache = bytes - snapshots;
+    }
+    network.setThreadCount(1);
+    QCOMPARE(network.cacheBytes(), cache);
+    network.step(worm);
+    QCOMPARE(network.cacheBytes(), cache);
 }
 
 void TestSimNetwork::vectorPowKernels()

@@ -12,7 +12,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Vermalia;
 using Fixture = test::SimulationFixture;
@@ -67,6 +71,9 @@ private slots:
     void treatmentsFromSearch();
     void rnaiStopsProduction_data();
     void rnaiStopsProduction();
+    void runningItemsSplitTheThreads_data();
+    void runningItemsSplitTheThreads();
+    void loneItemStepsOnEveryThread();
 
 private:
     Fixture fixture;
@@ -311,6 +318,79 @@ void TestSimulator::rnaiStopsProduction()
     QCOMPARE(simulator.step(), 0.6);
     simulator.manipulate();
     QCOMPARE(simulator.step(), after);
+}
+
+void TestSimulator::runningItemsSplitTheThreads_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QList<int>>("lanes"); // of the running items
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<QList<int>>("shares"); // by lane, in the order of lanes
+    QTest::newRow("the first of twelve items on eight threads takes one") << 8 << QList<int>{0} << 11 << QList<int>{1};
+    QTest::newRow("two running and two about to start on eight: two each")
+        << 8 << QList<int>{0, 1} << 2 << QList<int>{2, 2};
+    QTest::newRow("seven running on eight: the lowest lane takes the spare")
+        << 8 << QList<int>{0, 1, 2, 3, 4, 5, 6} << 0 << QList<int>{2, 1, 1, 1, 1, 1, 1};
+    QTest::newRow("three on eight: 3, 3 and 2, the lower lanes first")
+        << 8 << QList<int>{6, 1, 4} << 0 << QList<int>{2, 3, 3};
+    QTest::newRow("the last item takes every thread") << 8 << QList<int>{5} << 0 << QList<int>{8};
+    QTest::newRow("more items than threads: one each") << 4 << QList<int>{0, 1, 2, 3} << 3 << QList<int>{1, 1, 1, 1};
+}
+
+void TestSimulator::runningItemsSplitTheThreads()
+{
+    // The items running at the moment share the threads without stepping
+    // on more of them than there are, counting the items about to start.
+    QFETCH(int, threads);
+    QFETCH(QList<int>, lanes);
+    QFETCH(int, waiting);
+    QFETCH(QList<int>, shares);
+    SearchSimulator::ThreadShare share;
+    share.threads = threads;
+    share.running = lanes.size();
+    share.waiting = waiting;
+    for (int lane : lanes)
+        share.busyLanes |= std::uint64_t(1) << lane;
+    QList<int> got;
+    int sum = 0;
+    for (int lane : lanes) {
+        got.append(share.share(lane));
+        sum += got.back();
+    }
+    QCOMPARE(got, shares);
+    QVERIFY(sum <= std::max(threads, int(lanes.size())));
+}
+
+void TestSimulator::loneItemStepsOnEveryThread()
+{
+    // One morphology and one experiment on four threads: each steps on all
+    // four, with the same outcome as on one.
+    std::unique_ptr<Search> search(Fixture::search(0, 20, 20));
+    search->addExperiment(fixture.experiment(QStringLiteral("Head"), fixture.whole(head), head));
+    const auto model = modelOf(headAndTailModel);
+    std::vector<SearchSimulator::Run> runs[2];
+    std::vector<double> fields[2];
+    for (int k = 0; k < 2; ++k) {
+        SearchSimulator simulator(search.get());
+        simulator.setThreadCount(k == 0 ? 1 : 4);
+        QVERIFY(simulator.loadModel(*model).ok);
+        QCOMPARE(simulator.morphologyCount(), 1);
+        runs[k] = simulator.runMorphologies();
+        QCOMPARE(simulator.widestStep(), k == 0 ? 1 : 4);
+        const std::vector<SearchSimulator::Run> experiments = simulator.runExperiments(std::vector<bool>{true});
+        runs[k].push_back(experiments.front());
+        QCOMPARE(simulator.widestStep(), k == 0 ? 1 : 4);
+        const Worm& result = *simulator.resultWorms().front();
+        for (int f = 0; f < result.fieldCount; ++f)
+            fields[k].insert(fields[k].end(), result.fields[size_t(f)].data(),
+                             result.fields[size_t(f)].data() + result.fields[size_t(f)].size());
+    }
+    for (size_t item = 0; item < runs[0].size(); ++item) {
+        QCOMPARE(runs[1][item].steps, runs[0][item].steps);
+        QVERIFY(std::memcmp(&runs[1][item].lastChange, &runs[0][item].lastChange, sizeof(double)) == 0);
+    }
+    QVERIFY(fields[0].size() == fields[1].size()
+            && std::memcmp(fields[0].data(), fields[1].data(), fields[0].size() * sizeof(double)) == 0);
 }
 
 QTEST_MAIN(TestSimulator)
