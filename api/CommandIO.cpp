@@ -96,6 +96,8 @@ void CommandIO::runWithProgress(const std::function<void()>& work, const std::fu
         work();
         return;
     }
+    // The line shows from the start, however soon the work ends.
+    showProgress(label());
     std::atomic<bool> finished{false};
     std::thread worker([&]() {
         work();
