@@ -290,7 +290,7 @@ void TestDatasets::shownModelsReproduce_data()
     QTest::addColumn<int>("reproduced");
     // The ladder and model 8 as the README's table counts them (experiments
     // only; the wild-type term is not among them).
-    const QList<QPair<const char*, int>> rows = {{"3A", 0}, {"3B", 0}, {"3C", 0}, {"3D", 3},
+    const QList<QPair<const char*, int>> rows = {{"3A", 4}, {"3B", 0}, {"3C", 0}, {"3D", 3},
                                                   {"3E", 4}, {"3F", 4}, {"8", 12}};
     for (const auto& row : rows)
         QTest::newRow(row.first) << QString::fromLatin1(row.first) << row.second;
