@@ -396,8 +396,12 @@ void TestEvaluator::threadsGiveTheSameError()
     QVERIFY2(sameBits(error, expected),
              qPrintable(QStringLiteral("%1 != %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
     error = parallel.calcError(*model, maxError, &parallelTerms);
-    // With three morphologies, threads were left over for their steps.
-    QVERIFY(parallel.simulator()->widestStep() > 1);
+    // With more threads than the three morphologies, threads were left over
+    // for their steps from the first one on. With as many threads as items,
+    // a step gets more than one only when others have ended, which depends on
+    // the machine's timing.
+    if (threads > parallel.simulator()->morphologyCount())
+        QVERIFY(parallel.simulator()->widestStep() > 1);
 
     QVERIFY2(sameBits(error, expected),
              qPrintable(QStringLiteral("%1 != %2").arg(error, 0, 'g', 17).arg(expected, 0, 'g', 17)));
